@@ -1,0 +1,126 @@
+// The main window's logic, independent of any toolkit: the settings form and
+// its commands, the result handler, the measurement store and its export, and
+// the notification box.
+//
+// Contract:
+// - Errors: text without a number reads as 0; a failed post or allocation
+//   posts nothing; a failed export leaves the previous file as it was and
+//   tells the user.
+// - Threading: UI thread only. Requests leave through the channel to the
+//   communication thread; results arrive through onUsrMessage.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+#include "graph.h"
+#include "layer2.h"
+#include "layer3.h"
+#include "messages.h"
+
+namespace kestrion {
+
+// The controls of the main window, by identifier.
+class FormView {
+ public:
+  // Copies at most size − 1 characters of the control's text and a
+  // terminator into buf (GetWindowTextA); returns the characters copied.
+  virtual int GetWindowText(int id, char* buf, int size) = 0;
+  virtual void SetDlgItemText(int id, const char* text) = 0;
+  // 1 when the button is checked.
+  virtual int IsDlgButtonChecked(int id) = 0;
+  // Checks `check` and clears the other buttons of first..last; clears all of
+  // them when `check` lies outside the range.
+  virtual void CheckRadioButton(int first, int last, int check) = 0;
+  // Index of the selected entry, −1 for none.
+  virtual int GetComboSelection(int id) = 0;
+  // Selects entry `index`; an index outside the list clears the selection.
+  virtual void SetComboSelection(int id, int index) = 0;
+  // Invalidates the whole client area, with background erasing.
+  virtual void InvalidateAll() = 0;
+
+ protected:
+  ~FormView() = default;
+};
+
+class MessageBoxView {
+ public:
+  // A box with `text` and `caption`, an OK button, no icon, no owner; the
+  // main window stays usable while it is open.
+  virtual void show(const char* text, const char* caption) = 0;
+
+ protected:
+  ~MessageBoxView() = default;
+};
+
+// Writing the export file needs two things from the platform: a temporary
+// file beside the target, and replacing the target with it.
+class ExportFiles {
+ public:
+  // Creates and opens a new file in the folder of `target`; returns its
+  // stdio stream (binary) and its name in `tmpName`, or null.
+  virtual std::FILE* createTemporaryBeside(const char* target, char* tmpName,
+                                           std::size_t tmpNameSize) = 0;
+  // Replaces `target` by `tmp`; true on success.
+  virtual bool replace(const char* tmp, const char* target) = 0;
+
+ protected:
+  ~ExportFiles() = default;
+};
+
+constexpr const char* TXT_EXPORT_FAILED = "Failed to write the export file.\n";
+constexpr const char* TXT_NOTIFICATION_CAPTION = "Notification";
+// File names are taken as typed, up to this many characters.
+constexpr int kMaxFileName = 259;
+
+// The measurement store, in volts.
+class MeasurementStore {
+ public:
+  ~MeasurementStore();
+  // Rebuilds the store from one buffer of 256 entries; null changes nothing.
+  void UiStoMeasData(const MeasData* aData);
+  // Writes the store to `aFileName`; false when the file could not be written
+  // (the previous file is then left as it was where possible).
+  bool doExportDataFile(const char* aFileName, ExportFiles& files);
+
+  floatMeasData* fltMeasData = nullptr;
+  unsigned numMeasPoints = 0;
+};
+
+class MainWindowLogic {
+ public:
+  MainWindowLogic(FormView& form, MessageChannel& toComm, MessageBoxView& box, ExportFiles& files);
+
+  // Form
+  void UiGetEDITboxes(regSettings_float* aPregSettings);
+  void UiSetEDITboxes(const regSettings_float* aPregSettings);
+  void UiGetEDITsmplBox(unsigned* aSmpls);
+  // Reads the export file name, as typed, into a buffer of kMaxFileName + 1.
+  void UiGetEDITfileBox(char* afileName);
+  void UiGetEDITBoxText(char* buff, int aId, int aTxtLen);
+
+  // Routing of a message posted to the window: the range 0x8001..0x800B to
+  // onUsrMessage, MSG_MSGBOX to UiCreateMsgBox; anything else (MSG_PROTO_IDLE
+  // among them) is released and ignored.
+  void onPosted(const Message& m);
+
+  // Commands and results
+  bool OnBtnClick(unsigned controlId);
+  long onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t lParam);
+  void SendMessage2cm(unsigned aMsgId, uintptr_t aData);
+
+  // Notifications
+  void UiCreateMsgBox(char* aData);
+  char TextBuffer[256] = {};
+
+  MeasurementStore store;
+  Graph graph;
+
+ private:
+  FormView& form_;
+  MessageChannel& toComm_;
+  MessageBoxView& box_;
+  ExportFiles& files_;
+};
+
+}  // namespace kestrion

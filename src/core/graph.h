@@ -1,0 +1,76 @@
+// Trace plot: the measurement store scaled to pixels and drawn as three
+// zero-order-hold staircases (setpoint, ADC, DAC) over a white background with
+// axes and a legend, all at fixed client coordinates.
+//
+// Contract: UI thread only. A failed allocation leaves the plot empty. The
+// points are computed once per sample buffer; a paint only draws them.
+#pragma once
+
+#include <cstdint>
+
+#include "layer2.h"
+
+namespace kestrion {
+
+struct Rgb {
+  uint8_t r, g, b;
+  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+struct Rect {
+  int left, top, right, bottom;
+  bool operator==(const Rect& o) const {
+    return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+  }
+};
+
+// A solid pen, one pixel wide.
+struct Pen {
+  Rgb colour;
+};
+
+// What the plot draws on; one paint is a sequence of these calls.
+class Canvas {
+ public:
+  // The rectangle with the default pen and brush: black frame, white fill.
+  virtual void Rectangle(const Rect& r) = 0;
+  virtual void SelectPen(const Pen& pen) = 0;
+  virtual void MoveToEx(int x, int y) = 0;
+  // A line from the current position; (x, y) becomes the current position.
+  virtual void LineTo(int x, int y) = 0;
+  virtual void SetTextColor(Rgb colour) = 0;
+  // One line of text from the rectangle's top-left corner, default font,
+  // opaque white background.
+  virtual void DrawText(const char* text, const Rect& r) = 0;
+
+ protected:
+  ~Canvas() = default;
+};
+
+struct DataPoint3 {
+  int32_t iX;
+  int32_t iW;
+  int32_t iADC;
+  int32_t iDAC;
+};
+
+class Graph {
+ public:
+  ~Graph() { GraphOnClose(); }
+
+  void GraphOnCreate();
+  // Background, legend, then GraphPaint.
+  void GraphOnPaint(Canvas& canvas);
+  // Axes and traces.
+  void GraphPaint(Canvas& canvas);
+  void LoadData(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints);
+  void GraphOnClose();
+
+  DataPoint3* iEqPt = nullptr;
+  int points = 0;
+
+  Pen hPenW{}, hPenADC{}, hPenDAC{}, hPenBlack{};
+  Rect rcBckgnd{}, rcGraph{};
+};
+
+}  // namespace kestrion
