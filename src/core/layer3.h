@@ -36,7 +36,7 @@ struct regSettings_float {
   float iTd;
   float iN;
   float iBeta;
-  float iFltr;    // difference filter 0..3; -1 when nothing is selected
+  float iFltr;  // difference filter 0..3; -1 when nothing is selected
   float iAwindup;
   float iHyst;
 };
@@ -94,8 +94,13 @@ class CommThread : public SerialHost {
   enum class Loop { Ended, PortLost };
   bool closedPortLoop();  // false when told to end
   Loop openPortLoop();
+  void drainOpenPort();
+  // Waits for the pending read or a message, at most timeoutMs; Handle only
+  // once the read has completed.
   WaitResult waitPortOrQueue(int timeoutMs);
-  bool portLost_ = false;
+  // Closes the port, tells the user, and puts the protocol back to Idle.
+  void handlePortLost();
+  bool portLost_ = false;  // set by readFailed, taken by the loops
 };
 
 // Notification texts of the communication thread.

@@ -1,0 +1,181 @@
+// The communication thread's body: a closed-port loop that sleeps on the
+// queue until a port opens, and an open-port loop that wakes on the serial
+// read and on the queue. A lost port is closed and reported, the protocol
+// starts afresh, and the closed-port loop runs again.
+#include <chrono>
+#include <thread>
+
+#include "layer3.h"
+
+namespace kestrion {
+
+namespace {
+
+constexpr int kOpenPortWaitMs = 300;
+// Pause after a failed wait, so that a wait that keeps failing does not
+// spin the processor.
+constexpr auto kWaitFailurePause = std::chrono::milliseconds(100);
+constexpr auto kMeasureStartPause = std::chrono::milliseconds(10);
+
+bool isEnd(unsigned id) {
+  return id == WM_QUIT_ID || id == WM_DESTROY_ID;
+}
+
+bool isFailure(WaitResult r) {
+  return r == WaitResult::Failed || r == WaitResult::FailedInvalidHandle;
+}
+
+}  // namespace
+
+CommThread::CommThread(SerialPort& port, CommQueue& queue, MessageChannel& toUi)
+    : port(port), queue(queue), poster(toUi), staging(&port), min(staging), proto(min, poster) {
+  port.attach(this);
+  staging.setPort(&port);
+  min.setSink(&proto);
+}
+
+void CommThread::readFailed() {
+  portLost_ = true;
+}
+
+void CommThread::communicationThread() {
+  comThrdRunning = 1;
+  while (closedPortLoop()) {
+    if (openPortLoop() == Loop::Ended) break;
+  }
+  port.RS232Close();
+}
+
+void CommThread::handlePortLost() {
+  port.RS232Close();
+  poster.UiSendCreateMsgBox(TXT_PORT_LOST);
+  proto.resetToInitial();
+  portLost_ = false;
+}
+
+bool CommThread::closedPortLoop() {
+  bool opened = false;
+  while (!opened && comThrdRunning) {
+    // Without a port there is nothing else to wake for. Should the wait
+    // itself fail, the pause turns this into a slow poll.
+    if (isFailure(queue.wait(-1, -1))) std::this_thread::sleep_for(kWaitFailurePause);
+    Message m;
+    while (queue.take(m)) {
+      if (m.id == MSG_OPEN_PORT) {
+        const char* name = reinterpret_cast<const char*>(m.lParam);
+        if (name && port.RS232Open(name) == 0) {
+          port.RS232StartReadEvent();
+          if (portLost_)
+            handlePortLost();
+          else
+            opened = true;
+        } else {
+          poster.UiSendCreateMsgBox(TXT_OPEN_FAILED);
+        }
+      } else if (isEnd(m.id)) {
+        comThrdRunning = 0;
+      } else if (isUserRange(m.id)) {
+        poster.UiSendCreateMsgBox(TXT_PORT_CLOSED);
+      }
+      releasePayload(Direction::ToComm, m);
+    }
+  }
+  return comThrdRunning != 0;
+}
+
+CommThread::Loop CommThread::openPortLoop() {
+  while (comThrdRunning) {
+    switch (waitPortOrQueue(kOpenPortWaitMs)) {
+      case WaitResult::Handle:
+        if (port.RS232Read() != 0) portLost_ = true;
+        break;
+      case WaitResult::Input:
+        drainOpenPort();
+        break;
+      case WaitResult::Timeout:
+        break;
+      case WaitResult::FailedInvalidHandle:
+        poster.UiSendCreateMsgBox(TXT_WAIT_INVALID);
+        std::this_thread::sleep_for(kWaitFailurePause);
+        break;
+      case WaitResult::Failed:
+        poster.UiSendCreateMsgBox(TXT_WAIT_FAILED);
+        std::this_thread::sleep_for(kWaitFailurePause);
+        break;
+    }
+    if (portLost_) {
+      handlePortLost();
+      return Loop::PortLost;
+    }
+  }
+  return Loop::Ended;
+}
+
+void CommThread::drainOpenPort() {
+  Message m;
+  while (queue.take(m)) {
+    if (isUserRange(m.id)) {
+      if (proto.cmDone) {
+        cmHandleMessage(m);
+        continue;  // the dispatcher owns the payload
+      }
+      // Busy: the request gives way to a reset and is dropped.
+      proto.regSetupResetBoard();
+    } else if (isEnd(m.id)) {
+      comThrdRunning = 0;
+    }
+    releasePayload(Direction::ToComm, m);
+  }
+}
+
+WaitResult CommThread::waitPortOrQueue(int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (port.readSignalled()) return WaitResult::Handle;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return WaitResult::Timeout;
+    const WaitSource source = port.waitSource();
+    // A read that completes by the clock alone needs a look when it is due.
+    const bool shortened = source.dueInMs >= 0 && source.dueInMs < left;
+    const int waitMs = shortened ? source.dueInMs : static_cast<int>(left);
+    const WaitResult r = queue.wait(source.handle, waitMs);
+    if (r == WaitResult::Input || isFailure(r)) return r;
+    if (r == WaitResult::Timeout && !shortened) return WaitResult::Timeout;
+  }
+}
+
+bool CommThread::cmHandleMessage(const Message& aCmThrdMsg) {
+  switch (aCmThrdMsg.id) {
+    case MSG_REG_GET:
+      if (aCmThrdMsg.lParam == 0) proto.regSetupGetSettings();
+      break;
+    case MSG_REG_SET:
+      if (auto* record = reinterpret_cast<regSettings_float*>(aCmThrdMsg.lParam)) {
+        regSettings_frac frac{};
+        packet packets[2] = {};
+        Settings_float2frac(&frac, record);
+        proto.image.regCreatRegSetBuff(packets, &frac);
+        Settings_frac2float2(record, &frac);
+        // The window gets the values as sent before the write starts; the
+        // block is its own from here (freed by the poster if not posted).
+        poster.UiSendMessage2ui(MSG_REG_SET, record);
+        proto.regSetupSetSettings(packets);
+      }
+      return true;
+    case MSG_MEAS_HT:
+      if (aCmThrdMsg.lParam != 0) {
+        std::this_thread::sleep_for(kMeasureStartPause);
+        proto.regSetupMeasureHt(static_cast<unsigned char>(aCmThrdMsg.lParam & 0xFF));
+      }
+      break;
+    default:
+      break;
+  }
+  // MSG_OPEN_PORT with the port already open: only its name is freed.
+  releasePayload(Direction::ToComm, aCmThrdMsg);
+  return true;
+}
+
+}  // namespace kestrion
