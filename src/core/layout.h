@@ -29,8 +29,8 @@ struct ControlSpec {
   int id;
   int x, y, width, height;
   StyleSet style;
-  unsigned extra;        // StyleExtra flags
-  int insideNumber;      // number of the enclosing group box, 0 for none
+  unsigned extra;    // StyleExtra flags
+  int insideNumber;  // number of the enclosing group box, 0 for none
 };
 
 // Control identifiers the form uses.
@@ -78,7 +78,8 @@ class ControlFactory {
   ~ControlFactory() = default;
 };
 
-// Controls 1 to 31, then the four combo box entries.
+// Controls 1 to 31; the four filter entries go into the combo box right after
+// it is created.
 void DoCreateRegSettingsWindow(ControlFactory& factory);
 // Controls 32 to 41, only when the client rectangle can be had.
 void DoCreateCtrlPanel(ControlFactory& factory);
