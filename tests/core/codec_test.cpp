@@ -232,15 +232,14 @@ TEST(TxStaging, ThirtyTwoByteFrameGoesOutInOneWrite) {
   EXPECT_EQ(staging.RS232PacketLen, 0);
 }
 
+// Even a single staged byte keeps a frame out.
 TEST(Encoder, FrameWhileBytesAreStagedIsDroppedWhole) {
   Codec codec;
   codec.staging.min_enque_byte(0x12);
-  codec.staging.min_enque_byte(0x34);
   codec.min.min_tx_frame(0x01, nullptr, 0x60);
   EXPECT_TRUE(codec.port.writes.empty());
-  ASSERT_EQ(codec.staging.RS232PacketLen, 2);
+  ASSERT_EQ(codec.staging.RS232PacketLen, 1);
   EXPECT_EQ(codec.staging.RS232Packet[0], 0x12);
-  EXPECT_EQ(codec.staging.RS232Packet[1], 0x34);
 }
 
 // The worst case: every stuffed byte 0xAA needs 9 stuff bytes and fills the
