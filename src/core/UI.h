@@ -58,7 +58,9 @@ class MessageBoxView {
 class ExportFiles {
  public:
   // Creates and opens a new file in the folder of `target`; returns its
-  // stdio stream (binary) and its name in `tmpName`, or null.
+  // stdio stream (binary) and its name in `tmpName`, or null when none can be
+  // made there or the target must be written in place (it exists and is not
+  // a regular file this process may write).
   virtual std::FILE* createTemporaryBeside(const char* target, char* tmpName,
                                            std::size_t tmpNameSize) = 0;
   // Replaces `target` by `tmp`; true on success.
@@ -76,11 +78,20 @@ constexpr int kMaxFileName = 259;
 // The measurement store, in volts.
 class MeasurementStore {
  public:
+  MeasurementStore() = default;
   ~MeasurementStore();
-  // Rebuilds the store from one buffer of 256 entries; null changes nothing.
+  MeasurementStore(const MeasurementStore&) = delete;
+  MeasurementStore& operator=(const MeasurementStore&) = delete;
+
+  // Rebuilds the store from the received entries of one buffer of 256, in
+  // index order; null changes nothing.
   void UiStoMeasData(const MeasData* aData);
-  // Writes the store to `aFileName`; false when the file could not be written
-  // (the previous file is then left as it was where possible).
+  // Writes the store to `aFileName`: the header lines, then one line a sample,
+  // every line ending in CR LF. Goes through a temporary file beside the
+  // target, moved over it once everything is written; where no temporary can
+  // be made, writes the target in place. False when the file could not be
+  // written: the temporary is gone and, on the temporary route, the previous
+  // file is as it was.
   bool doExportDataFile(const char* aFileName, ExportFiles& files);
 
   floatMeasData* fltMeasData = nullptr;

@@ -56,13 +56,18 @@ struct DataPoint3 {
 
 class Graph {
  public:
+  Graph() = default;
   ~Graph() { GraphOnClose(); }
+  Graph(const Graph&) = delete;
+  Graph& operator=(const Graph&) = delete;
 
   void GraphOnCreate();
   // Background, legend, then GraphPaint.
   void GraphOnPaint(Canvas& canvas);
   // Axes and traces.
   void GraphPaint(Canvas& canvas);
+  // Replaces the points by the store scaled to pixels. When all samples carry
+  // the same sample number there is no span to divide: every point is at x 290.
   void LoadData(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints);
   void GraphOnClose();
 

@@ -1,0 +1,133 @@
+// The trace plot: pixel coordinates computed once per sample buffer, drawn on
+// every paint.
+#include "graph.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace kestrion {
+
+namespace {
+
+struct LegendLine {
+  const char* text;
+  Rect rect;
+  Rgb colour;
+};
+
+// Drawn in this order. "DAC reading" is blue although the DAC trace is black.
+const LegendLine kLegend[] = {
+    {"ADC reading", {1200, 548, 1306, 768}, {25, 200, 5}},
+    {"DAC reading", {1200, 568, 1306, 768}, {25, 25, 200}},
+    {"Setpoint", {1200, 588, 1306, 768}, {200, 25, 5}},
+};
+
+// The plotting area shows 24 volts over its height.
+constexpr int kVoltsOverHeight = 24;
+
+// Toward zero, as a C cast does, but defined for every input: out-of-range
+// values stop at the limits and NaN becomes 0.
+int32_t truncate(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (v <= std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+void drawStaircase(Canvas& canvas, const Pen& pen, const DataPoint3* pts, int count,
+                   int32_t DataPoint3::*y) {
+  canvas.SelectPen(pen);
+  canvas.MoveToEx(pts[0].iX, pts[0].*y);
+  for (int i = 1; i < count; ++i) {
+    canvas.LineTo(pts[i].iX, pts[i - 1].*y);
+    canvas.LineTo(pts[i].iX, pts[i].*y);
+  }
+}
+
+}  // namespace
+
+void Graph::GraphOnCreate() {
+  hPenW = Pen{{255, 25, 5}};
+  hPenADC = Pen{{25, 255, 5}};
+  hPenDAC = Pen{{0, 0, 0}};
+  hPenBlack = Pen{{25, 55, 200}};  // named for the axes it draws; it is blue
+  rcBckgnd = Rect{280, 80, 1306, 608};
+  rcGraph = Rect{290, 90, 1296, 598};
+}
+
+void Graph::GraphOnPaint(Canvas& canvas) {
+  canvas.Rectangle(rcBckgnd);
+  for (const LegendLine& line : kLegend) {
+    canvas.SetTextColor(line.colour);
+    canvas.DrawText(line.text, line.rect);
+  }
+  GraphPaint(canvas);
+}
+
+void Graph::GraphPaint(Canvas& canvas) {
+  const int zeroLine = (rcGraph.top + rcGraph.bottom) / 2;
+  canvas.SelectPen(hPenBlack);
+  canvas.MoveToEx(rcGraph.left, rcGraph.top);
+  canvas.LineTo(rcGraph.left, rcGraph.bottom);
+  canvas.MoveToEx(rcGraph.left, zeroLine);
+  canvas.LineTo(rcGraph.right, zeroLine);
+  canvas.MoveToEx(rcGraph.left, zeroLine);
+  if (points == 0) return;
+  // The DAC trace last, so that it lies on top.
+  drawStaircase(canvas, hPenW, iEqPt, points, &DataPoint3::iW);
+  drawStaircase(canvas, hPenADC, iEqPt, points, &DataPoint3::iADC);
+  drawStaircase(canvas, hPenDAC, iEqPt, points, &DataPoint3::iDAC);
+}
+
+void Graph::LoadData(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints) {
+  GraphOnClose();
+  if (aFltMeasData == nullptr || aNumMeasPoints == 0 ||
+      aNumMeasPoints > static_cast<unsigned>(std::numeric_limits<int>::max()))
+    return;
+  const std::size_t n = aNumMeasPoints;
+  auto* pts = static_cast<DataPoint3*>(std::calloc(n, sizeof(DataPoint3)));
+  std::unique_ptr<int32_t[]> steps(new (std::nothrow) int32_t[n]);
+  if (pts == nullptr || steps == nullptr) {
+    std::free(pts);
+    return;
+  }
+
+  // The span of sample numbers, and each sample's step from the one before.
+  int32_t leftmost = truncate(aFltMeasData[0].iTime);
+  int32_t rightmost = leftmost;
+  steps[0] = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const double t = aFltMeasData[i].iTime;
+    if (t > rightmost)
+      rightmost = truncate(t);
+    else if (t < leftmost)
+      leftmost = truncate(t);
+    steps[i] = truncate(t - aFltMeasData[i - 1].iTime);
+  }
+  const double span = static_cast<double>(rightmost) - leftmost;
+  const double div = span == 0 ? 0.0 : (rcGraph.right - rcGraph.left) / span;
+
+  const double zeroLine = (rcGraph.top + rcGraph.bottom) / 2;
+  const double pixelsPerVolt = (rcGraph.bottom - rcGraph.top) / kVoltsOverHeight;
+  pts[0].iX = rcGraph.left;
+  for (std::size_t i = 0; i < n; ++i) {
+    // Each x builds on the truncated x before it, so dropped fractions add up.
+    if (i > 0) pts[i].iX = truncate(steps[i] * div + pts[i - 1].iX);
+    pts[i].iW = truncate(zeroLine - aFltMeasData[i].iW * pixelsPerVolt);
+    pts[i].iADC = truncate(zeroLine - aFltMeasData[i].iAdcVal * pixelsPerVolt);
+    pts[i].iDAC = truncate(zeroLine - aFltMeasData[i].iDacVal * pixelsPerVolt);
+  }
+  iEqPt = pts;
+  points = static_cast<int>(n);
+}
+
+void Graph::GraphOnClose() {
+  std::free(iEqPt);
+  iEqPt = nullptr;
+  points = 0;
+}
+
+}  // namespace kestrion

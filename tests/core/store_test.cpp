@@ -1,0 +1,184 @@
+// The store's conversion to volts, and the bytes and failure paths of its
+// export.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "UI.h"
+#include "core/comma_locale.h"
+
+namespace kestrion {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Buffer {
+  MeasData entries[MEAS_BUFF_LEN] = {};
+  void receive(int index, uint8_t time, uint16_t adc, uint16_t dac, int16_t w) {
+    entries[index] = MeasData{adc, time, dac, w, false, true};
+  }
+};
+
+TEST(Store, ConvertsReadingsToVolts) {
+  Buffer b;
+  b.receive(0, 0, 2047, 2217, -170);
+  b.receive(1, 1, 4095, 0, 85);
+  MeasurementStore store;
+  store.UiStoMeasData(b.entries);
+  ASSERT_EQ(store.numMeasPoints, 2u);
+  EXPECT_EQ(store.fltMeasData[0].iAdcVal, 0.0f);
+  EXPECT_EQ(store.fltMeasData[0].iDacVal, 1.0f);
+  EXPECT_EQ(store.fltMeasData[0].iW, -1.0f);
+  EXPECT_EQ(store.fltMeasData[1].iAdcVal, static_cast<float>(2048.0 / 170));
+  EXPECT_EQ(store.fltMeasData[1].iDacVal, static_cast<float>(-2047.0 / 170));
+  EXPECT_EQ(store.fltMeasData[1].iW, 0.5f);
+  EXPECT_EQ(store.fltMeasData[1].iTime, 1.0f);
+  EXPECT_EQ(store.fltMeasData[1].iUVal, 0.0f);
+}
+
+TEST(Store, KeepsReceivedEntriesInIndexOrderIncludingEntry255) {
+  Buffer b;
+  b.receive(0, 10, 2047, 2047, 0);
+  b.receive(1, 11, 2047, 2047, 0);
+  b.receive(5, 15, 2047, 2047, 0);
+  b.receive(255, 9, 2047, 2047, 0);
+  MeasurementStore store;
+  store.UiStoMeasData(b.entries);
+  ASSERT_EQ(store.numMeasPoints, 4u);
+  const float times[] = {10, 11, 15, 9};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(store.fltMeasData[i].iTime, times[i]) << i;
+}
+
+TEST(Store, EachBufferReplacesTheStoreAndNullChangesNothing) {
+  Buffer full;
+  full.receive(3, 3, 2047, 2047, 0);
+  MeasurementStore store;
+  store.UiStoMeasData(full.entries);
+  store.UiStoMeasData(nullptr);
+  EXPECT_EQ(store.numMeasPoints, 1u);
+  Buffer none;
+  store.UiStoMeasData(none.entries);
+  EXPECT_EQ(store.numMeasPoints, 0u);
+  EXPECT_EQ(store.fltMeasData, nullptr);
+}
+
+// Temporary files beside the target as a platform makes them, with faults
+// to order.
+struct TestFiles : ExportFiles {
+  std::FILE* createTemporaryBeside(const char* target, char* tmpName, std::size_t size) override {
+    if (noTemporary) return nullptr;
+    std::snprintf(tmpName, size, "%s.tmp", target);
+    lastTemp = tmpName;
+    std::FILE* file = std::fopen(tmpName, "wb");
+    if (file != nullptr && writesFail) {
+      // Keep the temporary on disk, but let every write go to a full device.
+      std::fclose(file);
+      file = std::fopen("/dev/full", "wb");
+    }
+    return file;
+  }
+  bool replace(const char* tmp, const char* target) override {
+    return !replaceFails && std::rename(tmp, target) == 0;
+  }
+
+  bool noTemporary = false;
+  bool writesFail = false;
+  bool replaceFails = false;
+  std::string lastTemp;
+};
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Export : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kestrion-store-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    target = (folder / "Ht.txt").string();
+    Buffer b;
+    b.receive(0, 0, 2047, 2047, 0);
+    b.receive(1, 1, 4095, 2217, 170);
+    b.receive(2, 2, 0, 2132, -85);
+    store.UiStoMeasData(b.entries);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  void writePrevious() { std::ofstream(target, std::ios::binary) << kPrevious; }
+
+  static constexpr const char* kPrevious = "previous export, to be kept on failure\n";
+  static constexpr const char* kExpected =
+      "#\tExported regulator runtime data\r\n"
+      "Sample number\tW (set value)\tU(dac)\tU(regulator)\tY\r\n"
+      "0.000000\t0.000000\t0.000000\t0.000000\t0.000000\r\n"
+      "1.000000\t1.000000\t1.000000\t0.000000\t12.047059\r\n"
+      "2.000000\t-0.500000\t0.500000\t0.000000\t-12.041177\r\n";
+
+  fs::path folder;
+  std::string target;
+  MeasurementStore store;
+  TestFiles files;
+};
+
+TEST_F(Export, ReplacesThePreviousFileWithTheExactBytes) {
+  writePrevious();
+  ASSERT_TRUE(store.doExportDataFile(target.c_str(), files));
+  EXPECT_EQ(readFile(target), kExpected);
+  EXPECT_FALSE(fs::exists(files.lastTemp));
+}
+
+TEST_F(Export, EmptyStoreWritesTheHeaderLinesOnly) {
+  MeasurementStore empty;
+  ASSERT_TRUE(empty.doExportDataFile(target.c_str(), files));
+  EXPECT_EQ(readFile(target),
+            "#\tExported regulator runtime data\r\n"
+            "Sample number\tW (set value)\tU(dac)\tU(regulator)\tY\r\n");
+}
+
+TEST_F(Export, BytesDoNotFollowADecimalCommaLocale) {
+  test::CommaLocale comma;
+  ASSERT_TRUE(store.doExportDataFile(target.c_str(), files));
+  EXPECT_EQ(readFile(target), kExpected);
+}
+
+TEST_F(Export, FailedWritesLeaveThePreviousFileAndNoTemporary) {
+  writePrevious();
+  files.writesFail = true;
+  EXPECT_FALSE(store.doExportDataFile(target.c_str(), files));
+  EXPECT_EQ(readFile(target), kPrevious);
+  EXPECT_FALSE(fs::exists(files.lastTemp));
+}
+
+TEST_F(Export, FailedReplaceLeavesThePreviousFileAndNoTemporary) {
+  writePrevious();
+  files.replaceFails = true;
+  EXPECT_FALSE(store.doExportDataFile(target.c_str(), files));
+  EXPECT_EQ(readFile(target), kPrevious);
+  EXPECT_FALSE(fs::exists(files.lastTemp));
+}
+
+TEST_F(Export, WithoutATemporaryTheTargetIsWrittenInPlace) {
+  writePrevious();
+  files.noTemporary = true;
+  ASSERT_TRUE(store.doExportDataFile(target.c_str(), files));
+  EXPECT_EQ(readFile(target), kExpected);
+}
+
+TEST_F(Export, InPlaceFailuresAreReported) {
+  files.noTemporary = true;
+  EXPECT_FALSE(store.doExportDataFile((folder / "missing" / "Ht.txt").c_str(), files));
+  // A device that takes no byte: the close reports what the writes could not.
+  EXPECT_FALSE(store.doExportDataFile("/dev/full", files));
+}
+
+}  // namespace
+}  // namespace kestrion
