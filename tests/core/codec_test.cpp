@@ -129,16 +129,16 @@ struct SequenceCase {
   std::vector<Frame> delivered;
 };
 
-class DecoderSequenceTest : public testing::TestWithParam<SequenceCase> {};
+class FrameSequenceTest : public testing::TestWithParam<SequenceCase> {};
 
-TEST_P(DecoderSequenceTest, DeliversExactlyTheseFrames) {
+TEST_P(FrameSequenceTest, DeliversExactlyTheseFrames) {
   Codec codec;
   feed(codec.min, GetParam().stream);
   EXPECT_EQ(codec.log.frames, GetParam().delivered);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sequences, DecoderSequenceTest,
+    Sequences, FrameSequenceTest,
     testing::Values(
         // One 0xAA before a header completes it early: the frame is read one
         // byte late and fails; the same frame right after is delivered.
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"TwoFramesBackToBack", concat({kAck, kAck}), {kAckFrame, kAckFrame}}),
     [](const testing::TestParamInfo<SequenceCase>& info) { return info.param.name; });
 
-TEST(Decoder, HuntingIgnoresStuffAndShortRuns) {
+TEST(FrameDecoder, HuntingIgnoresStuffAndShortRuns) {
   Codec codec;
   for (const Bytes& noise : {Bytes{0x55}, Bytes{0xAA, 0xAA, 0x55}}) {
     feed(codec.min, noise);
@@ -170,7 +170,7 @@ TEST(Decoder, HuntingIgnoresStuffAndShortRuns) {
   EXPECT_EQ(codec.log.frames, std::vector<Frame>{kAckFrame});
 }
 
-TEST(Decoder, ZeroLengthGoesFromControlStraightToChecksum) {
+TEST(FrameDecoder, ZeroLengthGoesFromControlStraightToChecksum) {
   Codec codec;
   feed(codec.min, {0xAA, 0xAA, 0xAA, 0x00, 0x60});
   EXPECT_EQ(codec.min.rx_frame_state, RX_GET_SUM_HI);
@@ -178,7 +178,7 @@ TEST(Decoder, ZeroLengthGoesFromControlStraightToChecksum) {
 
 // A handler may send from inside the call, and the decoder is in RX_HUNT
 // once it returns.
-TEST(Decoder, HandlerMaySendAndHuntResumesAfterIt) {
+TEST(FrameDecoder, HandlerMaySendAndHuntResumesAfterIt) {
   struct Replier : FrameSink {
     explicit Replier(Min& m) : min(m) {}
     void frameReceived(uint8_t*, uint8_t, uint8_t id) override {
@@ -233,7 +233,7 @@ TEST(TxStaging, ThirtyTwoByteFrameGoesOutInOneWrite) {
 }
 
 // Even a single staged byte keeps a frame out.
-TEST(Encoder, FrameWhileBytesAreStagedIsDroppedWhole) {
+TEST(FrameEncoder, FrameWhileBytesAreStagedIsDroppedWhole) {
   Codec codec;
   codec.staging.min_enque_byte(0x12);
   codec.min.min_tx_frame(0x01, nullptr, 0x60);
@@ -244,7 +244,7 @@ TEST(Encoder, FrameWhileBytesAreStagedIsDroppedWhole) {
 
 // The worst case: every stuffed byte 0xAA needs 9 stuff bytes and fills the
 // buffer to exactly 32.
-TEST(Encoder, LongestFrameFitsExactly) {
+TEST(FrameEncoder, LongestFrameFitsExactly) {
   Codec codec;
   const Frame f{0xAA, 0xAF, Bytes(15, 0xAA)};
   const Bytes wire = codec.encode(f);
@@ -298,7 +298,7 @@ bool holdsThreeAA(const Bytes& b, size_t from) {
   return false;
 }
 
-TEST(RoundTrip, EveryLengthWithRandomAndAAHeavyPayloads) {
+TEST(FrameRoundTrip, EveryLengthWithRandomAndAAHeavyPayloads) {
   Generator gen(2024);
   for (int length = 0; length <= MIN_MAX_PAYLOAD; ++length) {
     for (double aaShare : {0.0, 0.3, 0.9, 1.0}) {
@@ -319,7 +319,7 @@ TEST(RoundTrip, EveryLengthWithRandomAndAAHeavyPayloads) {
 // A stream of valid frames with harmless noise, cut-off frames and noise
 // ending in 0xAA between them. Only the last kind costs a frame: its
 // trailing 0xAA completes the next header early.
-TEST(Stream, NoiseAndCutOffFramesBetweenValidOnes) {
+TEST(FrameStream, NoiseAndCutOffFramesBetweenValidOnes) {
   Generator gen(7);
   Codec encoder;
   Codec decoder;

@@ -53,9 +53,9 @@ void PrintTo(const Row& r, std::ostream* os) {
   *os << r.field.name << " = " << r.input;
 }
 
-class ConversionTest : public testing::TestWithParam<Row> {};
+class SettingsConversionTest : public testing::TestWithParam<Row> {};
 
-TEST_P(ConversionTest, LimitsQuantisesAndConvertsBack) {
+TEST_P(SettingsConversionTest, LimitsQuantisesAndConvertsBack) {
   const Row& r = GetParam();
   regSettings_float untouched = baseline();
   regSettings_frac untouchedFrac{};
@@ -80,7 +80,7 @@ TEST_P(ConversionTest, LimitsQuantisesAndConvertsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ConversionTest,
+    Table, SettingsConversionTest,
     testing::Values(Row{kK, 1.5f, 96, 1.5f, 1.5f}, Row{kK, 0.1f, 6, 0.1f, 0.09375f},
                     Row{kK, 2.3f, 147, 2.3f, 2.296875f}, Row{kK, 63.5f, 4064, 63.5f, 63.5f},
                     Row{kK, 63.98f, 4094, 63.98f, 63.96875f}, Row{kK, 64.0f, 4032, 63.0f, 63.0f},
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{kFltr, -kInf, 1, -kInf, 1.0f}, Row{kFltr, 1e20f, 1, 1e20f, 1.0f},
                     Row{kFltr, -1e20f, 1, -1e20f, 1.0f}, Row{kFltr, 65540.0f, 4, 65540.0f, 4.0f}));
 
-TEST(Conversion, NegativeUnsignedValueBecomesZeroInBothRecords) {
+TEST(SettingsConversion, NegativeUnsignedValueBecomesZeroInBothRecords) {
   for (const Field& f : kUnsignedFields) {
     for (float negative : {-1.0f, -0.001f, -100.0f, -kInf}) {
       regSettings_float record = baseline();
@@ -118,7 +118,7 @@ TEST(Conversion, NegativeUnsignedValueBecomesZeroInBothRecords) {
   }
 }
 
-TEST(Conversion, NaNBecomesZeroInBothRecords) {
+TEST(SettingsConversion, NaNBecomesZeroInBothRecords) {
   for (const Field& f : kAllFields) {
     regSettings_float record = baseline();
     record.*f.eng = kNaN;
@@ -129,7 +129,7 @@ TEST(Conversion, NaNBecomesZeroInBothRecords) {
   }
 }
 
-TEST(Conversion, RegulatorTypePassesBothWays) {
+TEST(SettingsConversion, RegulatorTypePassesBothWays) {
   for (int8_t regul : {REGUL_NONE, REGUL_PSD, REGUL_BPSD, REGUL_ONOFF}) {
     regSettings_float record = baseline();
     record.iRegul = regul;
@@ -144,7 +144,7 @@ TEST(Conversion, RegulatorTypePassesBothWays) {
 
 // Dividing by 170 in double and rounding once gives the nearest float for
 // every W the image can carry.
-TEST(Conversion, WBackIsTheNearestFloat) {
+TEST(SettingsConversion, WBackIsTheNearestFloat) {
   for (int32_t w = -4096; w <= 4095; ++w) {
     regSettings_frac frac{};
     frac.iW = w;
