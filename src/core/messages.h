@@ -90,7 +90,7 @@ class CommQueue {
   ~CommQueue() = default;
 };
 
-// Posts `id` with (0, aData) and frees the payload when the post fails.
+// Posts `id` with (wParam, lParam) and frees its payload when the post fails.
 // Returns 0 when posted, 1 when not.
 int postOrRelease(MessageChannel& channel, Direction d, unsigned id, uintptr_t wParam,
                   uintptr_t lParam);
