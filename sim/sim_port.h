@@ -8,6 +8,13 @@
 // - Threading: used by the communication thread only, like any driver.
 // - Bytes the host writes reach the board at once; the board's answers are
 //   queued and handed on by later reads, never from inside a write.
+// - Reads behave as the serial driver's: a read completes on 32 bytes, 20 ms
+//   (on the clock, unscaled) after a byte with no further byte, or 420 ms
+//   after it was issued. RS232Read on a read that has not completed yet ends
+//   it early with the bytes that have arrived.
+// - Any name opens the board (the choice of "SIM" is PortByName's). The board
+//   keeps running, and keeps its settings, while the port is closed; what it
+//   sends then is lost.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +31,7 @@ class Clock {
   virtual uint64_t nowUs() = 0;
 };
 
+class Board;
 struct BoardOptions;
 
 class SimPort : public SerialPort {
@@ -31,7 +39,11 @@ class SimPort : public SerialPort {
   // `clock` null: the steady clock. `timeScale` > 1 runs the board faster
   // than real time (for tests and demos).
   explicit SimPort(Clock* clock = nullptr, double timeScale = 1.0);
+  SimPort(Clock* clock, double timeScale, const BoardOptions& options);
   ~SimPort() override;
+
+  // The emulated board, to set a fault or look at its settings.
+  Board& board();
 
   void attach(SerialHost* host) override;
   int RS232Open(const char* aName) override;
