@@ -100,7 +100,10 @@ class MeasurementStore {
 
 class MainWindowLogic {
  public:
+  // Also makes the plot's pens and rectangles (GraphOnCreate).
   MainWindowLogic(FormView& form, MessageChannel& toComm, MessageBoxView& box, ExportFiles& files);
+  MainWindowLogic(const MainWindowLogic&) = delete;
+  MainWindowLogic& operator=(const MainWindowLogic&) = delete;
 
   // Form
   void UiGetEDITboxes(regSettings_float* aPregSettings);
@@ -108,6 +111,8 @@ class MainWindowLogic {
   void UiGetEDITsmplBox(unsigned* aSmpls);
   // Reads the export file name, as typed, into a buffer of kMaxFileName + 1.
   void UiGetEDITfileBox(char* afileName);
+  // Reads at most aTxtLen - 2 characters of control aId into buff (aTxtLen
+  // bytes), terminated.
   void UiGetEDITBoxText(char* buff, int aId, int aTxtLen);
 
   // Routing of a message posted to the window: the range 0x8001..0x800B to
@@ -128,6 +133,10 @@ class MainWindowLogic {
   Graph graph;
 
  private:
+  // Shows `text` (cut to 255 characters) from TextBuffer, captioned
+  // "Notification".
+  void showNotification(const char* text);
+
   FormView& form_;
   MessageChannel& toComm_;
   MessageBoxView& box_;
