@@ -1,0 +1,197 @@
+// Test helpers: in-memory byte pipes, a scripted board that speaks the real
+// frame codec, and a window channel that records what is posted to it.
+//
+// A pipe holds what one side wrote until the other side's next read, so no
+// decoder is ever fed from inside a write.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "messages.h"
+#include "min.h"
+#include "rs232.h"
+
+namespace kestrion::test {
+
+struct Frame {
+  uint8_t id = 0;
+  uint8_t control = 0;
+  std::vector<uint8_t> payload;
+  bool operator==(const Frame& o) const {
+    return id == o.id && control == o.control && payload == o.payload;
+  }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Frame& f) {
+  os << "{id " << int(f.id) << ", control 0x" << std::hex << int(f.control) << std::dec << ",";
+  for (uint8_t b : f.payload) os << ' ' << int(b);
+  return os << '}';
+}
+
+class BytePipe {
+ public:
+  void write(const uint8_t* bytes, unsigned long n) {
+    bytes_.insert(bytes_.end(), bytes, bytes + n);
+  }
+  // Takes at most `max` of the queued bytes, oldest first.
+  std::vector<uint8_t> read(std::size_t max = SIZE_MAX) {
+    const std::size_t n = std::min(max, bytes_.size());
+    std::vector<uint8_t> out(bytes_.begin(), bytes_.begin() + n);
+    bytes_.erase(bytes_.begin(), bytes_.begin() + n);
+    return out;
+  }
+  bool empty() const { return bytes_.empty(); }
+
+ private:
+  std::deque<uint8_t> bytes_;
+};
+
+// The writing end of a pipe, as the frame encoder's staging sees a port.
+// Every write is kept whole as well, for checks of the bytes on the wire.
+class PipeWriter : public SerialPort {
+ public:
+  explicit PipeWriter(BytePipe& out) : out_(out) {}
+  void attach(SerialHost*) override {}
+  int RS232Open(const char*) override { return 1; }
+  void RS232StartReadEvent() override {}
+  int RS232Read() override { return 1; }
+  int RS232Write(const unsigned char* lpBuf, unsigned long dwToWrite) override {
+    out_.write(lpBuf, dwToWrite);
+    writes.emplace_back(lpBuf, lpBuf + dwToWrite);
+    return 0;
+  }
+  void RS232Close() override {}
+  int RS232CheckInit() override { return 0; }
+  int RS232SetRateTimeouts() override { return 0; }
+  bool readSignalled() override { return false; }
+  WaitSource waitSource() override { return {}; }
+
+  std::vector<std::vector<uint8_t>> writes;
+
+ private:
+  BytePipe& out_;
+};
+
+// The board's side of the line: it decodes what the host wrote (on step(),
+// never inside the host's write) and answers through its own encoder. What it
+// answers is up to the test: `respond` is called for every frame it receives.
+class ScriptedBoard : public FrameSink {
+ public:
+  ScriptedBoard(BytePipe& fromHost, BytePipe& toHost)
+      : fromHost_(fromHost), writer_(toHost), staging_(&writer_), min_(staging_) {
+    min_.setSink(this);
+  }
+
+  void send(uint8_t id, uint8_t control, std::vector<uint8_t> payload = {}) {
+    payload.resize(MIN_MAX_PAYLOAD);
+    min_.min_tx_frame(id, payload.data(), control);
+  }
+  // Decodes every byte the host has written so far.
+  void step() {
+    for (uint8_t b : fromHost_.read()) min_.min_rx_byte(b);
+  }
+
+  void frameReceived(uint8_t* buffer, uint8_t control, uint8_t id) override {
+    Frame f{id, control, std::vector<uint8_t>(buffer, buffer + (control & 0x0F))};
+    received.push_back(f);
+    if (respond) respond(f, *this);
+  }
+
+  std::vector<Frame> received;
+  std::function<void(const Frame&, ScriptedBoard&)> respond;
+
+ private:
+  BytePipe& fromHost_;
+  PipeWriter writer_;
+  TxStaging staging_;
+  Min min_;
+};
+
+// ---- A cooperative board ----
+
+// The settings image the cooperative board holds (a PSD set).
+inline const std::vector<uint8_t> kPsdImage = {0x01, 0x0A, 0xA0, 0x1A, 0x06, 0x00, 0x80,
+                                               0x02, 0x02, 0x80, 0x04, 0x00, 0x00, 0x02};
+
+// Five bytes of a full sample: three 12-bit values, high bits first.
+inline std::vector<uint8_t> fullSample(unsigned adc, unsigned dac, int w) {
+  const unsigned w12 = static_cast<unsigned>(w) & 0xFFF;
+  return {uint8_t(adc >> 4), uint8_t(((adc & 0xF) << 4) | (dac >> 8)), uint8_t(dac & 0xFF),
+          uint8_t(w12 >> 4), uint8_t((w12 & 0xF) << 4)};
+}
+
+// The board's half of each exchange, as the host expects it: acknowledges
+// resets and settings packets, serves kPsdImage, and answers a measurement of
+// n samples with full samples i = 0..n-1 (ADC 16 i, DAC 4095 - i, W i - 128)
+// and the end marker.
+inline void answerAsBoard(const Frame& f, ScriptedBoard& board) {
+  if ((f.control & 0xF0) == 0x60) {
+    board.send(0, 0x71, {0x60});
+  } else if (f.control == 0x10) {
+    board.send(0, 0x71, {0x10});
+    board.send(1, 0x17, {kPsdImage.begin(), kPsdImage.begin() + 7});
+  } else if (f.control == 0x71 && f.id == 1) {
+    board.send(2, 0x17, {kPsdImage.begin() + 7, kPsdImage.end()});
+  } else if (f.control == 0x27) {
+    board.send(f.id, 0x71, {0x20});
+  } else if (f.control == 0x31) {
+    for (int i = 0; i < f.payload[0]; ++i)
+      board.send(uint8_t(i), 0x35, fullSample(i * 16, 4095 - i, i - 128));
+    board.send(255, 0x30);
+  }
+}
+
+// The window's channel: keeps every posted message and frees, at the end,
+// whatever the test has not taken. With `accept` false every post fails.
+class RecordingChannel : public MessageChannel {
+ public:
+  ~RecordingChannel() {
+    for (const Message& m : messages) releasePayload(Direction::ToUi, m);
+  }
+  bool post(const Message& m) override {
+    if (!accept) return false;
+    messages.push_back(m);
+    if (onPost) onPost(m);
+    return true;
+  }
+  std::vector<unsigned> ids() const {
+    std::vector<unsigned> out;
+    for (const Message& m : messages) out.push_back(m.id);
+    return out;
+  }
+  // The texts of the MSG_MSGBOX notices, in order.
+  std::vector<std::string> notices() const {
+    std::vector<std::string> out;
+    for (const Message& m : messages)
+      if (m.id == MSG_MSGBOX) out.emplace_back(reinterpret_cast<const char*>(m.lParam));
+    return out;
+  }
+
+  bool accept = true;
+  std::vector<Message> messages;
+  std::function<void(const Message&)> onPost;
+};
+
+// Splits the bytes of one write into the frames it carries, with the real
+// decoder.
+inline std::vector<Frame> decodeFrames(const std::vector<uint8_t>& bytes) {
+  struct Collector : FrameSink {
+    std::vector<Frame> frames;
+    void frameReceived(uint8_t* buffer, uint8_t control, uint8_t id) override {
+      frames.push_back({id, control, std::vector<uint8_t>(buffer, buffer + (control & 0x0F))});
+    }
+  } collector;
+  TxStaging staging;
+  Min min(staging);
+  min.setSink(&collector);
+  for (uint8_t b : bytes) min.min_rx_byte(b);
+  return collector.frames;
+}
+
+}  // namespace kestrion::test
