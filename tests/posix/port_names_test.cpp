@@ -1,0 +1,112 @@
+// Typed port names and the devices they open; the per-user alias folder.
+#include "port_names.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace kestrion {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AliasFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kestrion-names-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    base = tmpl;
+    folder = base + "/aliases";
+  }
+  void TearDown() override { fs::remove_all(base); }
+  std::string base;
+  std::string folder;
+};
+
+TEST_F(AliasFolder, MapsTheUsualNamesToTheirDevices) {
+  const struct {
+    const char* typed;
+    const char* device;
+  } cases[] = {
+      {"USB0", "/dev/ttyUSB0"},
+      {"usb1", "/dev/ttyUSB1"},
+      {"ACM0", "/dev/ttyACM0"},
+      {"S0", "/dev/ttyS0"},
+      {"s12", "/dev/ttyS12"},
+      {"COM1", "/dev/ttyS0"},
+      {"com3", "/dev/ttyS2"},
+      {"COM10", "/dev/ttyS9"},
+      {"ttyS4", "/dev/ttyS4"},
+      {"ttyUSB0", "/dev/ttyUSB0"},
+      // Only the first seven characters count.
+      {"ttyUSB01", "/dev/ttyUSB0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(devicePathFor(c.typed, folder), c.device) << c.typed;
+}
+
+TEST_F(AliasFolder, RefusesPathsAndOddNames) {
+  ASSERT_TRUE(prepareAliasFolder(folder));
+  for (const char* typed :
+       {"", "../x", "/dev/x", "a/b", "..", "BRD..", "CO M1", "COM0", "tty", "USB", "BRD0"}) {
+    EXPECT_EQ(devicePathFor(typed, folder), "") << '"' << typed << '"';
+  }
+  EXPECT_EQ(devicePathFor(nullptr, folder), "");
+}
+
+TEST_F(AliasFolder, ABoardAliasResolvesUntilRemoved) {
+  const std::string name = createBoardAlias(folder, "/dev/null");
+  ASSERT_EQ(name, "BRD0");
+  struct stat st;
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(devicePathFor("BRD0", folder), folder + "/BRD0");
+  EXPECT_EQ(devicePathFor("brd0", folder), folder + "/BRD0");
+  EXPECT_EQ(createBoardAlias(folder, "/dev/zero"), "BRD1");
+  removeAlias(folder, name);
+  EXPECT_EQ(devicePathFor("BRD0", folder), "");
+  EXPECT_EQ(devicePathFor("BRD1", folder), folder + "/BRD1");
+  // The freed name is the next one handed out.
+  EXPECT_EQ(createBoardAlias(folder, "/dev/null"), "BRD0");
+}
+
+TEST_F(AliasFolder, AStaleAliasOfABoardThatDiedIsReused) {
+  ASSERT_TRUE(prepareAliasFolder(folder));
+  ASSERT_EQ(symlink("/dev/pts/no-such-pty", (folder + "/BRD0").c_str()), 0);
+  EXPECT_EQ(createBoardAlias(folder, "/dev/null"), "BRD0");
+  EXPECT_EQ(fs::read_symlink(folder + "/BRD0"), "/dev/null");
+}
+
+TEST_F(AliasFolder, AliasesInAFolderOthersMayEnterAreNotBelieved) {
+  ASSERT_EQ(createBoardAlias(folder, "/dev/null"), "BRD0");
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  EXPECT_FALSE(aliasFolderIsPrivate(folder));
+  EXPECT_EQ(devicePathFor("BRD0", folder), "");
+  EXPECT_FALSE(prepareAliasFolder(folder));
+  // The fixed names do not depend on the folder.
+  EXPECT_EQ(devicePathFor("USB0", folder), "/dev/ttyUSB0");
+}
+
+TEST_F(AliasFolder, AFolderThatIsASymlinkIsNotBelieved) {
+  ASSERT_TRUE(prepareAliasFolder(folder));
+  const std::string link = base + "/link";
+  ASSERT_EQ(symlink(folder.c_str(), link.c_str()), 0);
+  EXPECT_FALSE(aliasFolderIsPrivate(link));
+}
+
+TEST(DefaultAliasFolder, FollowsTheRuntimeDirectory) {
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string keep = saved != nullptr ? saved : "";
+  setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
+  EXPECT_EQ(defaultAliasFolder(), "/run/user/4242/kestrion");
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(defaultAliasFolder(), "/tmp/kestrion-" + std::to_string(getuid()));
+  if (saved != nullptr) setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace kestrion

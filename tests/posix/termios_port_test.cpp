@@ -1,0 +1,265 @@
+// The tty driver against a scripted pseudo-terminal: the line it sets up,
+// raw bytes both ways, the read's three ways to complete, hang-up, and the
+// write's bound. Time bounds are one-sided or generous, for loaded machines.
+#include "termios_port.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <numeric>
+#include <thread>
+
+#include "pty_fixture.h"
+#include "serial_line.h"
+
+namespace kestrion {
+namespace {
+
+using test::Bytes;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+class TermiosPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(pty.master, 0);
+    ASSERT_EQ(pty.alias, "BRD0");
+    port.attach(&host);
+  }
+
+  void open() { ASSERT_EQ(port.RS232Open("BRD0"), 0); }
+
+  // Sleeps as the communication thread does until the pending read has
+  // completed; false if it has not after `limit`.
+  bool awaitCompletion(milliseconds limit = milliseconds(5000)) {
+    const auto end = Clock::now() + limit;
+    while (!port.readSignalled()) {
+      if (Clock::now() > end) return false;
+      const WaitSource s = port.waitSource();
+      pollfd p{static_cast<int>(s.handle), POLLIN, 0};
+      poll(&p, 1, s.dueInMs < 0 ? 50 : s.dueInMs);
+    }
+    return true;
+  }
+
+  // Completes reads until `count` bytes have arrived; the size of each read.
+  std::vector<size_t> readChunks(size_t count) {
+    std::vector<size_t> sizes;
+    while (host.received.size() < count && sizes.size() < 100) {
+      const size_t before = host.received.size();
+      if (!awaitCompletion()) break;
+      EXPECT_EQ(port.RS232Read(), 0);
+      sizes.push_back(host.received.size() - before);
+    }
+    return sizes;
+  }
+
+  test::ScriptedPty pty;
+  test::RecordingHost host;
+  TermiosPort port{pty.folder};
+};
+
+Bytes everyByteValue() {
+  Bytes all(256);
+  std::iota(all.begin(), all.end(), 0);
+  return all;
+}
+
+TEST_F(TermiosPortTest, OpensTheLineRawAt56000Baud8N1) {
+  open();
+  EXPECT_EQ(port.RS232CheckInit(), 0);
+  // The master side reads the slave's settings.
+  EXPECT_EQ(lineRate(pty.master), 56000);
+  termios t{};
+  ASSERT_EQ(tcgetattr(pty.master, &t), 0);
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_FALSE(t.c_cflag & (PARENB | CSTOPB | CRTSCTS));
+  EXPECT_TRUE(t.c_cflag & CLOCAL);
+  EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN));
+  EXPECT_FALSE(t.c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP));
+  EXPECT_FALSE(t.c_oflag & OPOST);
+  EXPECT_TRUE(host.notices.empty());
+}
+
+TEST_F(TermiosPortTest, EveryByteValueCrossesUnchangedBothWays) {
+  open();
+  const Bytes all = everyByteValue();
+  ASSERT_EQ(port.RS232Write(all.data(), all.size()), 0);
+  std::this_thread::sleep_for(milliseconds(20));
+  EXPECT_EQ(pty.drain(), all);
+
+  port.RS232StartReadEvent();
+  pty.send(all);
+  readChunks(all.size());
+  EXPECT_EQ(host.received, all);
+}
+
+TEST_F(TermiosPortTest, ASilentLineCompletesEachReadEmptyAfter420ms) {
+  open();
+  const auto start = Clock::now();
+  port.RS232StartReadEvent();
+  ASSERT_TRUE(awaitCompletion());
+  EXPECT_GE(Clock::now() - start, milliseconds(420));
+  EXPECT_EQ(port.RS232Read(), 0);
+  EXPECT_TRUE(host.received.empty());
+  // The next read is pending again, with the whole time-out ahead of it.
+  EXPECT_FALSE(port.readSignalled());
+  const WaitSource s = port.waitSource();
+  EXPECT_GE(s.handle, 0);
+  EXPECT_GT(s.dueInMs, 300);
+  EXPECT_LE(s.dueInMs, 420);
+}
+
+TEST_F(TermiosPortTest, AReadEnds20msAfterItsLastByte) {
+  open();
+  port.RS232StartReadEvent();
+  const auto issued = Clock::now();
+  pty.send({1, 2, 3, 4, 5});
+  const auto sent = Clock::now();
+  ASSERT_TRUE(awaitCompletion());
+  const auto done = Clock::now();
+  EXPECT_GE(done - sent, milliseconds(20));
+  // Well before the 420 ms that a read without the gap rule would take.
+  EXPECT_LT(done - issued, milliseconds(400));
+  EXPECT_EQ(port.RS232Read(), 0);
+  EXPECT_EQ(host.received, (Bytes{1, 2, 3, 4, 5}));
+}
+
+TEST_F(TermiosPortTest, WhileBytesArriveTheWaitIsBoundByTheGap) {
+  open();
+  port.RS232StartReadEvent();
+  pty.send({7});
+  // Let the byte be collected, then look at what the thread would sleep for.
+  std::this_thread::sleep_for(milliseconds(2));
+  if (!port.readSignalled()) {
+    const WaitSource s = port.waitSource();
+    EXPECT_LE(s.dueInMs, 20);
+  }
+}
+
+TEST_F(TermiosPortTest, AReadEndsOn32BytesAndTheRestComeWithTheNext) {
+  open();
+  port.RS232StartReadEvent();
+  Bytes forty(40);
+  std::iota(forty.begin(), forty.end(), 100);
+  pty.send(forty);
+  EXPECT_EQ(readChunks(forty.size()), (std::vector<size_t>{32, 8}));
+  EXPECT_EQ(host.received, forty);
+}
+
+TEST_F(TermiosPortTest, ABurstOf100BytesArrivesWholeAndInOrder) {
+  open();
+  port.RS232StartReadEvent();
+  Bytes burst(100);
+  std::iota(burst.begin(), burst.end(), 0);
+  pty.send(burst);
+  readChunks(burst.size());
+  EXPECT_EQ(host.received, burst);
+}
+
+TEST_F(TermiosPortTest, BytesWaitingAtIssueAreHandedOnBeforeTheNextReadIsPending) {
+  open();
+  Bytes seventy(70);
+  std::iota(seventy.begin(), seventy.end(), 1);
+  pty.send(seventy);
+  std::this_thread::sleep_for(milliseconds(20));
+  port.RS232StartReadEvent();
+  // Two reads filled at once; the last six bytes wait in the pending read.
+  EXPECT_EQ(host.received, Bytes(seventy.begin(), seventy.begin() + 64));
+  readChunks(seventy.size());
+  EXPECT_EQ(host.received, seventy);
+}
+
+TEST_F(TermiosPortTest, AHangUpFailsTheReadOnceAndLeavesNothingToWaitOn) {
+  open();
+  port.RS232StartReadEvent();
+  pty.closeMaster();
+  ASSERT_TRUE(awaitCompletion());
+  EXPECT_EQ(port.RS232Read(), 1);
+  EXPECT_GE(host.readFailures, 1);
+  // No read is pending: nothing signals, and no descriptor would wake a wait.
+  EXPECT_FALSE(port.readSignalled());
+  EXPECT_EQ(port.waitSource().handle, -1);
+  const Bytes frame{0xAA, 0xAA, 0xAA, 0x00, 0x60, 0x60, 0x60, 0x55};
+  EXPECT_EQ(port.RS232Write(frame.data(), frame.size()), 1);
+  port.RS232Close();
+  EXPECT_EQ(port.RS232CheckInit(), 1);
+}
+
+TEST_F(TermiosPortTest, OpensAgainOnANewPseudoTerminalAfterTheOldOneWentAway) {
+  open();
+  port.RS232StartReadEvent();
+  pty.closeMaster();
+  ASSERT_TRUE(awaitCompletion());
+  EXPECT_EQ(port.RS232Read(), 1);
+  port.RS232Close();
+  pty.reopen();
+  ASSERT_EQ(pty.alias, "BRD0");
+  open();
+  port.RS232StartReadEvent();
+  pty.send({0x55});
+  readChunks(1);
+  EXPECT_EQ(host.received, Bytes{0x55});
+}
+
+TEST_F(TermiosPortTest, OpenFailsWhenOpenUnknownOrInUse) {
+  EXPECT_EQ(port.RS232Open("BRD7"), 1);
+  EXPECT_EQ(port.RS232Open("../BRD0"), 1);
+  EXPECT_EQ(port.RS232CheckInit(), 1);
+  open();
+  EXPECT_EQ(port.RS232Open("BRD0"), 1);
+  EXPECT_EQ(port.RS232CheckInit(), 0);
+
+  TermiosPort other(pty.folder);
+  test::RecordingHost otherHost;
+  other.attach(&otherHost);
+  EXPECT_EQ(other.RS232Open("BRD0"), 1);
+  port.RS232Close();
+  EXPECT_EQ(other.RS232Open("BRD0"), 0);
+  EXPECT_TRUE(host.notices.empty());
+}
+
+TEST_F(TermiosPortTest, ADeviceThatIsNoTtyGivesTheGetNoticeAndStaysClosed) {
+  removeAlias(pty.folder, pty.alias);
+  ASSERT_EQ(createBoardAlias(pty.folder, "/dev/null"), "BRD0");
+  EXPECT_EQ(port.RS232Open("BRD0"), 1);
+  EXPECT_EQ(host.notices, std::vector<std::string>{"Can't get COM port DCB structure\n"});
+  EXPECT_EQ(port.RS232CheckInit(), 1);
+}
+
+TEST_F(TermiosPortTest, AWriteOnAStalledLineEndsWithinItsBound) {
+  // A second descriptor fills the pty's output while nobody reads the master.
+  const int filler = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(filler, 0);
+  open();
+  const Bytes block(4096, 0x42);
+  while (write(filler, block.data(), block.size()) > 0) {
+  }
+  const Bytes frame{0xAA, 0xAA, 0xAA, 0x00, 0x10, 0x10, 0x10, 0x55};
+  const auto start = Clock::now();
+  // Cut short by the time-out, which counts as written.
+  EXPECT_EQ(port.RS232Write(frame.data(), frame.size()), 0);
+  const auto took = Clock::now() - start;
+  EXPECT_GE(took, milliseconds(10 * 8 + 100));
+  EXPECT_LT(took, milliseconds(5000));
+  close(filler);
+}
+
+TEST_F(TermiosPortTest, NothingWorksOnAClosedPort) {
+  const Bytes frame{0x55};
+  EXPECT_EQ(port.RS232Write(frame.data(), frame.size()), 1);
+  EXPECT_EQ(port.RS232Read(), 1);
+  EXPECT_EQ(port.RS232SetRateTimeouts(), 1);
+  EXPECT_FALSE(port.readSignalled());
+  port.RS232StartReadEvent();
+  EXPECT_EQ(host.readFailures, 1);
+  port.RS232Close();
+  port.RS232Close();
+}
+
+}  // namespace
+}  // namespace kestrion
