@@ -13,26 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "fakes.h"
 #include "messages.h"
 #include "min.h"
 #include "rs232.h"
 
 namespace kestrion::test {
-
-struct Frame {
-  uint8_t id = 0;
-  uint8_t control = 0;
-  std::vector<uint8_t> payload;
-  bool operator==(const Frame& o) const {
-    return id == o.id && control == o.control && payload == o.payload;
-  }
-};
-
-inline std::ostream& operator<<(std::ostream& os, const Frame& f) {
-  os << "{id " << int(f.id) << ", control 0x" << std::hex << int(f.control) << std::dec << ",";
-  for (uint8_t b : f.payload) os << ' ' << int(b);
-  return os << '}';
-}
 
 class BytePipe {
  public:
@@ -40,9 +26,9 @@ class BytePipe {
     bytes_.insert(bytes_.end(), bytes, bytes + n);
   }
   // Takes at most `max` of the queued bytes, oldest first.
-  std::vector<uint8_t> read(std::size_t max = SIZE_MAX) {
+  Bytes read(std::size_t max = SIZE_MAX) {
     const std::size_t n = std::min(max, bytes_.size());
-    std::vector<uint8_t> out(bytes_.begin(), bytes_.begin() + n);
+    Bytes out(bytes_.begin(), bytes_.begin() + n);
     bytes_.erase(bytes_.begin(), bytes_.begin() + n);
     return out;
   }
@@ -52,27 +38,15 @@ class BytePipe {
   std::deque<uint8_t> bytes_;
 };
 
-// The writing end of a pipe, as the frame encoder's staging sees a port.
-// Every write is kept whole as well, for checks of the bytes on the wire.
-class PipeWriter : public SerialPort {
+// The writing end of a pipe, as the frame encoder's staging sees a port;
+// every write is recorded whole as well.
+class PipeWriter : public RecordingPort {
  public:
   explicit PipeWriter(BytePipe& out) : out_(out) {}
-  void attach(SerialHost*) override {}
-  int RS232Open(const char*) override { return 1; }
-  void RS232StartReadEvent() override {}
-  int RS232Read() override { return 1; }
   int RS232Write(const unsigned char* lpBuf, unsigned long dwToWrite) override {
     out_.write(lpBuf, dwToWrite);
-    writes.emplace_back(lpBuf, lpBuf + dwToWrite);
-    return 0;
+    return RecordingPort::RS232Write(lpBuf, dwToWrite);
   }
-  void RS232Close() override {}
-  int RS232CheckInit() override { return 0; }
-  int RS232SetRateTimeouts() override { return 0; }
-  bool readSignalled() override { return false; }
-  WaitSource waitSource() override { return {}; }
-
-  std::vector<std::vector<uint8_t>> writes;
 
  private:
   BytePipe& out_;
@@ -81,14 +55,14 @@ class PipeWriter : public SerialPort {
 // The board's side of the line: it decodes what the host wrote (on step(),
 // never inside the host's write) and answers through its own encoder. What it
 // answers is up to the test: `respond` is called for every frame it receives.
-class ScriptedBoard : public FrameSink {
+class ScriptedBoard : public FrameLog {
  public:
   ScriptedBoard(BytePipe& fromHost, BytePipe& toHost)
       : fromHost_(fromHost), writer_(toHost), staging_(&writer_), min_(staging_) {
     min_.setSink(this);
   }
 
-  void send(uint8_t id, uint8_t control, std::vector<uint8_t> payload = {}) {
+  void send(uint8_t id, uint8_t control, Bytes payload = {}) {
     payload.resize(MIN_MAX_PAYLOAD);
     min_.min_tx_frame(id, payload.data(), control);
   }
@@ -97,13 +71,12 @@ class ScriptedBoard : public FrameSink {
     for (uint8_t b : fromHost_.read()) min_.min_rx_byte(b);
   }
 
+  // Every frame received is kept in `frames`.
   void frameReceived(uint8_t* buffer, uint8_t control, uint8_t id) override {
-    Frame f{id, control, std::vector<uint8_t>(buffer, buffer + (control & 0x0F))};
-    received.push_back(f);
-    if (respond) respond(f, *this);
+    FrameLog::frameReceived(buffer, control, id);
+    if (respond) respond(frames.back(), *this);
   }
 
-  std::vector<Frame> received;
   std::function<void(const Frame&, ScriptedBoard&)> respond;
 
  private:
@@ -116,11 +89,11 @@ class ScriptedBoard : public FrameSink {
 // ---- A cooperative board ----
 
 // The settings image the cooperative board holds (a PSD set).
-inline const std::vector<uint8_t> kPsdImage = {0x01, 0x0A, 0xA0, 0x1A, 0x06, 0x00, 0x80,
-                                               0x02, 0x02, 0x80, 0x04, 0x00, 0x00, 0x02};
+inline const Bytes kPsdImage = {0x01, 0x0A, 0xA0, 0x1A, 0x06, 0x00, 0x80,
+                                0x02, 0x02, 0x80, 0x04, 0x00, 0x00, 0x02};
 
 // Five bytes of a full sample: three 12-bit values, high bits first.
-inline std::vector<uint8_t> fullSample(unsigned adc, unsigned dac, int w) {
+inline Bytes fullSample(unsigned adc, unsigned dac, int w) {
   const unsigned w12 = static_cast<unsigned>(w) & 0xFFF;
   return {uint8_t(adc >> 4), uint8_t(((adc & 0xF) << 4) | (dac >> 8)), uint8_t(dac & 0xFF),
           uint8_t(w12 >> 4), uint8_t((w12 & 0xF) << 4)};
@@ -148,10 +121,10 @@ inline void answerAsBoard(const Frame& f, ScriptedBoard& board) {
 }
 
 // The window's channel: keeps every posted message and frees, at the end,
-// whatever the test has not taken. With `accept` false every post fails.
-class RecordingChannel : public MessageChannel {
+// the blocks they carry. With `accept` false every post fails.
+class WindowChannel : public MessageChannel {
  public:
-  ~RecordingChannel() {
+  ~WindowChannel() {
     for (const Message& m : messages) releasePayload(Direction::ToUi, m);
   }
   bool post(const Message& m) override {
@@ -180,18 +153,13 @@ class RecordingChannel : public MessageChannel {
 
 // Splits the bytes of one write into the frames it carries, with the real
 // decoder.
-inline std::vector<Frame> decodeFrames(const std::vector<uint8_t>& bytes) {
-  struct Collector : FrameSink {
-    std::vector<Frame> frames;
-    void frameReceived(uint8_t* buffer, uint8_t control, uint8_t id) override {
-      frames.push_back({id, control, std::vector<uint8_t>(buffer, buffer + (control & 0x0F))});
-    }
-  } collector;
+inline std::vector<Frame> decodeFrames(const Bytes& bytes) {
+  FrameLog log;
   TxStaging staging;
   Min min(staging);
-  min.setSink(&collector);
-  for (uint8_t b : bytes) min.min_rx_byte(b);
-  return collector.frames;
+  min.setSink(&log);
+  feed(min, bytes);
+  return log.frames;
 }
 
 }  // namespace kestrion::test

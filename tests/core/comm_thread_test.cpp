@@ -17,8 +17,8 @@ using test::answerAsBoard;
 using test::BytePipe;
 using test::decodeFrames;
 using test::Frame;
-using test::RecordingChannel;
 using test::ScriptedBoard;
+using test::WindowChannel;
 
 constexpr intptr_t kPortFd = 42;
 
@@ -178,7 +178,7 @@ class CommThreadTest : public ::testing::Test {
 
   FakeSerial port;
   FakeQueue queue;
-  RecordingChannel toUi;
+  WindowChannel toUi;
   CommThread thread{port, queue, toUi};
 };
 
@@ -276,7 +276,7 @@ TEST_F(CommThreadTest, MeasurementCountGoesOutAsItsLowByte) {
     SCOPED_TRACE(r.typed);
     FakeSerial port;
     FakeQueue queue;
-    RecordingChannel toUi;
+    WindowChannel toUi;
     CommThread thread{port, queue, toUi};
     port.board.respond = answerAsBoard;
     queue.script = {input({openPort("A")}), input({request(MSG_MEAS_HT, r.typed)}),

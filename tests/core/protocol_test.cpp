@@ -19,8 +19,8 @@ using test::Frame;
 using test::fullSample;
 using test::kPsdImage;
 using test::PipeWriter;
-using test::RecordingChannel;
 using test::ScriptedBoard;
+using test::WindowChannel;
 
 const Frame kResetFrame{0, 0x60, {}};
 
@@ -52,13 +52,13 @@ class ProtocolTest : public ::testing::Test {
   // Forgets what has been sent and posted so far (freeing posted blocks).
   void clearRecords() {
     pump();
-    board.received.clear();
+    board.frames.clear();
     for (const Message& m : toUi.messages) releasePayload(Direction::ToUi, m);
     toUi.messages.clear();
   }
-  const std::vector<Frame>& sent() const { return board.received; }
+  const std::vector<Frame>& sent() const { return board.frames; }
 
-  RecordingChannel toUi;
+  WindowChannel toUi;
   UiPoster poster{toUi};
   BytePipe hostToBoard, boardToHost;
   PipeWriter hostPort{hostToBoard};
@@ -406,7 +406,7 @@ TEST_F(ProtocolTest, ResetToInitialRestoresStartStateButKeepsTheSamples) {
   clearRecords();
 
   proto.resetToInitial();
-  RecordingChannel otherUi;
+  WindowChannel otherUi;
   UiPoster otherPoster{otherUi};
   const Protocol fresh{min, otherPoster};
   EXPECT_EQ(proto.min_frame_received, fresh.min_frame_received);
