@@ -107,11 +107,11 @@ TEST(Graph, EachXBuildsOnTheTruncatedXBefore) {
 }
 
 TEST(Graph, GapsInSampleNumbersScaleWithTheirStep) {
-  // Sample numbers 0, 1, 5 span 5: div 201.2, steps of 1 and 4.
-  Plot plot({sample(0), sample(1), sample(5)});
+  // Sample numbers 0, 3, 7 span 7: div is 143.714..., kept as a double.
+  Plot plot({sample(0), sample(3), sample(7)});
   ASSERT_EQ(plot.graph.points, 3);
-  EXPECT_EQ(plot.graph.iEqPt[1].iX, 491);
-  EXPECT_EQ(plot.graph.iEqPt[2].iX, 1295);  // trunc(4 * 201.2 + 491)
+  EXPECT_EQ(plot.graph.iEqPt[1].iX, 721);   // trunc(3 * 143.714 + 290)
+  EXPECT_EQ(plot.graph.iEqPt[2].iX, 1295);  // trunc(4 * 143.714 + 721)
 }
 
 TEST(Graph, SamplesWithOneSampleNumberAllStandAtTheLeftEdge) {
