@@ -1,0 +1,17 @@
+// Exit codes of kestrion-cli, one for each kind of failure, so that scripts
+// can tell them apart.
+#pragma once
+
+namespace kestrion::cli {
+
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitUsage = 2,         // bad argument
+  kExitUnknownPort = 3,   // the name maps to no port
+  kExitOpenFailed = 4,    // "Failed to open COM port.\n"
+  kExitTimeout = 5,       // no answer within --timeout
+  kExitExportFailed = 6,  // the export file could not be written
+  kExitLinkFailed = 7,    // the port was lost or the command never reached the board
+};
+
+}  // namespace kestrion::cli

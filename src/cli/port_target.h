@@ -1,0 +1,44 @@
+// What the command line names as the port, made into a name that the
+// communication thread's MSG_OPEN_PORT takes.
+//
+// Contract:
+// - --port NAME is checked against the port names before anything opens:
+//   SIM, the device families and the aliases of port_names.h, at most 6
+//   characters as the window takes them.
+// - --device PATH gets an alias of its own (DEV0..DEV99 in the user's alias
+//   folder) for as long as the PortTarget lives, since the thread opens
+//   names, not paths.
+// - Errors: resolve() returns false with a one-line reason.
+// - Threading: main thread only.
+#pragma once
+
+#include <string>
+
+namespace kestrion::cli {
+
+class PortTarget {
+ public:
+  PortTarget() = default;
+  ~PortTarget();
+  PortTarget(const PortTarget&) = delete;
+  PortTarget& operator=(const PortTarget&) = delete;
+
+  bool resolvePort(const std::string& name, std::string& error);
+  bool resolveDevice(const std::string& path, std::string& error);
+
+  const std::string& openName() const { return openName_; }    // for MSG_OPEN_PORT
+  const std::string& shownName() const { return shownName_; }  // for messages
+  // Why an open will likely fail (no permission), or empty.
+  const std::string& openHint() const { return openHint_; }
+
+ private:
+  bool checkDevice(const std::string& path, std::string& error);
+
+  std::string openName_, shownName_, openHint_;
+  std::string aliasFolder_, alias_;  // the alias made for --device
+};
+
+// The longest port name the window takes.
+constexpr std::size_t kMaxPortName = 6;
+
+}  // namespace kestrion::cli
