@@ -1,0 +1,62 @@
+// The main window: its client area with the 41 controls and the plot, the
+// routing of clicks, paints, results and closing to the window logic, and the
+// communication thread it talks to.
+//
+// Contract:
+// - Threading: UI thread only; the communication thread reaches the window
+//   only through the channel, whose posts fail once the window has closed.
+// - Lifetime: show(), then startCommunication(); closing the window releases
+//   the plot's points, closes the channel and emits closed(); the destructor
+//   ends the communication thread if endCommunication() has not.
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+#include "UI.h"
+#include "comm_stack.h"
+#include "export_files.h"
+#include "qt_controls.h"
+#include "qt_message_box.h"
+#include "qt_ui_channel.h"
+
+namespace kestrion {
+
+class MainWindow final : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  MainWindow();
+  ~MainWindow() override;
+
+  void startCommunication();
+  void endCommunication();
+
+  MainWindowLogic& logic() { return *logic_; }
+  QtControls& controls() { return controls_; }
+  QtMessageBoxView& notifications() { return boxes_; }
+  // The widget the controls and the plot are on: the client area.
+  QWidget& clientArea() { return *centralWidget(); }
+
+ signals:
+  void closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
+  void onButtonClicked(int id);
+  void fitOuterSizeOnce();
+
+  QtUiChannel toUi_;
+  PosixCommStack comm_;
+  PosixExportFiles files_;
+  QtMessageBoxView boxes_;
+  QtControls controls_;
+  std::unique_ptr<MainWindowLogic> logic_;
+  bool outerSizeFitted_ = false;
+};
+
+}  // namespace kestrion

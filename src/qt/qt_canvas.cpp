@@ -1,0 +1,68 @@
+#include "qt_canvas.h"
+
+#include <QRect>
+#include <QString>
+#include <algorithm>
+#include <cstdlib>
+
+namespace kestrion {
+
+namespace {
+
+QColor toQColor(Rgb c) {
+  return QColor(c.r, c.g, c.b);
+}
+
+QPen onePixel(const QColor& colour) {
+  QPen pen(colour);
+  pen.setWidth(1);
+  pen.setCosmetic(true);
+  return pen;
+}
+
+}  // namespace
+
+void QPainterCanvas::Rectangle(const Rect& r) {
+  painter_.setPen(onePixel(Qt::black));
+  painter_.setBrush(Qt::white);
+  // A stroked QRect covers one pixel more than its size each way.
+  painter_.drawRect(QRect(r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1));
+  painter_.setBrush(Qt::NoBrush);
+}
+
+void QPainterCanvas::SelectPen(const Pen& pen) {
+  pen_ = toQColor(pen.colour);
+}
+
+void QPainterCanvas::MoveToEx(int x, int y) {
+  current_ = QPoint(x, y);
+}
+
+void QPainterCanvas::LineTo(int x, int y) {
+  const QPoint end(x, y);
+  const QPoint delta = end - current_;
+  const int steps = std::max(std::abs(delta.x()), std::abs(delta.y()));
+  if (steps > 0) {
+    // The last pixel drawn is one step before the end point; exact for the
+    // horizontal and vertical lines the plot draws.
+    const QPoint last = current_ + delta * (static_cast<double>(steps - 1) / steps);
+    painter_.setPen(onePixel(pen_));
+    painter_.drawLine(current_, last);
+  }
+  current_ = end;
+}
+
+void QPainterCanvas::SetTextColor(Rgb colour) {
+  text_ = toQColor(colour);
+}
+
+void QPainterCanvas::DrawText(const char* text, const Rect& r) {
+  painter_.setPen(onePixel(text_));
+  painter_.setBackgroundMode(Qt::OpaqueMode);
+  painter_.setBackground(Qt::white);
+  painter_.drawText(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top),
+                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromUtf8(text));
+  painter_.setBackgroundMode(Qt::TransparentMode);
+}
+
+}  // namespace kestrion

@@ -1,0 +1,144 @@
+#include "qt_controls.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cstring>
+
+namespace kestrion {
+
+namespace {
+
+QString textOf(const QWidget* w) {
+  if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
+  if (auto* combo = qobject_cast<const QComboBox*>(w)) return combo->currentText();
+  if (auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
+  if (auto* label = qobject_cast<const QLabel*>(w)) return label->text();
+  if (auto* group = qobject_cast<const QGroupBox*>(w)) return group->title();
+  return {};
+}
+
+void setTextOf(QWidget* w, const QString& text) {
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->setText(text);
+  if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->setEditText(text);
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->setText(text);
+  if (auto* label = qobject_cast<QLabel*>(w)) return label->setText(text);
+  if (auto* group = qobject_cast<QGroupBox*>(w)) return group->setTitle(text);
+}
+
+}  // namespace
+
+QtControls::QtControls(QWidget& client, std::function<void(int)> onClick)
+    : client_(client), onClick_(std::move(onClick)) {}
+
+QWidget* QtControls::make(const ControlSpec& spec) {
+  const QString caption = QString::fromUtf8(spec.caption);
+  const int id = spec.id;
+  switch (spec.style) {
+    case StyleSet::GroupBox:
+      return new QGroupBox(caption, &client_);
+    case StyleSet::Label: {
+      auto* label = new QLabel(caption, &client_);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      return label;
+    }
+    case StyleSet::EditBox:
+      return new QLineEdit(caption, &client_);
+    case StyleSet::PushButton:
+    case StyleSet::RadioButton: {
+      QAbstractButton* button =
+          spec.style == StyleSet::PushButton
+              ? static_cast<QAbstractButton*>(new QPushButton(caption, &client_))
+              : new QRadioButton(caption, &client_);
+      QObject::connect(button, &QAbstractButton::clicked, [this, id] { onClick_(id); });
+      return button;
+    }
+    case StyleSet::ComboBox: {
+      auto* combo = new QComboBox(&client_);
+      combo->setEditable(true);
+      combo->setInsertPolicy(QComboBox::NoInsert);
+      return combo;
+    }
+  }
+  return nullptr;
+}
+
+void QtControls::createControl(const ControlSpec& spec) {
+  QWidget* w = make(spec);
+  if (w == nullptr) return;
+  w->setGeometry(spec.x, spec.y, spec.width, spec.height);
+  // A group box frames siblings made after it; below them it takes none of
+  // their clicks. Lowered in creation order, an inner box ends up below the
+  // outer one, and both frames show.
+  if (spec.style == StyleSet::GroupBox) w->lower();
+  w->show();
+  controls_.emplace_back(spec.id, w);
+}
+
+void QtControls::addComboString(int id, const char* text) {
+  auto* combo = find<QComboBox>(id);
+  if (combo == nullptr) return;
+  // The first entry added would become the selection; the box starts with
+  // none.
+  const int selected = combo->currentIndex();
+  combo->addItem(QString::fromUtf8(text));
+  combo->setCurrentIndex(selected);
+}
+
+QWidget* QtControls::control(int id) const {
+  for (const auto& [controlId, w] : controls_)
+    if (controlId == id) return w;
+  return nullptr;
+}
+
+int QtControls::GetWindowText(int id, char* buf, int size) {
+  if (size <= 0) return 0;
+  const QByteArray bytes = textOf(control(id)).toUtf8();
+  const int n = std::min(static_cast<int>(bytes.size()), size - 1);
+  std::memcpy(buf, bytes.constData(), static_cast<std::size_t>(n));
+  buf[n] = '\0';
+  return n;
+}
+
+void QtControls::SetDlgItemText(int id, const char* text) {
+  if (QWidget* w = control(id)) setTextOf(w, QString::fromUtf8(text));
+}
+
+int QtControls::IsDlgButtonChecked(int id) {
+  auto* button = find<QAbstractButton>(id);
+  return button != nullptr && button->isChecked() ? 1 : 0;
+}
+
+void QtControls::CheckRadioButton(int first, int last, int check) {
+  for (int id = first; id <= last; ++id) {
+    auto* button = find<QAbstractButton>(id);
+    if (button == nullptr) continue;
+    // An auto-exclusive button refuses to be cleared while it is the checked
+    // one; clearing all three must be possible.
+    const bool exclusive = button->autoExclusive();
+    button->setAutoExclusive(false);
+    button->setChecked(id == check);
+    button->setAutoExclusive(exclusive);
+  }
+}
+
+int QtControls::GetComboSelection(int id) {
+  auto* combo = find<QComboBox>(id);
+  return combo != nullptr ? combo->currentIndex() : -1;
+}
+
+void QtControls::SetComboSelection(int id, int index) {
+  auto* combo = find<QComboBox>(id);
+  if (combo == nullptr) return;
+  combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+}
+
+void QtControls::InvalidateAll() {
+  client_.update();
+}
+
+}  // namespace kestrion

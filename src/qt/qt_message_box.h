@@ -1,0 +1,32 @@
+// Notification boxes as QMessageBox: each in a window of its own, with no
+// parent, no icon, one OK button, and not modal, so that the main window and
+// earlier boxes stay usable. A box deletes itself when it is closed.
+//
+// Contract: UI thread only; boxes still open when the view goes are deleted.
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+#include <vector>
+
+#include "UI.h"
+
+namespace kestrion {
+
+class QtMessageBoxView final : public MessageBoxView {
+ public:
+  QtMessageBoxView() = default;
+  ~QtMessageBoxView();
+  QtMessageBoxView(const QtMessageBoxView&) = delete;
+  QtMessageBoxView& operator=(const QtMessageBoxView&) = delete;
+
+  void show(const char* text, const char* caption) override;
+
+  // The boxes still open, oldest first.
+  std::vector<QMessageBox*> openBoxes() const;
+
+ private:
+  std::vector<QPointer<QMessageBox>> boxes_;
+};
+
+}  // namespace kestrion
