@@ -1,0 +1,107 @@
+// The built kestrion-board program: its first line names the pty and the
+// alias, the communication stack talks to it through the alias, and it
+// removes the alias when it is told to end.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "stack_fixture.h"
+
+extern char** environ;
+
+namespace kestrion {
+namespace {
+
+using namespace test;
+
+// Reads one line from `fd`, giving up after `limitMs`.
+std::string readLine(int fd, int limitMs) {
+  std::string line;
+  char c;
+  while (line.size() < 512) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, limitMs) <= 0 || read(fd, &c, 1) != 1 || c == '\n') break;
+    line += c;
+  }
+  return line;
+}
+
+class BoardProgram : public StackTest {
+ protected:
+  void TearDown() override {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (out >= 0) close(out);
+    StackTest::TearDown();
+  }
+
+  void spawn(std::vector<std::string> args) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    args.insert(args.begin(), KESTRION_BOARD_BIN);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The environment carries this test's XDG_RUNTIME_DIR.
+    ASSERT_EQ(posix_spawn(&pid, KESTRION_BOARD_BIN, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    out = fds[0];
+  }
+
+  pid_t pid = -1;
+  int out = -1;
+};
+
+TEST_F(BoardProgram, NamesItsPtyServesTheHostAndRemovesItsAliasOnSigterm) {
+  spawn({});
+  std::istringstream first(readLine(out, 10000));
+  std::string device, alias;
+  first >> device >> alias;
+  ASSERT_EQ(alias, "BRD0");
+  EXPECT_EQ(device.rfind("/dev/", 0), 0u) << device;
+  const std::string link = aliasFolder + "/BRD0";
+  EXPECT_EQ(std::filesystem::read_symlink(link), device);
+
+  startStack();
+  ASSERT_TRUE(openAndRead("BRD0"));
+  post(MSG_MEAS_HT, 5);
+  ASSERT_TRUE(ui.await(MSG_MEAS_HT));
+  ASSERT_TRUE(ui.await(MSG_PROTO_IDLE, milliseconds(20000)));
+  EXPECT_EQ(receivedCount(ui.samples), 5);
+
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  pid = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct stat st;
+  EXPECT_NE(lstat(link.c_str(), &st), 0);
+  // The host hears that its port went away.
+  ASSERT_TRUE(ui.await(MSG_MSGBOX));
+  EXPECT_EQ(ui.notices.back(), "COM port connection lost.\n");
+}
+
+TEST_F(BoardProgram, RefusesAnUnknownFault) {
+  spawn({"--fault", "sleepy"});
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  pid = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+}
+
+}  // namespace
+}  // namespace kestrion

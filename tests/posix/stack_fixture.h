@@ -1,0 +1,167 @@
+// The POSIX communication stack as the program runs it, with the window's
+// side played by a queue that the test reads, and a private alias folder
+// (XDG_RUNTIME_DIR points at a fresh directory while a test runs).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "comm_stack.h"
+#include "layer2.h"
+#include "layer3.h"
+#include "posix_queue.h"
+
+namespace kestrion::test {
+
+using Bytes = std::vector<uint8_t>;
+using std::chrono::milliseconds;
+
+inline bool contains(const Bytes& haystack, const Bytes& needle) {
+  return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
+         haystack.end();
+}
+
+// What the window would have received, with the payloads copied out.
+class UiSide {
+ public:
+  // Takes messages until one with `id` arrives (true) or `limit` passes.
+  bool await(unsigned id, milliseconds limit = milliseconds(5000)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      Message m;
+      while (queue.take(m)) {
+        record(m);
+        releasePayload(Direction::ToUi, m);
+        if (m.id == id) return true;
+      }
+      const auto left =
+          std::chrono::duration_cast<milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      queue.wait(-1, static_cast<int>(left.count()));
+    }
+  }
+
+  PosixQueue queue{Direction::ToUi};
+  std::vector<std::string> notices;
+  std::vector<unsigned> ids;
+  regSettings_float settings{};   // of the last MSG_REG_GET or MSG_REG_SET result
+  std::vector<MeasData> samples;  // of the last MSG_MEAS_HT result
+
+ private:
+  void record(const Message& m) {
+    ids.push_back(m.id);
+    if (m.id == MSG_MSGBOX && m.lParam != 0)
+      notices.emplace_back(reinterpret_cast<char*>(m.lParam));
+    if ((m.id == MSG_REG_GET || m.id == MSG_REG_SET) && m.lParam != 0)
+      settings = *reinterpret_cast<regSettings_float*>(m.lParam);
+    if (m.id == MSG_MEAS_HT && m.wParam != 0) {
+      const auto* block = reinterpret_cast<const MeasData*>(m.wParam);
+      samples.assign(block, block + MEAS_BUFF_LEN);
+    }
+  }
+};
+
+class StackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    if (saved != nullptr) savedRuntime_ = saved;
+    hadRuntime_ = saved != nullptr;
+    char tmpl[] = "/tmp/kestrion-stack-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    runtime = tmpl;
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    aliasFolder = runtime + "/kestrion";
+  }
+  void TearDown() override {
+    if (stack) stack->UiEndThread();
+    stack.reset();
+    if (hadRuntime_)
+      setenv("XDG_RUNTIME_DIR", savedRuntime_.c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(runtime);
+  }
+
+  void startStack() {
+    stack = std::make_unique<PosixCommStack>(ui.queue);
+    ASSERT_EQ(stack->UiCreateThread(), 0);
+  }
+  void post(unsigned id, uintptr_t lParam = 0) {
+    postOrRelease(stack->toComm(), Direction::ToComm, id, 0, lParam);
+  }
+  // MSG_OPEN_PORT with the name in a zero-filled block of 8, as the form does.
+  void openPort(const char* name) {
+    char* block = static_cast<char*>(calloc(8, 1));
+    std::strncpy(block, name, 6);
+    post(MSG_OPEN_PORT, reinterpret_cast<uintptr_t>(block));
+  }
+  // Opens `name` and reads the settings through it. A request taken in the
+  // same pass as the open still meets the closed port, so the read is
+  // repeated until the open port answers it.
+  bool openAndRead(const char* name) {
+    openPort(name);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      const size_t noticesBefore = ui.notices.size();
+      post(MSG_REG_GET);
+      if (ui.await(MSG_REG_GET, milliseconds(100))) return true;
+      const bool refused =
+          ui.notices.size() == noticesBefore + 1 && ui.notices.back() == TXT_PORT_CLOSED;
+      if (refused) ui.notices.pop_back();
+      if (!refused && ui.await(MSG_REG_GET, milliseconds(5000))) return true;
+    }
+    return false;
+  }
+  void postSettings(const regSettings_float& s) {
+    auto* block = static_cast<regSettings_float*>(calloc(1, sizeof s));
+    *block = s;
+    post(MSG_REG_SET, reinterpret_cast<uintptr_t>(block));
+  }
+
+  std::string runtime;
+  std::string aliasFolder;
+  UiSide ui;
+  std::unique_ptr<PosixCommStack> stack;
+
+ private:
+  std::string savedRuntime_;
+  bool hadRuntime_ = false;
+};
+
+// The PSD set whose first settings frame is
+// AA AA AA 00 27 01 0A A0 1A 06 00 80 9A 73 55.
+inline regSettings_float examplePsdSet() {
+  regSettings_float s{};
+  s.iRegul = REGUL_PSD;
+  s.iW = 1.0f;
+  s.iTvz = 26.0f / 256;
+  s.iK = 1.5f;
+  s.iTi = 2.0f;
+  s.iTd = 0.5f;
+  s.iN = 10.0f;
+  s.iBeta = 1.0f;
+  s.iAwindup = 0.0f;
+  s.iFltr = 2.0f;
+  s.iHyst = 0.5f;
+  return s;
+}
+
+inline const Bytes kExampleFirstFrame = {0xAA, 0xAA, 0xAA, 0x00, 0x27, 0x01, 0x0A, 0xA0,
+                                         0x1A, 0x06, 0x00, 0x80, 0x9A, 0x73, 0x55};
+inline const Bytes kGetSettingsFrame = {0xAA, 0xAA, 0xAA, 0x00, 0x10, 0x10, 0x10, 0x55};
+
+inline int receivedCount(const std::vector<MeasData>& samples) {
+  return static_cast<int>(
+      std::count_if(samples.begin(), samples.end(), [](const MeasData& d) { return d.iReceived; }));
+}
+
+}  // namespace kestrion::test
