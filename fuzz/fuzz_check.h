@@ -1,0 +1,63 @@
+// What the fuzz targets share: a check that aborts with a message (so
+// libFuzzer records the input), and a strict reading of one encoded frame.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/fakes.h"
+#include "min.h"
+
+namespace kestrion::fuzz {
+
+#define FUZZ_CHECK(cond)                                                                \
+  do {                                                                                  \
+    if (!(cond)) {                                                                      \
+      std::fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, #cond); \
+      std::abort();                                                                     \
+    }                                                                                   \
+  } while (0)
+
+// Checks that `wire` is exactly one well-formed frame: header, stuffed body,
+// end byte, a checksum that minChecksum agrees with, and at most 32 bytes.
+// Returns the frame as a fresh decoder delivers it.
+inline test::Frame checkEncodedFrame(const test::Bytes& wire) {
+  FUZZ_CHECK(wire.size() >= 8 && wire.size() <= 32);
+  FUZZ_CHECK(wire[0] == MIN_HEADER_BYTE && wire[1] == MIN_HEADER_BYTE &&
+             wire[2] == MIN_HEADER_BYTE);
+  FUZZ_CHECK(wire.back() == MIN_END_BYTE);
+
+  // Undo the stuffing: after two consecutive header bytes the sender must
+  // have put a stuff byte.
+  test::Bytes body;
+  int run = 0;
+  for (std::size_t i = 3; i + 1 < wire.size(); ++i) {
+    if (run == 2) {
+      FUZZ_CHECK(wire[i] == MIN_STUFF_BYTE);
+      run = 0;
+      continue;
+    }
+    body.push_back(wire[i]);
+    run = wire[i] == MIN_HEADER_BYTE ? run + 1 : 0;
+  }
+  FUZZ_CHECK(run < 2);  // the end byte is never taken for a stuff byte
+  FUZZ_CHECK(body.size() >= 4);
+  const int payloadLength = body[1] & 0x0F;
+  FUZZ_CHECK(body.size() == static_cast<std::size_t>(payloadLength) + 4);
+  const int sum = (body[body.size() - 2] << 8) | body.back();
+  FUZZ_CHECK(minChecksum(body.data(), payloadLength + 2) == sum);
+
+  test::RecordingPort silent;
+  TxStaging staging{&silent};
+  Min decoder{staging};
+  test::FrameLog log;
+  decoder.setSink(&log);
+  test::feed(decoder, wire);
+  FUZZ_CHECK(log.frames.size() == 1);
+  const test::Frame& frame = log.frames.front();
+  FUZZ_CHECK(frame.id == body[0] && frame.control == body[1]);
+  FUZZ_CHECK(frame.payload == test::Bytes(body.begin() + 2, body.end() - 2));
+  return frame;
+}
+
+}  // namespace kestrion::fuzz

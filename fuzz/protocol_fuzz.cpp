@@ -1,0 +1,148 @@
+// The decoder and the board protocol with all four handlers, fed arbitrary
+// bytes. The first byte picks the state the protocol starts in (set up
+// through the request functions); the rest is the line.
+//
+// After every frame: the protocol is in one of its five states and has moved
+// along its transition table, the packet counter stays within the two
+// settings packets, everything it sent is one well-formed frame, and a reset
+// frame sent leaves it waiting for the acknowledgement. Every handler gets a
+// heap copy of exactly the frame's payload, so AddressSanitizer reports any
+// read past it; every posted block is checked and released at once, so
+// LeakSanitizer reports any block the protocol loses.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "fuzz_check.h"
+#include "layer2.h"
+
+namespace kestrion::fuzz {
+namespace {
+
+enum class State { Idle, Resetting, Reading, Writing, Measuring, Unknown };
+
+State stateOf(const Protocol& p) {
+  const Protocol::Handler h = p.min_frame_received;
+  if (h == &Protocol::regFrameReceivedResetComm) return p.cmDone ? State::Idle : State::Resetting;
+  if (h == &Protocol::regFrameReceivedGetSettings) return State::Reading;
+  if (h == &Protocol::regFrameReceivedSetSettings && !p.cmDone) return State::Writing;
+  if (h == &Protocol::regFrameReceivedMeasure && !p.cmDone) return State::Measuring;
+  return State::Unknown;
+}
+
+// The moves the protocol can make on a frame from the board.
+bool mayMove(State from, State to) {
+  switch (from) {
+    case State::Idle:
+    case State::Resetting:
+      return to == State::Idle || to == State::Resetting;
+    case State::Reading:
+      return to == State::Reading || to == State::Idle;
+    case State::Writing:
+      return to == State::Writing || to == State::Idle || to == State::Resetting;
+    case State::Measuring:
+      return to == State::Measuring || to == State::Resetting;
+    case State::Unknown:
+      break;
+  }
+  return false;
+}
+
+// Checks what the protocol posts, then frees it as the window would.
+class ReleasingChannel : public MessageChannel {
+ public:
+  bool post(const Message& m) override {
+    if (m.id == MSG_MEAS_HT) checkSamples(reinterpret_cast<const MeasData*>(m.wParam));
+    if (m.id == MSG_REG_GET) FUZZ_CHECK(m.lParam != 0);
+    releasePayload(Direction::ToUi, m);
+    return true;
+  }
+
+ private:
+  static void checkSamples(const MeasData* buffer) {
+    FUZZ_CHECK(buffer != nullptr);
+    for (int i = 0; i < MEAS_BUFF_LEN; ++i) {
+      const MeasData& e = buffer[i];
+      FUZZ_CHECK(e.iAdcVal <= 4095 && e.iDacVal <= 4095);
+      FUZZ_CHECK(e.iW >= -2048 && e.iW <= 2047);
+      FUZZ_CHECK(!e.iovrsmpl);
+    }
+  }
+};
+
+class Rig : public FrameSink {
+ public:
+  Rig() { min.setSink(this); }
+
+  void start(uint8_t choice) {
+    switch (choice % 5) {
+      case 0:
+        break;  // Idle, as at program start
+      case 1:
+        proto.regSetupResetBoard();
+        break;
+      case 2:
+        proto.regSetupGetSettings();
+        break;
+      case 3: {
+        const packet packets[2] = {{0x27, {0x01, 0x0A, 0xA0, 0x1A, 0x06, 0x00, 0x80}},
+                                   {0x27, {0x40, 0x00, 0x60, 0x00, 0x10, 0x00, 0x00}}};
+        proto.regSetupSetSettings(packets);
+        break;
+      }
+      case 4:
+        proto.regSetupMeasureHt(static_cast<unsigned char>(choice / 5));
+        break;
+    }
+    checkSent();
+    const State expected[] = {State::Idle, State::Resetting, State::Reading, State::Writing,
+                              State::Measuring};
+    FUZZ_CHECK(stateOf(proto) == expected[choice % 5]);
+  }
+
+  void frameReceived(uint8_t* buffer, uint8_t control, uint8_t id) override {
+    const std::size_t length = control & 0x0F;
+    const std::unique_ptr<uint8_t[]> payload{new uint8_t[length]};
+    std::memcpy(payload.get(), buffer, length);
+
+    const State before = stateOf(proto);
+    proto.frameReceived(payload.get(), control, id);
+    const State after = stateOf(proto);
+    FUZZ_CHECK(after != State::Unknown);
+    FUZZ_CHECK(mayMove(before, after));
+    FUZZ_CHECK(proto.pcktTxBuffPos >= 0 && proto.pcktTxBuffPos <= 1);
+    if (checkSent()) FUZZ_CHECK(after == State::Resetting);
+  }
+
+  // Every write since the last check is one well-formed frame, and the
+  // staging buffer is empty between frames. True when a reset frame was sent.
+  bool checkSent() {
+    FUZZ_CHECK(staging.RS232PacketLen == 0);
+    bool reset = false;
+    for (const test::Bytes& wire : port.writes) {
+      const test::Frame frame = checkEncodedFrame(wire);
+      reset = reset || (frame.id == 0 && frame.control == CMD_RESET_COMM);
+    }
+    port.writes.clear();
+    return reset;
+  }
+
+  ReleasingChannel toUi;
+  UiPoster poster{toUi};
+  test::RecordingPort port;
+  TxStaging staging{&port};
+  Min min{staging};
+  Protocol proto{min, poster};
+};
+
+}  // namespace
+}  // namespace kestrion::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  kestrion::fuzz::Rig rig;
+  rig.start(data[0]);
+  for (std::size_t i = 1; i < size; ++i) rig.min.min_rx_byte(data[i]);
+  return 0;
+}
