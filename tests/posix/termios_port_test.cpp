@@ -236,8 +236,14 @@ TEST_F(TermiosPortTest, AWriteOnAStalledLineEndsWithinItsBound) {
   const int filler = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(filler, 0);
   open();
+  // The kernel moves written bytes on to the master's side in the
+  // background, freeing room again; full is when a pause frees none.
   const Bytes block(4096, 0x42);
-  while (write(filler, block.data(), block.size()) > 0) {
+  for (int quietRounds = 0, round = 0; quietRounds < 3 && round < 1000; ++round) {
+    bool accepted = false;
+    while (write(filler, block.data(), block.size()) > 0) accepted = true;
+    quietRounds = accepted ? 0 : quietRounds + 1;
+    std::this_thread::sleep_for(milliseconds(20));
   }
   const Bytes frame{0xAA, 0xAA, 0xAA, 0x00, 0x10, 0x10, 0x10, 0x55};
   const auto start = Clock::now();
