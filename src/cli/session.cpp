@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "exit_codes.h"
 #include "progress.h"
@@ -14,8 +15,11 @@ namespace kestrion::cli {
 namespace {
 
 // A request that meets the closed-port loop in the same pass as the open
-// draws "COM port is closed." although the port opened; it is sent again.
+// draws "COM port is closed." although the port opened; it is sent again,
+// after a pause: sent at once it could still land in that same pass, since
+// the notice wakes this thread ahead of the communication thread's next take.
 constexpr int kMaxReposts = 3;
+constexpr auto kRepostPause = std::chrono::milliseconds(20);
 
 const char* commandName(CommandKind kind) {
   switch (kind) {
@@ -120,6 +124,7 @@ int Session::runCommand(const Command& command) {
         break;
       case Step::Repost:
         ++run.reposts;
+        std::this_thread::sleep_for(kRepostPause * run.reposts);
         if (!postRequest(command)) {
           error("the communication thread is not running");
           return kExitLinkFailed;
