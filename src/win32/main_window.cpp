@@ -1,0 +1,114 @@
+// The main window's class, creation, message loop and message routing.
+#include "main_window.h"
+
+#include <commctrl.h>
+
+#include "layout.h"
+
+namespace kestrion {
+
+namespace {
+
+MainWindow* windowState(HWND hWnd) {
+  return reinterpret_cast<MainWindow*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+}
+
+void onCreate(MainWindow& app, HWND hWnd) {
+  app.form.setWindow(hWnd);
+  Win32ControlFactory factory(hWnd, app.UiWincl.hInstance);
+  DoCreateRegSettingsWindow(factory);
+  DoCreateCtrlPanel(factory);
+  app.logic.graph.GraphOnCreate();
+}
+
+void onPaint(MainWindow& app, HWND hWnd) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hWnd, &ps);
+  {
+    GdiCanvas canvas(hdc, app.pens);
+    app.logic.graph.GraphOnPaint(canvas);
+  }
+  EndPaint(hWnd, &ps);
+}
+
+}  // namespace
+
+HWND UiDoCreateMainWindow(MainWindow& app, HINSTANCE hThisInstance, HINSTANCE, LPSTR, int) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  WNDCLASSEXA& wc = app.UiWincl;
+  wc = WNDCLASSEXA{};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = WindowProcedure;
+  wc.hInstance = hThisInstance;
+  wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+  wc.hIconSm = LoadIconA(nullptr, IDI_APPLICATION);
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_MENU + 1);
+  wc.lpszClassName = kWindowTitle;
+  if (!RegisterClassExA(&wc)) {
+    MessageBoxA(nullptr, TXT_CLASS_FAILED, TXT_CLASS_FAILED_CAPTION, MB_ICONERROR | MB_OK);
+    return nullptr;
+  }
+  // The window's state rides along as creation data, and WM_NCCREATE keeps
+  // it in the window.
+  app.hUiWnd = CreateWindowExA(WS_EX_CLIENTEDGE, kWindowTitle, kWindowTitle, WS_OVERLAPPEDWINDOW,
+                               CW_USEDEFAULT, CW_USEDEFAULT, kWindowWidth, kWindowHeight,
+                               HWND_DESKTOP, nullptr, hThisInstance, &app);
+  app.toUi.setWindow(app.hUiWnd);
+  return app.hUiWnd;
+}
+
+WPARAM UiMsgLoop() {
+  MSG UiMessages;
+  while (GetMessageA(&UiMessages, nullptr, 0, 0) > 0) {
+    TranslateMessage(&UiMessages);
+    DispatchMessageA(&UiMessages);
+  }
+  return UiMessages.wParam;
+}
+
+LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+    SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  MainWindow* app = windowState(hWnd);
+  if (app == nullptr) return DefWindowProcA(hWnd, message, wParam, lParam);
+
+  if (isUserRange(message)) {
+    app->logic.onUsrMessage(message, wParam, static_cast<uintptr_t>(lParam));
+    return DefWindowProcA(hWnd, message, wParam, lParam);
+  }
+  switch (message) {
+    case WM_CREATE:
+      onCreate(*app, hWnd);
+      return 0;
+    case WM_DESTROY:
+      app->logic.graph.GraphOnClose();
+      PostQuitMessage(0);
+      return 0;
+    case WM_NCDESTROY:
+      SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0);
+      return DefWindowProcA(hWnd, message, wParam, lParam);
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED) {
+        app->logic.OnBtnClick(LOWORD(wParam));
+        // Every click ends the communication thread's current wait.
+        app->comm.toComm().post(Message{MSG_WAKE, 0, 0});
+      }
+      return 0;
+    case WM_PAINT:
+      onPaint(*app, hWnd);
+      return 0;
+    case MSG_MSGBOX:
+      app->logic.UiCreateMsgBox(reinterpret_cast<char*>(lParam));
+      return DefWindowProcA(hWnd, message, wParam, lParam);
+    default:
+      return DefWindowProcA(hWnd, message, wParam, lParam);
+  }
+}
+
+}  // namespace kestrion

@@ -1,0 +1,50 @@
+// The main window on Win32: its class, creation, message loop and window
+// procedure. Everything the window works with lives in one MainWindow,
+// reached from the window itself (GWLP_USERDATA), so there is no global
+// window state.
+//
+// Contract: UI thread only, except that the communication thread posts to
+// the window through `toUi`.
+#pragma once
+
+#include "UI.h"
+#include "comm_stack.h"
+#include "export_files.h"
+#include "gdi_canvas.h"
+#include "win_api.h"
+#include "win_channels.h"
+#include "win_views.h"
+
+namespace kestrion {
+
+struct MainWindow {
+  MainWindow() = default;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  WindowChannel toUi;
+  Win32CommStack comm{toUi};
+  Win32FormView form;
+  Win32MessageBox box;
+  Win32ExportFiles files;
+  MainWindowLogic logic{form, comm.toComm(), box, files};
+  PenCache pens;
+
+  WNDCLASSEXA UiWincl{};
+  HWND hUiWnd = nullptr;
+};
+
+constexpr const char* TXT_CLASS_FAILED = "Window class creation failed\r\n";
+constexpr const char* TXT_CLASS_FAILED_CAPTION = "Window Class Failed";
+constexpr const char* TXT_WINDOW_FAILED = "Window creation failed\r\n";
+constexpr const char* TXT_WINDOW_FAILED_CAPTION = "Window Creation Failed";
+
+// Registers the class and creates the window for `app`; the window, or null
+// after telling the user why not. Only hThisInstance is used.
+HWND UiDoCreateMainWindow(MainWindow& app, HINSTANCE hThisInstance, HINSTANCE hPrevInstance,
+                          LPSTR lpszArgument, int nCmdShow);
+// Runs until WM_QUIT; its wParam.
+WPARAM UiMsgLoop();
+LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace kestrion

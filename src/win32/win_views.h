@@ -1,0 +1,60 @@
+// The window's controls and boxes on Win32: the control factory that makes
+// the layout's controls with CreateWindowExA, the form view that reads and
+// writes them by identifier, and the notification box.
+//
+// Contract: UI thread only. Nothing here keeps a control handle; controls are
+// looked up under the main window by identifier.
+#pragma once
+
+#include "UI.h"
+#include "layout.h"
+#include "win_api.h"
+
+namespace kestrion {
+
+struct ControlStyle {
+  DWORD style;
+  DWORD exStyle;
+};
+
+// The window and extended styles of a layout row: its style set with the
+// row's additions and removals.
+ControlStyle controlStyleFor(StyleSet set, unsigned extra);
+
+class Win32ControlFactory : public ControlFactory {
+ public:
+  Win32ControlFactory(HWND parent, HINSTANCE instance) : parent_(parent), instance_(instance) {}
+
+  void createControl(const ControlSpec& spec) override;
+  void addComboString(int id, const char* text) override;
+  bool clientRectAvailable() override;
+
+ private:
+  HWND parent_;
+  HINSTANCE instance_;
+};
+
+class Win32FormView : public FormView {
+ public:
+  // Written once, when the main window exists.
+  void setWindow(HWND hUiWnd) { hUiWnd_ = hUiWnd; }
+
+  int GetWindowText(int id, char* buf, int size) override;
+  void SetDlgItemText(int id, const char* text) override;
+  int IsDlgButtonChecked(int id) override;
+  void CheckRadioButton(int first, int last, int check) override;
+  int GetComboSelection(int id) override;
+  void SetComboSelection(int id, int index) override;
+  void InvalidateAll() override;
+
+ private:
+  HWND hUiWnd_ = nullptr;
+};
+
+// MessageBoxA with no owner: the main window stays usable.
+class Win32MessageBox : public MessageBoxView {
+ public:
+  void show(const char* text, const char* caption) override;
+};
+
+}  // namespace kestrion
