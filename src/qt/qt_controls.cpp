@@ -71,10 +71,10 @@ void QtControls::createControl(const ControlSpec& spec) {
   QWidget* w = make(spec);
   if (w == nullptr) return;
   w->setGeometry(spec.x, spec.y, spec.width, spec.height);
-  // A group box frames siblings made after it; below them it takes none of
-  // their clicks. Lowered in creation order, an inner box ends up below the
-  // outer one, and both frames show.
-  if (spec.style == StyleSet::GroupBox) w->lower();
+  // Qt stacks a sibling over those made before it, and the table makes every
+  // group box before the controls it frames (an inner box included): each box
+  // lies behind its members and takes none of their clicks. Lowering boxes
+  // would put an inner box behind the outer one.
   w->show();
   controls_.emplace_back(spec.id, w);
 }

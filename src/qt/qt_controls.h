@@ -4,7 +4,7 @@
 //
 // Contract:
 // - Widgets are children of the client area, which owns them; group boxes are
-//   siblings lowered behind the controls they frame.
+//   siblings stacked behind the controls they frame.
 // - An identifier that several controls carry finds the first one made; one
 //   that no control carries reads as empty and unchecked, and writes nowhere.
 // - Text crosses as UTF-8 bytes.
