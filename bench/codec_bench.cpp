@@ -1,0 +1,69 @@
+// The frame codec: decoding the board's sample stream and line noise, and
+// encoding sample frames.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "board_stream.h"
+#include "frame_tap.h"
+#include "layer2.h"
+#include "min.h"
+#include "rs232.h"
+
+namespace kestrion::bench {
+namespace {
+
+class FrameCount final : public FrameSink {
+ public:
+  void frameReceived(uint8_t* buffer, uint8_t, uint8_t) override {
+    benchmark::DoNotOptimize(buffer);
+    ++frames;
+  }
+  int64_t frames = 0;
+};
+
+void decode(benchmark::State& state, const std::vector<uint8_t>& stream) {
+  TxStaging unused;
+  Min min(unused);
+  FrameCount sink;
+  min.setSink(&sink);
+  for (auto _ : state)
+    for (uint8_t byte : stream) min.min_rx_byte(byte);
+  state.counters["frames"] =
+      benchmark::Counter(static_cast<double>(sink.frames), benchmark::Counter::kIsRate);
+  countLine(state, static_cast<double>(stream.size()));
+}
+
+// A full 255-sample step response as the board sends it.
+void BM_DecodeSampleStream(benchmark::State& state) {
+  decode(state, measurementStream(255));
+}
+BENCHMARK(BM_DecodeSampleStream);
+
+// Random bytes: the decoder hunts for headers and drops what it finds.
+void BM_DecodeNoise(benchmark::State& state) {
+  std::mt19937 random(12);
+  std::vector<uint8_t> noise(4096);
+  for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
+  decode(state, noise);
+}
+BENCHMARK(BM_DecodeNoise);
+
+// Full sample frames (5 payload bytes) into a port that only counts bytes.
+void BM_EncodeSampleFrame(benchmark::State& state) {
+  int64_t written = 0;
+  sim::FrameTap port([&written](const uint8_t*, size_t n) { written += static_cast<int64_t>(n); });
+  TxStaging staging(&port);
+  Min min(staging);
+  const uint8_t payload[5] = {0x7F, 0xF8, 0x12, 0x35, 0x50};
+  uint8_t id = 0;
+  for (auto _ : state) min.min_tx_frame(id++, payload, CMD_MEASURE_HT | 5);
+  state.SetItemsProcessed(state.iterations());
+  countLine(state, static_cast<double>(written) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_EncodeSampleFrame);
+
+}  // namespace
+}  // namespace kestrion::bench

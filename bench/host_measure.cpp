@@ -1,0 +1,181 @@
+// The whole host during one 255-sample step response from the emulated board
+// at the line's real rate: the communication thread, protocol and serial
+// driver of the POSIX stack, and on this thread what the window does with each
+// result (rebuild the store, scale the plot, paint it onto a canvas that draws
+// nothing). Prints the process's CPU time against the time the board's bytes
+// take on the wire, as key=value lines.
+//
+// usage: host_measure [BOARD_PROGRAM]
+// Without an argument the board is the built-in port SIM, which runs inside
+// this process and so is counted too. With the path of kestrion-board, the
+// board runs in a process of its own on a pseudo-terminal, and the figure is
+// the host's alone, through the tty driver.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "UI.h"
+#include "board_stream.h"
+#include "comm_stack.h"
+#include "graph.h"
+#include "posix_queue.h"
+
+using namespace kestrion;
+
+namespace {
+
+constexpr unsigned kSamples = 255;
+constexpr auto kGiveUpAfter = std::chrono::seconds(30);
+
+class NullCanvas final : public Canvas {
+ public:
+  void Rectangle(const Rect&) override {}
+  void SelectPen(const Pen&) override {}
+  void MoveToEx(int, int) override {}
+  void LineTo(int, int) override {}
+  void SetTextColor(Rgb) override {}
+  void DrawText(const char*, const Rect&) override {}
+};
+
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+bool postOpen(MessageChannel& toComm, const char* name) {
+  char* block = static_cast<char*>(std::calloc(8, 1));
+  if (block == nullptr) return false;
+  std::strncpy(block, name, 7);
+  return postOrRelease(toComm, Direction::ToComm, MSG_OPEN_PORT, 0,
+                       reinterpret_cast<uintptr_t>(block)) == 0;
+}
+
+// kestrion-board in a child process, with its alias in a private folder of
+// its own.
+class BoardProcess {
+ public:
+  ~BoardProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (!runtime_.empty()) std::filesystem::remove_all(runtime_);
+  }
+
+  // Starts `program`; returns the port name it offers, or empty.
+  std::string start(const char* program) {
+    char folder[] = "/tmp/kestrion-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return {};
+    runtime_ = folder;
+    setenv("XDG_RUNTIME_DIR", folder, 1);
+    int out[2];
+    if (pipe(out) != 0) return {};
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      // Its greeting on stderr is for people.
+      const int quiet = open("/dev/null", O_WRONLY);
+      if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+      close(out[0]);
+      close(out[1]);
+      execl(program, program, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    FILE* lines = fdopen(out[0], "r");
+    if (pid_ < 0 || lines == nullptr) return {};
+    // The first line: the device path and the alias.
+    char device[256] = {}, alias[64] = {};
+    const bool read = std::fscanf(lines, "%255s %63s", device, alias) == 2;
+    std::fclose(lines);
+    return read ? alias : "";
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string runtime_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BoardProcess boardProcess;
+  std::string portName = SIM_PORT_NAME;
+  if (argc > 1) {
+    portName = boardProcess.start(argv[1]);
+    if (portName.empty()) {
+      std::fprintf(stderr, "host_measure: %s offered no port\n", argv[1]);
+      return 1;
+    }
+  }
+  const double wireBytes = static_cast<double>(bench::measurementStream(kSamples).size());
+
+  PosixQueue results(Direction::ToUi);
+  PosixCommStack stack(results);
+  stack.UiCreateThread();
+  MeasurementStore store;
+  Graph graph;
+  graph.GraphOnCreate();
+  NullCanvas canvas;
+
+  const auto start = std::chrono::steady_clock::now();
+  const double cpuBefore = cpuSeconds();
+  const auto requestSamples = [&stack] {
+    return postOrRelease(stack.toComm(), Direction::ToComm, MSG_MEAS_HT, 0, kSamples) == 0;
+  };
+  if (!postOpen(stack.toComm(), portName.c_str()) || !requestSamples()) {
+    std::fprintf(stderr, "host_measure: the communication thread takes no requests\n");
+    return 1;
+  }
+  bool gotSamples = false, done = false;
+  int reposts = 0;
+  while (!done && std::chrono::steady_clock::now() - start < kGiveUpAfter) {
+    Message m;
+    if (!results.take(m)) {
+      results.wait(-1, 500);
+      continue;
+    }
+    if (m.id == MSG_MEAS_HT && m.wParam != 0) {
+      store.UiStoMeasData(reinterpret_cast<const MeasData*>(m.wParam));
+      graph.LoadData(store.fltMeasData, store.numMeasPoints);
+      graph.GraphOnPaint(canvas);
+      gotSamples = true;
+    } else if (m.id == MSG_PROTO_IDLE && gotSamples) {
+      done = true;
+    } else if (m.id == MSG_MSGBOX && m.lParam != 0) {
+      // A request that reaches the thread before the port is open is
+      // refused with this notice; it is asked again, as the command line does.
+      const char* text = reinterpret_cast<const char*>(m.lParam);
+      if (std::strcmp(text, TXT_PORT_CLOSED) == 0 && reposts < 3) {
+        ++reposts;
+        requestSamples();
+      } else {
+        std::fprintf(stderr, "host_measure: %s", text);
+      }
+    }
+    releasePayload(Direction::ToUi, m);
+  }
+  const double cpu = cpuSeconds() - cpuBefore;
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!done || store.numMeasPoints != kSamples) {
+    std::fprintf(stderr, "host_measure: %u of %u samples arrived\n", store.numMeasPoints, kSamples);
+    return 1;
+  }
+  const double wire = wireBytes / bench::kLineBytesPerSecond;
+  std::printf("samples=%u\nwire_bytes=%.0f\nwire_s=%.4f\nwall_s=%.4f\ncpu_s=%.6f\n", kSamples,
+              wireBytes, wire, wall, cpu);
+  return 0;
+}
