@@ -1,0 +1,94 @@
+// The export's temporary file beside the target, and the move over it.
+#include "export_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "win_api.h"
+
+namespace kestrion {
+namespace {
+
+class ExportFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char base[MAX_PATH];
+    ASSERT_NE(GetTempPathA(sizeof base, base), 0u);
+    char name[MAX_PATH];
+    ASSERT_NE(GetTempFileNameA(base, "kxt", 0, name), 0u);
+    DeleteFileA(name);
+    ASSERT_TRUE(CreateDirectoryA(name, nullptr));
+    folder = name;
+  }
+  void TearDown() override {
+    for (const std::string& f : made) {
+      SetFileAttributesA(f.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA(f.c_str());
+    }
+    RemoveDirectoryA((folder + "\\sub").c_str());
+    RemoveDirectoryA(folder.c_str());
+  }
+  std::string path(const char* name) {
+    made.push_back(folder + "\\" + name);
+    return made.back();
+  }
+  static void write(const std::string& file, const char* text) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+  }
+  static std::string read(const std::string& file) {
+    std::string text;
+    if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+      for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+      std::fclose(f);
+    }
+    return text;
+  }
+  static std::string folderOf(const std::string& file) { return file.substr(0, file.rfind('\\')); }
+
+  Win32ExportFiles files;
+  std::string folder;
+  std::vector<std::string> made;
+};
+
+TEST_F(ExportFilesTest, TheTemporaryStandsBesideTheTargetAndReplacesIt) {
+  const std::string target = path("Ht.txt");
+  write(target, "previous");
+  char tmp[4096];
+  std::FILE* f = files.createTemporaryBeside(target.c_str(), tmp, sizeof tmp);
+  ASSERT_NE(f, nullptr);
+  made.push_back(tmp);
+  EXPECT_EQ(folderOf(tmp), folder);
+  std::fputs("new\r\n", f);
+  std::fclose(f);
+  EXPECT_EQ(read(target), "previous");
+  ASSERT_TRUE(files.replace(tmp, target.c_str()));
+  EXPECT_EQ(read(target), "new\r\n");
+  EXPECT_EQ(GetFileAttributesA(tmp), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(ExportFilesTest, AFolderOrAReadOnlyTargetIsWrittenInPlace) {
+  const std::string sub = folder + "\\sub";
+  ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
+  char tmp[4096];
+  EXPECT_EQ(files.createTemporaryBeside(sub.c_str(), tmp, sizeof tmp), nullptr);
+
+  const std::string locked = path("locked.txt");
+  write(locked, "kept");
+  ASSERT_TRUE(SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(files.createTemporaryBeside(locked.c_str(), tmp, sizeof tmp), nullptr);
+}
+
+TEST_F(ExportFilesTest, NoTemporaryInAMissingFolder) {
+  char tmp[4096];
+  EXPECT_EQ(files.createTemporaryBeside((folder + "\\missing\\Ht.txt").c_str(), tmp, sizeof tmp),
+            nullptr);
+}
+
+}  // namespace
+}  // namespace kestrion
