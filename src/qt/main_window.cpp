@@ -30,7 +30,10 @@ class ClientArea final : public QWidget {
 }  // namespace
 
 MainWindow::MainWindow()
-    : toUi_([this](const Message& m) { logic_->onPosted(m); }),
+    : toUi_([this](const Message& m) {
+        logic_->onPosted(m);
+        emit messageHandled(m.id);
+      }),
       comm_(toUi_),
       controls_(*new ClientArea([this](Canvas& c) { logic_->graph.GraphOnPaint(c); }),
                 [this](int id) { onButtonClicked(id); }) {

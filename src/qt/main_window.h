@@ -40,6 +40,9 @@ class MainWindow final : public QMainWindow {
 
  signals:
   void closed();
+  // After the logic has handled a message from the communication thread (or
+  // ignored it, as MSG_PROTO_IDLE): for observers such as tests.
+  void messageHandled(unsigned id);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
