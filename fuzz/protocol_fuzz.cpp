@@ -9,6 +9,7 @@
 // heap copy of exactly the frame's payload, so AddressSanitizer reports any
 // read past it; every posted block is checked and released at once, so
 // LeakSanitizer reports any block the protocol loses.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -102,12 +103,16 @@ class Rig : public FrameSink {
   }
 
   void frameReceived(uint8_t* buffer, uint8_t control, uint8_t id) override {
+    // The payload sits at the very end of its block (one byte in front keeps
+    // an empty payload's pointer inside the allocation), so any read past it
+    // lands in the sanitizer's red zone.
     const std::size_t length = control & 0x0F;
-    const std::unique_ptr<uint8_t[]> payload{new uint8_t[length]};
-    std::memcpy(payload.get(), buffer, length);
+    const std::unique_ptr<uint8_t[]> block{new uint8_t[length + 1]};
+    uint8_t* payload = block.get() + 1;
+    std::memcpy(payload, buffer, length);
 
     const State before = stateOf(proto);
-    proto.frameReceived(payload.get(), control, id);
+    proto.frameReceived(payload, control, id);
     const State after = stateOf(proto);
     FUZZ_CHECK(after != State::Unknown);
     FUZZ_CHECK(mayMove(before, after));
@@ -136,13 +141,38 @@ class Rig : public FrameSink {
   Protocol proto{min, poster};
 };
 
+// Frames spelled out as id, control and payload; the target encodes them, so
+// that every frame carries a valid checksum and the fuzzer reaches deep into
+// the transactions instead of spending its time on checksums.
+void feedFrames(Rig& rig, const uint8_t* data, std::size_t size) {
+  test::RecordingPort wire;
+  TxStaging staging{&wire};
+  Min encoder{staging};
+  std::size_t i = 0;
+  while (i + 2 <= size) {
+    const uint8_t id = data[i], control = data[i + 1];
+    uint8_t payload[MIN_MAX_PAYLOAD] = {};
+    const std::size_t length = std::min<std::size_t>(control & 0x0F, size - i - 2);
+    std::memcpy(payload, data + i + 2, length);
+    i += 2 + length;
+    encoder.min_tx_frame(id, payload, control);
+  }
+  for (const test::Bytes& frame : wire.writes) test::feed(rig.min, frame);
+}
+
 }  // namespace
 }  // namespace kestrion::fuzz
 
+// The first byte: its low seven bits pick the starting state (and the
+// sample count of a measurement); its top bit says whether the rest is raw
+// line bytes or frames spelled out.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   kestrion::fuzz::Rig rig;
-  rig.start(data[0]);
-  for (std::size_t i = 1; i < size; ++i) rig.min.min_rx_byte(data[i]);
+  rig.start(data[0] & 0x7F);
+  if (data[0] & 0x80)
+    kestrion::fuzz::feedFrames(rig, data + 1, size - 1);
+  else
+    for (std::size_t i = 1; i < size; ++i) rig.min.min_rx_byte(data[i]);
   return 0;
 }
