@@ -24,13 +24,17 @@ class FrameCount final : public FrameSink {
   int64_t frames = 0;
 };
 
-void decode(benchmark::State& state, const std::vector<uint8_t>& stream) {
+// Feeds `stream` to the decoder once a pass; a pass of the sample stream
+// must deliver every one of its frames, or the figure would not mean much.
+void decode(benchmark::State& state, const std::vector<uint8_t>& stream, int64_t framesPerPass) {
   TxStaging unused;
   Min min(unused);
   FrameCount sink;
   min.setSink(&sink);
   for (auto _ : state)
     for (uint8_t byte : stream) min.min_rx_byte(byte);
+  if (framesPerPass >= 0 && sink.frames != framesPerPass * state.iterations())
+    state.SkipWithError("the decoder dropped frames of the board's stream");
   state.counters["frames"] =
       benchmark::Counter(static_cast<double>(sink.frames), benchmark::Counter::kIsRate);
   countLine(state, static_cast<double>(stream.size()));
@@ -38,7 +42,8 @@ void decode(benchmark::State& state, const std::vector<uint8_t>& stream) {
 
 // A full 255-sample step response as the board sends it.
 void BM_DecodeSampleStream(benchmark::State& state) {
-  decode(state, measurementStream(255));
+  // 255 samples and the end marker.
+  decode(state, measurementStream(255), 256);
 }
 BENCHMARK(BM_DecodeSampleStream);
 
@@ -47,7 +52,7 @@ void BM_DecodeNoise(benchmark::State& state) {
   std::mt19937 random(12);
   std::vector<uint8_t> noise(4096);
   for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
-  decode(state, noise);
+  decode(state, noise, -1);
 }
 BENCHMARK(BM_DecodeNoise);
 

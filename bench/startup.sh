@@ -71,7 +71,7 @@ median() {
 }
 
 for tool in "${tools[@]}"; do launch "$tool" >/dev/null; done
-for round in $(seq "$rounds"); do
+for _ in $(seq "$rounds"); do
   for tool in "${tools[@]}"; do
     launch "$tool" >>"$work/$tool"
   done
