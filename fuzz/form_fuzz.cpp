@@ -244,6 +244,7 @@ void checkRawFloats(const uint8_t* data, std::size_t size) {
 }  // namespace kestrion::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  kestrion::fuzz::countInput(size);
   kestrion::fuzz::checkRawFloats(data, size);
   kestrion::fuzz::checkForm(data, size);
   return 0;

@@ -39,6 +39,7 @@ class Reencoder : public FrameSink {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace kestrion;
+  fuzz::countInput(size);
   test::RecordingPort port;
   TxStaging staging{&port};
   Min decoder{staging};

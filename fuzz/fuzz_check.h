@@ -2,6 +2,7 @@
 // libFuzzer records the input), and a strict reading of one encoded frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,21 @@ namespace kestrion::fuzz {
       std::abort();                                                                     \
     }                                                                                   \
   } while (0)
+
+// Counts the bytes a target is fed and prints the total when the process
+// ends, for the figures of a run.
+class InputBytes {
+ public:
+  ~InputBytes() { std::fprintf(stderr, "stat::bytes_fuzzed: %llu\n", total_); }
+  void add(std::size_t n) { total_ += n; }
+
+ private:
+  unsigned long long total_ = 0;
+};
+inline void countInput(std::size_t n) {
+  static InputBytes bytes;
+  bytes.add(n);
+}
 
 // Checks that `wire` is exactly one well-formed frame: header, stuffed body,
 // end byte, a checksum that minChecksum agrees with, and at most 32 bytes.

@@ -167,6 +167,7 @@ void feedFrames(Rig& rig, const uint8_t* data, std::size_t size) {
 // sample count of a measurement); its top bit says whether the rest is raw
 // line bytes or frames spelled out.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  kestrion::fuzz::countInput(size);
   if (size == 0) return 0;
   kestrion::fuzz::Rig rig;
   rig.start(data[0] & 0x7F);
