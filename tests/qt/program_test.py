@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""The built kestrion program as a user starts and ends it, on a virtual X
+display: the window opens at 1366 x 768 with its title, takes a port name,
+and closing it through the window manager's protocol (WM_DELETE_WINDOW) ends
+the program with exit code 0. Without any display it says so and exits 1.
+
+usage: program_test.py KESTRION_BINARY   (run under xvfb-run)
+"""
+import ctypes
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+BINARY = os.path.abspath(sys.argv[1])
+TITLE = "Regulator settings Kestrion"
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout
+
+
+def wait_for_window(timeout=30.0):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        ids = xdotool("search", "--name", TITLE).split()
+        if ids:
+            return int(ids[0])
+        time.sleep(0.2)
+    raise AssertionError("the window did not appear")
+
+
+def send_delete_window(window):
+    """What a window manager sends when the user closes a window."""
+    x = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                             ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+
+    class XEvent(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    display = x.XOpenDisplay(None)
+    assert display, "no X display"
+    event = XEvent()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.l[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    x.XCloseDisplay(display)  # flushes
+
+
+def check_closes_with_exit_code_0(runtime):
+    env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+    env.pop("QT_QPA_PLATFORM", None)
+    program = subprocess.Popen([BINARY], cwd=runtime, env=env)
+    try:
+        window = wait_for_window()
+        geometry = xdotool("getwindowgeometry", str(window))
+        assert "Geometry: 1366x768" in geometry, geometry
+        # Type SIM into the port box and open it, so that closing also ends
+        # a communication thread with its port open.
+        xdotool("mousemove", "--window", str(window), "610", "687", "click", "1")
+        xdotool("type", "SIM")
+        xdotool("mousemove", "--window", str(window), "770", "687", "click", "1")
+        time.sleep(0.5)
+        assert program.poll() is None, "the program ended by itself"
+        send_delete_window(window)
+        assert program.wait(timeout=30) == 0
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+
+
+def check_without_display_says_so():
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    result = subprocess.run([BINARY], env=env, capture_output=True, text=True, timeout=30)
+    assert result.returncode == 1, result
+    assert "no display" in result.stderr, result.stderr
+
+
+def main():
+    with tempfile.TemporaryDirectory() as runtime:  # made 0700
+        check_closes_with_exit_code_0(runtime)
+    check_without_display_says_so()
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
