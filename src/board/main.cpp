@@ -27,10 +27,12 @@ void usage(FILE* out) {
   std::fprintf(out,
                "usage: kestrion-board [--fault NAME] [--nth N] [--noise-bytes N]\n"
                "                      [--stray-ms N] [--time-scale X] [--alias-dir DIR]\n"
+               "                      [--log-rx FILE]\n"
                "faults: none silent drop corrupt noise stray ack-id ack-cmd no-end cut\n"
                "  --nth N        the frame (or acknowledgement, or sample) a one-off fault hits\n"
                "  --time-scale X run the board X times faster than real time\n"
-               "  --alias-dir    where the port alias goes (default: %s)\n",
+               "  --alias-dir    where the port alias goes (default: %s)\n"
+               "  --log-rx FILE  write every byte received from the host to FILE as it arrives\n",
                kestrion::defaultAliasFolder().c_str());
 }
 
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
   kestrion::sim::BoardOptions faults;
   double timeScale = 1.0;
   std::string aliasFolder = kestrion::defaultAliasFolder();
+  std::string rxLogPath;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
@@ -75,6 +78,8 @@ int main(int argc, char** argv) {
       ok = end != value && *end == '\0' && timeScale >= 0.01 && timeScale <= 1000.0;
     } else if (arg == "--alias-dir") {
       aliasFolder = value;
+    } else if (arg == "--log-rx") {
+      rxLogPath = value;
     } else {
       ok = false;
     }
@@ -89,6 +94,11 @@ int main(int argc, char** argv) {
   if (!board.start(aliasFolder)) {
     std::fprintf(stderr, "kestrion-board: cannot set up a pseudo-terminal under %s: %s\n",
                  aliasFolder.c_str(), std::strerror(errno));
+    return 1;
+  }
+  if (!rxLogPath.empty() && !board.logReceivedTo(rxLogPath)) {
+    std::fprintf(stderr, "kestrion-board: cannot write %s: %s\n", rxLogPath.c_str(),
+                 std::strerror(errno));
     return 1;
   }
   g_board = &board;

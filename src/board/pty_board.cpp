@@ -31,6 +31,7 @@ PtyBoard::PtyBoard(const sim::BoardOptions& faults, double timeScale)
 
 PtyBoard::~PtyBoard() {
   if (!alias_.empty()) removeAlias(aliasFolder_, alias_);
+  closeFd(rxLog_);
   closeFd(slave_);
   closeFd(master_);
   closeFd(stopPipe_[0]);
@@ -112,6 +113,7 @@ void PtyBoard::takeInput(Clock::time_point now) {
   while ((n = read(master_, chunk, sizeof chunk)) > 0) {
     catchUp(now);
     received_.insert(received_.end(), chunk, chunk + n);
+    if (rxLog_ >= 0) (void)!write(rxLog_, chunk, static_cast<size_t>(n));
     board_.receive(chunk, static_cast<size_t>(n));
     queueOutput(board_.nowUs());
   }
@@ -148,6 +150,13 @@ void PtyBoard::run() {
       takeInput(Clock::now());
     }
   }
+}
+
+bool PtyBoard::logReceivedTo(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  closeFd(rxLog_);
+  rxLog_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  return rxLog_ >= 0;
 }
 
 std::vector<uint8_t> PtyBoard::received() {

@@ -40,6 +40,10 @@ class PtyBoard {
 
   // Every byte the board has received so far.
   std::vector<uint8_t> received();
+  // From now on also appends every received byte to the file at `path`
+  // (created or emptied), written as it arrives so that another process can
+  // watch it. False, with errno, when the file cannot be opened.
+  bool logReceivedTo(const std::string& path);
   // The settings in force on the board.
   regSettings_float settings();
   // Changes the fault mode while running.
@@ -70,6 +74,7 @@ class PtyBoard {
 
   int master_ = -1;
   int slave_ = -1;  // held so the master never sees a hang-up between hosts
+  int rxLog_ = -1;
   int stopPipe_[2] = {-1, -1};
   std::string aliasFolder_;
   std::string devicePath_;

@@ -1,0 +1,50 @@
+/* Looks into a running program's main window from outside, for the end-to-end
+ * test under Wine, where screen coordinates are the X display's:
+ *
+ *   win_probe origin TITLE   prints "X Y WIDTH HEIGHT": the screen position
+ *                            of the client area's top-left corner and the
+ *                            client area's size
+ *   win_probe text TITLE ID  prints the text of the child control ID
+ *
+ * Exit status 1 when the window or the control does not exist, 2 on bad
+ * arguments. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+static int printOrigin(HWND window) {
+  RECT client;
+  POINT origin = {0, 0};
+  if (!GetClientRect(window, &client) || !ClientToScreen(window, &origin)) return 1;
+  printf("%ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
+  return 0;
+}
+
+static int printText(HWND window, const char* idText) {
+  char text[256];
+  HWND control = GetDlgItem(window, atoi(idText));
+  if (control == NULL) return 1;
+  /* GetWindowText does not ask another process's controls for their text;
+   * WM_GETTEXT does. */
+  text[0] = '\0';
+  if (!SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_ABORTIFHUNG, 5000,
+                           NULL))
+    return 1;
+  printf("%s\n", text);
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  const int wantsText = argc == 4 && strcmp(argv[1], "text") == 0;
+  if (!wantsText && !(argc == 3 && strcmp(argv[1], "origin") == 0)) {
+    fprintf(stderr, "usage: win_probe origin TITLE | win_probe text TITLE ID\n");
+    return 2;
+  }
+  HWND window = FindWindowA(NULL, argv[2]);
+  if (window == NULL) {
+    fprintf(stderr, "win_probe: no window \"%s\"\n", argv[2]);
+    return 1;
+  }
+  return wantsText ? printText(window, argv[3]) : printOrigin(window);
+}

@@ -1,0 +1,268 @@
+#!/usr/bin/env bash
+# kestrion.exe end to end under Wine, as a user would run it: its window on
+# a private Xvfb display, its serial driver on COM5, which is kestrion-board's
+# pseudo-terminal. xdotool clicks and types at the controls' client positions:
+# open the port, type a parameter set, Set regulator, Load regulator, Get H(t)
+# with 50 samples, Export trace, close the window.
+#
+# Fails when a frame the board receives differs from expected-wire.txt, when
+# Ht.txt differs by one byte from the same measurement exported by
+# kestrion-cli (or breaks the file format), or when the program does not end
+# with exit code 0.
+#
+# usage: wine_e2e.sh KESTRION_EXE KESTRION_BOARD KESTRION_CLI ARTIFACT_DIR
+set -euo pipefail
+
+if [ $# -ne 4 ]; then
+  echo "usage: $0 KESTRION_EXE KESTRION_BOARD KESTRION_CLI ARTIFACT_DIR" >&2
+  exit 2
+fi
+exe=$(realpath "$1")
+board=$(realpath "$2")
+cli=$(realpath "$3")
+mkdir -p "$4"
+artifacts=$(realpath "$4")
+here=$(cd "$(dirname "$0")" && pwd)
+title="Regulator settings Kestrion"
+
+for tool in Xvfb xdotool import wine wineserver wineboot x86_64-w64-mingw32-gcc od ps; do
+  command -v "$tool" >/dev/null || {
+    echo "wine-e2e: $tool is missing (tools/install-deps installs it)" >&2
+    exit 1
+  }
+done
+
+tmp=$(mktemp -d)
+xvfb_pid="" board_pid="" exe_pid=""
+export WINEPREFIX=$tmp/prefix WINEARCH=win64 WINEDEBUG=-all
+# No Mono or Gecko installer dialogs, and no menu entries for the desktop.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+cleanup() {
+  if [ -n "$exe_pid" ]; then kill "$exe_pid" 2>/dev/null || true; fi
+  if [ -n "$board_pid" ]; then kill "$board_pid" 2>/dev/null || true; fi
+  if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+received_hex() { od -An -v -tx1 "$tmp/rx.bin" | tr -d ' \n'; }
+
+fail() {
+  echo "wine-e2e: FAIL: $*" >&2
+  if [ -n "${DISPLAY:-}" ]; then
+    import -window root "$artifacts/wine-e2e-failure.png" 2>/dev/null || true
+    echo "wine-e2e: screen at the failure: $artifacts/wine-e2e-failure.png" >&2
+  fi
+  if [ -f "$tmp/rx.bin" ]; then
+    echo "wine-e2e: the board received $(received_hex)" >&2
+  fi
+  for log in wineboot.log board.err exe.log probe.log; do
+    if [ -s "$tmp/$log" ]; then
+      echo "--- $log" >&2
+      tail -n 20 "$tmp/$log" >&2
+    fi
+  done
+  exit 1
+}
+
+# poll SECONDS WHAT COMMAND...: runs COMMAND every 0.1 s until it succeeds.
+poll() {
+  local deadline=$((SECONDS + $1)) what=$2
+  shift 2
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
+    sleep 0.1
+  done
+}
+
+# True while process $1 runs; a child that has ended but not been waited for
+# no longer counts.
+running() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
+}
+
+# The display: Xvfb picks a free one and writes its number when it is ready.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+poll 30 "Xvfb" test -s "$tmp/display"
+export DISPLAY=":$(cat "$tmp/display")"
+
+# The board, logging what it receives, with its pty as COM5 for Wine.
+"$board" --alias-dir "$tmp/alias" --log-rx "$tmp/rx.bin" >"$tmp/board.out" 2>"$tmp/board.err" &
+board_pid=$!
+poll 10 "kestrion-board" test -s "$tmp/board.out"
+pty=$(cut -d' ' -f1 "$tmp/board.out")
+
+# The reference export: the same set and measurement through kestrion-cli,
+# the Linux build of the same core, against a board of its own.
+"$board" --alias-dir "$tmp/alias" --time-scale 4 >"$tmp/ref-board.out" 2>"$tmp/ref-board.err" &
+ref_board_pid=$!
+poll 10 "the reference board" test -s "$tmp/ref-board.out"
+"$cli" --device "$(cut -d' ' -f1 "$tmp/ref-board.out")" \
+  set W=1.5 Tvz=0.05 type=PSD K=2,3 Ti=0.8 Td=0.1 N=8 Beta=1 Awindup=0.5 filter=2 \
+  measure 50 --export "$tmp/reference-Ht.txt" >"$tmp/cli.log" 2>&1 ||
+  fail "kestrion-cli could not make the reference export: $(cat "$tmp/cli.log")"
+kill "$ref_board_pid"
+wait "$ref_board_pid" || true
+
+# A fresh prefix with one server for the whole test. Managed=N: Wine draws
+# the frame itself, so the window keeps its full outer size.
+mkdir -p "$WINEPREFIX"
+wineserver -p >"$tmp/wineserver.log" 2>&1
+wineboot -i >"$tmp/wineboot.log" 2>&1 || fail "wineboot could not make the prefix"
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$tmp/wineboot.log" 2>&1 ||
+  fail "could not set Managed=N"
+ln -sfn "$pty" "$WINEPREFIX/dosdevices/com5"
+
+x86_64-w64-mingw32-gcc -O2 -o "$tmp/win_probe.exe" "$here/win_probe.c" -luser32
+probe() { wine "$tmp/win_probe.exe" "$@" 2>>"$tmp/probe.log" | tr -d '\r'; }
+
+# The program, in a working folder of its own: Ht.txt lands there. Its output
+# goes to a file, since Wine's helper processes would hold a pipe open.
+mkdir "$tmp/work"
+(cd "$tmp/work" && exec wine "$exe") >"$tmp/exe.log" 2>&1 &
+exe_pid=$!
+
+window_shown() {
+  running "$exe_pid" || fail "kestrion.exe ended before its window appeared"
+  xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1
+}
+poll 120 "the main window" window_shown
+window=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" = 1366 ] && [ "$HEIGHT" = 768 ] || fail "the window is ${WIDTH}x$HEIGHT, not 1366x768"
+read -r ox oy client_w client_h < <(probe origin "$title") || fail "no client area found"
+echo "wine-e2e: window up after ${SECONDS}s; client area ${client_w}x$client_h at $ox,$oy"
+
+# Client positions of the controls driven here (x y width height), from the
+# layout table.
+declare -A control=(
+  [W]="30 65 200 20" [Tvz]="30 125 200 20" [PSD]="30 190 50 30"
+  [K]="30 315 200 20" [Ti]="30 375 200 20" [Td]="30 435 200 20"
+  [N]="30 495 200 20" [Beta]="30 555 200 20" [Awindup]="30 615 200 20"
+  [Filter]="30 675 200 20" [Port]="560 677 100 20" [OpenPort]="670 672 200 30"
+  [Set]="290 30 150 30" [Load]="450 30 150 30" [Samples]="710 35 60 20"
+  [GetHt]="780 30 150 30" [Export]="1150 30 150 30"
+)
+click() {
+  local x y w h
+  read -r x y w h <<<"${control[$1]}"
+  xdotool mousemove --sync $((ox + x + w / 2)) $((oy + y + h / 2)) click 1
+  sleep 0.05
+}
+typeInto() {
+  click "$1"
+  xdotool type --delay 15 "$2"
+}
+
+# expect_text ID TEXT: waits until control ID shows TEXT.
+expect_text() {
+  local deadline=$((SECONDS + 15)) shown=""
+  until shown=$(probe text "$title" "$1") && [ "$shown" = "$2" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "control $1 shows \"$shown\", not \"$2\""
+    sleep 0.1
+  done
+}
+
+# The frames of the given steps of expected-wire.txt, as one hex string.
+expected_hex() {
+  awk -v steps=" $* " '!/^#/ && NF > 1 && index(steps, " " $1 " ") {
+    for (i = 2; i <= NF; i++) printf "%s", tolower($i)
+  }' "$here/expected-wire.txt"
+}
+received_at_least() { [ $(($(stat -c %s "$tmp/rx.bin") * 2)) -ge "$1" ]; }
+# expect_wire STEP...: waits until the board has received as many bytes as
+# the frames of these steps hold, and requires exactly those bytes.
+expect_wire() {
+  local want
+  want=$(expected_hex "$@")
+  [ -n "$want" ] || fail "no frames for $* in expected-wire.txt"
+  poll 30 "the frames of '$*' on the wire" received_at_least ${#want}
+  [ "$(received_hex)" = "$want" ] ||
+    fail "after '$*' the board received
+  $(received_hex)
+expected
+  $want"
+}
+
+typeInto Port COM5
+click OpenPort
+
+typeInto W 1.5
+typeInto Tvz 0.05
+click PSD
+typeInto K 2,3
+typeInto Ti 0.8
+typeInto Td 0.1
+typeInto N 8
+typeInto Beta 1
+typeInto Awindup 0.5
+# From no selection, the third Down picks entry 2, "Back differences".
+click Filter
+xdotool key --delay 50 Down Down Down
+click Set
+expect_wire set
+# The form shows the values as sent.
+expect_text 224 2.29688
+expect_text 223 0.0507812
+expect_text 225 0.796875
+expect_text 226 0.09375
+expect_text 250 "Back differences"
+
+# Load regulator must bring the board's K back over an unsent edit.
+click K
+xdotool key End $(printf 'BackSpace %.0s' 1 2 3 4 5 6 7 8 9 10)
+xdotool type 9
+expect_text 224 9
+click Load
+expect_wire set load
+expect_text 224 2.29688
+
+typeInto Samples 50
+click GetHt
+expect_wire set load measure
+
+# The host sends the reset on the end marker and posts the last buffer right
+# after it, so an export may still find the store one post short: repeat it
+# until the file is complete.
+ht=$tmp/work/Ht.txt
+for try in 1 2 3 4 5; do
+  click Export
+  poll 10 "Export trace to write Ht.txt" test -s "$ht"
+  [ "$(wc -l <"$ht")" -lt 52 ] || break
+  sleep 0.2
+done
+import -window root "$artifacts/wine-e2e.png"
+
+# The format, checked on its own: CR LF line ends, the two header lines, then
+# 50 lines of five "%f" numbers: sample 0 to 49, W as sent, U(regulator) 0.
+awk -v n=52 '
+  BEGIN { f = "-?[0-9]+\\.[0-9][0-9][0-9][0-9][0-9][0-9]"; line = "^" f "(\t" f ")(\t" f ")(\t" f ")(\t" f ")\r$" }
+  NR == 1 && $0 != "#\tExported regulator runtime data\r" { print "line 1: " $0; bad = 1 }
+  NR == 2 && $0 != "Sample number\tW (set value)\tU(dac)\tU(regulator)\tY\r" { print "line 2: " $0; bad = 1 }
+  NR > 2 {
+    split($0, v, "\t")
+    if ($0 !~ line || v[1] != sprintf("%d.000000", NR - 3) || v[2] != "1.500000" || v[4] != "0.000000") {
+      print "line " NR ": " $0; bad = 1
+    }
+  }
+  END { if (NR != n) { print NR " lines, not " n; bad = 1 } exit bad }
+' "$ht" >"$tmp/format.log" || fail "Ht.txt is not in the export format: $(head -n 5 "$tmp/format.log")"
+[ "$(tail -c 2 "$ht" | od -An -tx1 | tr -d ' \n')" = 0d0a ] || fail "Ht.txt does not end in CR LF"
+cmp "$ht" "$tmp/reference-Ht.txt" >"$tmp/cmp.log" ||
+  fail "Ht.txt differs from kestrion-cli's export of the same measurement: $(cat "$tmp/cmp.log")"
+
+xdotool key alt+F4
+poll 30 "kestrion.exe to end after its window closed" eval '! running "$exe_pid"'
+status=0
+wait "$exe_pid" || status=$?
+exe_pid=""
+[ "$status" -eq 0 ] || fail "kestrion.exe ended with exit code $status"
+# Closing sends nothing.
+expect_wire set load measure
+
+echo "wine-e2e: passed in ${SECONDS}s; screenshot $artifacts/wine-e2e.png"
