@@ -56,9 +56,14 @@ class ReleasingChannel : public MessageChannel {
   bool post(const Message& m) override {
     if (m.id == MSG_MEAS_HT) checkSamples(reinterpret_cast<const MeasData*>(m.wParam));
     if (m.id == MSG_REG_GET) FUZZ_CHECK(m.lParam != 0);
+    idleNotices += m.id == MSG_PROTO_IDLE;
+    readResults += m.id == MSG_REG_GET;
     releasePayload(Direction::ToUi, m);
     return true;
   }
+
+  int idleNotices = 0;
+  int readResults = 0;
 
  private:
   static void checkSamples(const MeasData* buffer) {
@@ -112,12 +117,19 @@ class Rig : public FrameSink {
     std::memcpy(payload, buffer, length);
 
     const State before = stateOf(proto);
+    const int idleNotices = toUi.idleNotices, readResults = toUi.readResults;
     proto.frameReceived(payload, control, id);
     const State after = stateOf(proto);
     FUZZ_CHECK(after != State::Unknown);
     FUZZ_CHECK(mayMove(before, after));
     FUZZ_CHECK(proto.pcktTxBuffPos >= 0 && proto.pcktTxBuffPos <= 1);
     if (checkSent()) FUZZ_CHECK(after == State::Resetting);
+    // A completed read, and the idle notice, leave the protocol idle, and
+    // the notice comes exactly when it becomes idle.
+    if (toUi.readResults != readResults)
+      FUZZ_CHECK(before == State::Reading && after == State::Idle);
+    const bool becameIdle = after == State::Idle && before != State::Idle;
+    FUZZ_CHECK(toUi.idleNotices - idleNotices == (becameIdle ? 1 : 0));
   }
 
   // Every write since the last check is one well-formed frame, and the
