@@ -137,11 +137,11 @@ class FaultSoak : public test::StackTest, public ::testing::WithParamInterface<S
   }
 
   // Clicks `button` as a user does when nothing seems to happen, until
-  // `done` holds after a click; false when `attempts` clicks did not do it.
-  // A click that gave way to a reset is repeated once the board has
-  // acknowledged the reset.
-  bool persist(unsigned button, bool (SoakWindow::*done)(Mark) const,
-               unsigned long SoakWindow::*lastOfKind, milliseconds patience) {
+  // `done` holds after a click; returns the clicks it took, 0 when eight did
+  // not do it. A click that gave way to a reset is repeated once the board
+  // has acknowledged the reset.
+  int persist(unsigned button, bool (SoakWindow::*done)(Mark) const,
+              unsigned long SoakWindow::*lastOfKind, milliseconds patience) {
     for (int attempt = 0; attempt < 8; ++attempt) {
       const Mark mark = window.click(button);
       ++clicks;
@@ -151,15 +151,15 @@ class FaultSoak : public test::StackTest, public ::testing::WithParamInterface<S
       };
       if (!window.pumpUntil(settled, patience)) continue;
       // A result may trail the idle notice by a moment.
-      if (window.pumpUntil(carriedOut, milliseconds(100))) return true;
+      if (window.pumpUntil(carriedOut, milliseconds(100))) return attempt + 1;
     }
-    return false;
+    return 0;
   }
-  bool load() {
+  int load() {
     return persist(ID_LOAD_REGULATOR, &SoakWindow::readSince, &SoakWindow::lastRead,
                    milliseconds(2000));
   }
-  bool measure(unsigned samples) {
+  int measure(unsigned samples) {
     window.type(ID_SAMPLES, std::to_string(samples));
     const auto streaming = milliseconds(static_cast<long>(samples * kMeasureStreamMs / kTimeScale));
     return persist(ID_GET_HT, &SoakWindow::measuredSince, &SoakWindow::lastPost,
@@ -216,7 +216,7 @@ class FaultSoak : public test::StackTest, public ::testing::WithParamInterface<S
 void FaultSoak::noisyLine() {
   startNoisy(100);
   unsigned long complete = 0;
-  for (int round = 0; round < 6 * scale; ++round) {
+  for (int round = 0; round < 10 * scale; ++round) {
     ASSERT_TRUE(load()) << round;
     expectBoardSet(window.lastSettings);
     const unsigned long before = corruptedToHost();
@@ -250,7 +250,9 @@ void FaultSoak::silentMidMeasurement() {
     EXPECT_FALSE(window.answeredSince(quiet)) << round;
     EXPECT_EQ(stored(), held);
     noisy->line.requestFault({});
-    ASSERT_TRUE(load()) << round;
+    // The first click resets the protocol, the one after the reset's
+    // acknowledgement is carried out.
+    ASSERT_EQ(load(), 2) << round;
     expectBoardSet(window.lastSettings);
     EXPECT_EQ(stored(), held);  // the partial trace is kept
   }
@@ -340,6 +342,7 @@ void FaultSoak::commandFlood() {
   }
   clicks += sent;
   window.pumpFor(milliseconds(500));
+  EXPECT_LE(load(), 2);  // at most one reset away from serving
   char what[120];
   std::snprintf(what, sizeof what,
                 "%lu commands, %lu bursts into a streaming measurement, %lu resets", sent, bursts,

@@ -56,6 +56,7 @@ class NoisyLine final : public SerialPort, private SerialHost {
     return board_.RS232Read();
   }
   int RS232Write(const unsigned char* lpBuf, unsigned long dwToWrite) override {
+    applyFault();
     // Every request goes out with id 0, so the control byte of a frame
     // that starts in this write sits unstuffed at index 4.
     if (dwToWrite > 4 && lpBuf[4] == CMD_RESET_COMM) ++resetFramesSent;
