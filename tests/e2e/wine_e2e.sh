@@ -25,7 +25,7 @@ artifacts=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 title="Regulator settings Kestrion"
 
-for tool in Xvfb xdotool import wine wineserver wineboot x86_64-w64-mingw32-gcc od ps; do
+for tool in Xvfb xdotool import wine wineserver wineboot x86_64-w64-mingw32-gcc-posix od ps; do
   command -v "$tool" >/dev/null || {
     echo "wine-e2e: $tool is missing (tools/install-deps installs it)" >&2
     exit 1
@@ -54,7 +54,6 @@ fail() {
   echo "wine-e2e: FAIL: $*" >&2
   if [ -n "${DISPLAY:-}" ]; then
     import -window root "$artifacts/wine-e2e-failure.png" 2>/dev/null || true
-    echo "wine-e2e: screen at the failure: $artifacts/wine-e2e-failure.png" >&2
   fi
   if [ -f "$tmp/rx.bin" ]; then
     echo "wine-e2e: the board received $(received_hex)" >&2
@@ -65,6 +64,11 @@ fail() {
       tail -n 20 "$tmp/$log" >&2
     fi
   done
+  # What the test saw, kept past the temporary folder.
+  mkdir -p "$artifacts/wine-e2e-failure"
+  cp -f "$tmp"/*.log "$tmp"/rx.bin "$tmp"/reference-Ht.txt "$tmp"/work/Ht.txt \
+    "$artifacts/wine-e2e-failure/" 2>/dev/null || true
+  echo "wine-e2e: the screen and the files of the failed run: $artifacts/wine-e2e-failure*" >&2
   exit 1
 }
 
@@ -118,7 +122,7 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$tmp/wineboot
   fail "could not set Managed=N"
 ln -sfn "$pty" "$WINEPREFIX/dosdevices/com5"
 
-x86_64-w64-mingw32-gcc -O2 -o "$tmp/win_probe.exe" "$here/win_probe.c" -luser32
+x86_64-w64-mingw32-gcc-posix -O2 -o "$tmp/win_probe.exe" "$here/win_probe.c" -luser32
 probe() { wine "$tmp/win_probe.exe" "$@" 2>>"$tmp/probe.log" | tr -d '\r'; }
 
 # The program, in a working folder of its own: Ht.txt lands there. Its output
