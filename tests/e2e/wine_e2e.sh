@@ -33,7 +33,7 @@ for tool in Xvfb xdotool import wine wineserver wineboot x86_64-w64-mingw32-gcc-
 done
 
 tmp=$(mktemp -d)
-xvfb_pid="" board_pid="" exe_pid=""
+xvfb_pid="" board_pid="" ref_board_pid="" exe_pid=""
 export WINEPREFIX=$tmp/prefix WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko installer dialogs, and no menu entries for the desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -41,6 +41,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 cleanup() {
   if [ -n "$exe_pid" ]; then kill "$exe_pid" 2>/dev/null || true; fi
   if [ -n "$board_pid" ]; then kill "$board_pid" 2>/dev/null || true; fi
+  if [ -n "$ref_board_pid" ]; then kill "$ref_board_pid" 2>/dev/null || true; fi
   if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
@@ -112,12 +113,13 @@ poll 10 "the reference board" test -s "$tmp/ref-board.out"
   fail "kestrion-cli could not make the reference export: $(cat "$tmp/cli.log")"
 kill "$ref_board_pid"
 wait "$ref_board_pid" || true
+ref_board_pid=""
 
 # A fresh prefix with one server for the whole test. Managed=N: Wine draws
 # the frame itself, so the window keeps its full outer size.
 mkdir -p "$WINEPREFIX"
 wineserver -p >"$tmp/wineserver.log" 2>&1
-wineboot -i >"$tmp/wineboot.log" 2>&1 || fail "wineboot could not make the prefix"
+timeout 300 wineboot -i >"$tmp/wineboot.log" 2>&1 || fail "wineboot could not make the prefix"
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$tmp/wineboot.log" 2>&1 ||
   fail "could not set Managed=N"
 ln -sfn "$pty" "$WINEPREFIX/dosdevices/com5"
