@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QPainter>
 #include <functional>
+#include <utility>
 
 #include "layout.h"
 #include "qt_canvas.h"
@@ -44,6 +45,8 @@ MainWindow::MainWindow()
   resize(kWindowWidth, kWindowHeight);
   DoCreateRegSettingsWindow(controls_);
   DoCreateCtrlPanel(controls_);
+  // The logic makes the plot's pens and rectangles: after the controls, as
+  // window creation does.
   logic_ = std::make_unique<MainWindowLogic>(controls_, comm_.toComm(), boxes_, files_);
 }
 
