@@ -137,12 +137,12 @@ class FaultSoak : public test::StackTest, public ::testing::WithParamInterface<S
   }
 
   // Clicks `button` as a user does when nothing seems to happen, until
-  // `done` holds after a click; returns the clicks it took, 0 when eight did
-  // not do it. A click that gave way to a reset is repeated once the board
+  // `done` holds after a click; returns the clicks it took, 0 when
+  // `maxClicks` did not do it. A click that gave way to a reset is repeated once the board
   // has acknowledged the reset.
   int persist(unsigned button, bool (SoakWindow::*done)(Mark) const,
               unsigned long SoakWindow::*lastOfKind, milliseconds patience) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    for (int attempt = 0; attempt < maxClicks; ++attempt) {
       const Mark mark = window.click(button);
       ++clicks;
       const auto carriedOut = [&] { return (window.*done)(mark); };
@@ -208,6 +208,7 @@ class FaultSoak : public test::StackTest, public ::testing::WithParamInterface<S
   std::thread runner;
   std::vector<std::string> expectedNotices;
   unsigned long clicks = 0;
+  int maxClicks = 8;
   const int scale = soakScale();
 };
 
@@ -215,6 +216,9 @@ class FaultSoak : public test::StackTest, public ::testing::WithParamInterface<S
 // frame and the one after it (an end byte turned header), never alters one.
 void FaultSoak::noisyLine() {
   startNoisy(100);
+  // About a third of the clicks meet a lost request, end marker or
+  // acknowledgement, and the user has to click again.
+  maxClicks = 40;
   unsigned long complete = 0;
   for (int round = 0; round < 10 * scale; ++round) {
     ASSERT_TRUE(load()) << round;
