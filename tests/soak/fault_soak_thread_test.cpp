@@ -198,8 +198,8 @@ class FaultSoak : public test::StackTest, public ::testing::WithParamInterface<S
     EXPECT_EQ(window.box.shown, expectedNotices);
   }
   void report(const char* what) {
-    std::printf("[soak] %s: %lu clicks, %lu reads, %lu buffers checked, %s\n", GetParam().name,
-                clicks, window.reads, window.storeChecks, what);
+    std::printf("[soak] %s: %lu clicks, %lu reads, %lu sets, %lu buffers checked, %s\n",
+                GetParam().name, clicks, window.reads, window.sets, window.storeChecks, what);
   }
 
   SoakWindow window;
