@@ -100,7 +100,7 @@ class FaultSoak : public test::StackTest, public ::testing::WithParamInterface<S
   void startNoisy(unsigned oneIn) {
     noisy = std::make_unique<NoisyStack>(window.queue, oneIn);
     window.connect(noisy->toComm);
-    openPort("SIM");
+    openAndLoad("SIM");
   }
   void startPtyStack() {
     stack = std::make_unique<PosixCommStack>(window.queue);
@@ -120,12 +120,26 @@ class FaultSoak : public test::StackTest, public ::testing::WithParamInterface<S
     runner.join();
     board.reset();
   }
-  // Types the name and opens it; the open's pass is over well before the
-  // next click.
-  void openPort(const char* name) {
+  void clickOpen(const char* name) {
     window.type(ID_PORT_NAME, name);
     window.click(ID_OPEN_PORT);
-    window.pumpFor(milliseconds(300));
+  }
+  // Opens the port and loads the board's set through it. A click that the
+  // thread takes in the same pass as the open (a slow thread on a loaded
+  // machine) still meets the closed port and says so; that click and its
+  // notice are the open's, and the click is repeated.
+  void openAndLoad(const char* name) {
+    clickOpen(name);
+    for (int attempt = 0; attempt < maxClicks; ++attempt) {
+      const size_t told = window.box.shown.size();
+      const Mark mark = window.click(ID_LOAD_REGULATOR);
+      ++clicks;
+      const auto closed = [&] { return window.box.shown.size() > told; };
+      window.pumpUntil([&] { return window.readSince(mark) || closed(); }, milliseconds(2000));
+      if (window.readSince(mark)) return;
+      if (closed() && window.box.shown.back() == TXT_PORT_CLOSED) window.box.shown.pop_back();
+    }
+    FAIL() << "the port did not open and serve";
   }
   // The first notice not yet expected; it is expected from here on.
   std::string nextNotice() {
@@ -215,10 +229,10 @@ class FaultSoak : public test::StackTest, public ::testing::WithParamInterface<S
 // One byte in 100 flipped, both ways. A flipped byte loses at most its own
 // frame and the one after it (an end byte turned header), never alters one.
 void FaultSoak::noisyLine() {
-  startNoisy(100);
   // About a third of the clicks meet a lost request, end marker or
   // acknowledgement, and the user has to click again.
   maxClicks = 40;
+  startNoisy(100);
   unsigned long complete = 0;
   for (int round = 0; round < 10 * scale; ++round) {
     ASSERT_TRUE(load()) << round;
@@ -288,8 +302,7 @@ void FaultSoak::pulledAdapter() {
   startPtyStack();
   for (int round = 0; round < 3 * scale; ++round) {
     startBoard();
-    openPort("BRD0");
-    ASSERT_TRUE(load()) << round;
+    ASSERT_NO_FATAL_FAILURE(openAndLoad("BRD0")) << round;
     window.type(ID_SAMPLES, "200");
     window.click(ID_GET_HT);
     ASSERT_TRUE(storedAtLeast(15, milliseconds(3000))) << round;
@@ -301,7 +314,7 @@ void FaultSoak::pulledAdapter() {
     EXPECT_EQ(stored(), held);
   }
   startBoard();
-  openPort("BRD0");
+  openAndLoad("BRD0");
   report("adapter pulled in mid-measurement each round");
 }
 
@@ -315,14 +328,13 @@ void FaultSoak::portHeldElsewhere() {
   other.attach(&host);
   ASSERT_EQ(other.RS232Open("BRD0"), 0);
   for (int round = 0; round < 5 * scale; ++round) {
-    openPort("BRD0");
+    clickOpen("BRD0");
     EXPECT_EQ(nextNotice(), TXT_OPEN_FAILED) << round;
     window.click(ID_LOAD_REGULATOR);
     EXPECT_EQ(nextNotice(), TXT_PORT_CLOSED) << round;
   }
   other.RS232Close();
-  openPort("BRD0");
-  ASSERT_TRUE(load());
+  ASSERT_NO_FATAL_FAILURE(openAndLoad("BRD0"));
   EXPECT_EQ(other.RS232Open("BRD0"), 1);
   report("opens refused while held");
 }
