@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "UI.h"
+#include "core/fake_form.h"
 #include "fuzz_check.h"
 #include "layout.h"
 #include "textnum.h"
@@ -25,31 +25,7 @@
 namespace kestrion::fuzz {
 namespace {
 
-// The controls as Win32 keeps them: text cut to the size asked for.
-class FakeForm : public FormView {
- public:
-  int GetWindowText(int id, char* buf, int size) override {
-    const std::string& text = texts[id];
-    const int n = std::min(static_cast<int>(text.size()), size - 1);
-    std::memcpy(buf, text.data(), n);
-    buf[n] = '\0';
-    return n;
-  }
-  void SetDlgItemText(int id, const char* text) override { texts[id] = text; }
-  int IsDlgButtonChecked(int id) override { return checked[id] ? 1 : 0; }
-  void CheckRadioButton(int first, int last, int check) override {
-    for (int id = first; id <= last; ++id) checked[id] = id == check;
-  }
-  int GetComboSelection(int) override { return selection; }
-  void SetComboSelection(int, int index) override {
-    selection = index >= 0 && index < 4 ? index : -1;
-  }
-  void InvalidateAll() override {}
-
-  std::map<int, std::string> texts;
-  std::map<int, bool> checked;
-  int selection = -1;
-};
+using test::FakeForm;
 
 class NoChannel : public MessageChannel {
  public:

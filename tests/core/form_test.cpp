@@ -9,42 +9,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "UI.h"
 #include "core/comma_locale.h"
+#include "core/fake_form.h"
 #include "layout.h"
 
 namespace kestrion {
 namespace {
 
-// The controls as Win32 keeps them.
-struct FakeForm : FormView {
-  int GetWindowText(int id, char* buf, int size) override {
-    const std::string& text = texts[id];
-    const int n = std::min(static_cast<int>(text.size()), size - 1);
-    std::memcpy(buf, text.data(), n);
-    buf[n] = '\0';
-    return n;
-  }
-  void SetDlgItemText(int id, const char* text) override { texts[id] = text; }
-  int IsDlgButtonChecked(int id) override { return checked[id] ? 1 : 0; }
-  void CheckRadioButton(int first, int last, int check) override {
-    for (int id = first; id <= last; ++id) checked[id] = id == check;
-  }
-  int GetComboSelection(int) override { return selection; }
-  void SetComboSelection(int, int index) override {
-    selection = index >= 0 && index < 4 ? index : -1;
-  }
-  void InvalidateAll() override { ++invalidations; }
-
-  std::map<int, std::string> texts;
-  std::map<int, bool> checked;
-  int selection = -1;
-  int invalidations = 0;
-};
+using test::FakeForm;
 
 struct RecordingChannel : MessageChannel {
   ~RecordingChannel() { releaseAll(); }

@@ -6,14 +6,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "UI.h"
+#include "core/fake_form.h"
 #include "export_files.h"
 #include "layout.h"
 #include "posix_queue.h"
@@ -71,31 +70,6 @@ inline std::string storeFault(const MeasurementStore& store) {
   return {};
 }
 
-// The controls as a toolkit keeps them.
-struct FakeForm final : FormView {
-  int GetWindowText(int id, char* buf, int size) override {
-    const std::string& text = texts[id];
-    const int n = std::min(static_cast<int>(text.size()), size - 1);
-    std::memcpy(buf, text.data(), static_cast<size_t>(n));
-    buf[n] = '\0';
-    return n;
-  }
-  void SetDlgItemText(int id, const char* text) override { texts[id] = text; }
-  int IsDlgButtonChecked(int id) override { return checked[id] ? 1 : 0; }
-  void CheckRadioButton(int first, int last, int check) override {
-    for (int id = first; id <= last; ++id) checked[id] = id == check;
-  }
-  int GetComboSelection(int) override { return selection; }
-  void SetComboSelection(int, int index) override {
-    selection = index >= 0 && index < 4 ? index : -1;
-  }
-  void InvalidateAll() override {}
-
-  std::map<int, std::string> texts;
-  std::map<int, bool> checked;
-  int selection = -1;
-};
-
 struct RecordingBox final : MessageBoxView {
   void show(const char* text, const char*) override { shown.emplace_back(text); }
   std::vector<std::string> shown;
@@ -149,7 +123,7 @@ class SoakWindow {
   bool answeredSince(Mark mark) const { return seq > mark.seq; }
 
   PosixQueue queue{Direction::ToUi};
-  FakeForm form;
+  test::FakeForm form;
   RecordingBox box;
   PosixExportFiles files;
   std::unique_ptr<MainWindowLogic> logic;
