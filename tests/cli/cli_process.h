@@ -9,11 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "common/runtime_dir.h"
 
 namespace kestrion::test {
 
@@ -39,23 +40,7 @@ inline std::vector<std::string> lines(const std::string& text) {
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kestrion-cli-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    scratch = tmpl;
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    hadRuntime_ = saved != nullptr;
-    if (saved) savedRuntime_ = saved;
-    setenv("XDG_RUNTIME_DIR", scratch.c_str(), 1);
-    aliasFolder = scratch + "/kestrion";
-  }
-  void TearDown() override {
-    if (hadRuntime_)
-      setenv("XDG_RUNTIME_DIR", savedRuntime_.c_str(), 1);
-    else
-      unsetenv("XDG_RUNTIME_DIR");
-    std::filesystem::remove_all(scratch);
-  }
+  void SetUp() override { ASSERT_TRUE(runtime.made()); }
 
   // Runs kestrion-cli with `args` in the scratch folder.
   CliResult run(const std::vector<std::string>& args) {
@@ -83,12 +68,10 @@ class CliTest : public ::testing::Test {
     return r;
   }
 
-  std::string scratch;
-  std::string aliasFolder;
-
- private:
-  std::string savedRuntime_;
-  bool hadRuntime_ = false;
+  // Also the runtime folder, so the aliases go to scratch/kestrion.
+  RuntimeDir runtime{"cli-test"};
+  const std::string scratch = runtime.string();
+  const std::string aliasFolder = runtime.aliasFolder();
 };
 
 }  // namespace kestrion::test

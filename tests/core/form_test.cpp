@@ -2,8 +2,6 @@
 // message box: what the form reads and shows, what each command posts, and
 // what happens to every result and notification handed to the window.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "UI.h"
+#include "common/temp_dir.h"
 #include "core/comma_locale.h"
 #include "core/fake_form.h"
 #include "layout.h"
@@ -242,17 +241,15 @@ TEST_F(Window, RefusedPostsFreeTheirPayloads) {
 }
 
 TEST_F(Window, ExportUsesTheNameAsTypedAndReportsAFailure) {
-  char folder[] = "/tmp/kestrion-form-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string name = std::string(folder) + "/results,1.txt";
+  const test::TempDir folder{"form"};
+  ASSERT_TRUE(folder.made());
+  const std::string name = folder.string() + "/results,1.txt";
   form.texts[ID_FILE_NAME] = name;
   logic.OnBtnClick(ID_EXPORT);
   EXPECT_EQ(files.targets.back(), name);
   EXPECT_TRUE(box.shown.empty());
-  std::remove(name.c_str());
-  rmdir(folder);
 
-  form.texts[ID_FILE_NAME] = std::string(folder) + "/gone/Ht.txt";
+  form.texts[ID_FILE_NAME] = folder.string() + "/gone/Ht.txt";
   logic.OnBtnClick(ID_EXPORT);
   ASSERT_EQ(box.shown.size(), 1u);
   EXPECT_EQ(box.shown[0], "Notification|Failed to write the export file.\n");

@@ -1,7 +1,6 @@
 // The store's conversion to volts, and the bytes and failure paths of its
 // export.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "UI.h"
+#include "common/temp_dir.h"
 #include "core/comma_locale.h"
 
 namespace kestrion {
@@ -101,9 +101,7 @@ std::string readFile(const fs::path& p) {
 class Export : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kestrion-store-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
+    ASSERT_TRUE(dir.made());
     target = (folder / "Ht.txt").string();
     Buffer b;
     b.receive(0, 0, 2047, 2047, 0);
@@ -111,8 +109,6 @@ class Export : public ::testing::Test {
     b.receive(2, 2, 0, 2132, -85);
     store.UiStoMeasData(b.entries);
   }
-  void TearDown() override { fs::remove_all(folder); }
-
   void writePrevious() { std::ofstream(target, std::ios::binary) << kPrevious; }
 
   static constexpr const char* kPrevious = "previous export, to be kept on failure\n";
@@ -123,7 +119,8 @@ class Export : public ::testing::Test {
       "1.000000\t1.000000\t1.000000\t0.000000\t12.047059\r\n"
       "2.000000\t-0.500000\t0.500000\t0.000000\t-12.041177\r\n";
 
-  fs::path folder;
+  const test::TempDir dir{"store"};
+  const fs::path folder = dir.path();
   std::string target;
   MeasurementStore store;
   TestFiles files;

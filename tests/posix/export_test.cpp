@@ -2,7 +2,6 @@
 // route, and each way a write can fail, with the previous file kept.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "common/temp_dir.h"
 #include "export_files.h"
 
 namespace kestrion {
@@ -50,17 +50,12 @@ class Unprivileged {
 class PosixExport : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kestrion-export-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    chmod(pattern, 0777);  // reachable after dropping privileges
+    ASSERT_TRUE(dir.made());
+    chmod(folder.c_str(), 0777);  // reachable after dropping privileges
     target = (folder / "Ht.txt").string();
     fill(3);
   }
-  void TearDown() override {
-    chmod(folder.c_str(), 0777);
-    fs::remove_all(folder);
-  }
+  void TearDown() override { chmod(folder.c_str(), 0777); }  // for its removal
 
   void fill(int samples) {
     MeasData buffer[MEAS_BUFF_LEN] = {};
@@ -83,7 +78,8 @@ class PosixExport : public ::testing::Test {
   }
   bool exported() { return store.doExportDataFile(target.c_str(), files); }
 
-  fs::path folder;
+  const test::TempDir dir{"export"};
+  const fs::path folder = dir.path();
   std::string target;
   MeasurementStore store;
   PosixExportFiles files;

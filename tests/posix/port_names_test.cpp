@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "common/temp_dir.h"
+
 namespace kestrion {
 namespace {
 
@@ -17,15 +19,11 @@ namespace fs = std::filesystem;
 
 class AliasFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kestrion-names-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    base = tmpl;
-    folder = base + "/aliases";
-  }
-  void TearDown() override { fs::remove_all(base); }
-  std::string base;
-  std::string folder;
+  void SetUp() override { ASSERT_TRUE(dir.made()); }
+
+  const test::TempDir dir{"names"};
+  const std::string base = dir.string();
+  const std::string folder = base + "/aliases";
 };
 
 TEST_F(AliasFolder, MapsTheUsualNamesToTheirDevices) {

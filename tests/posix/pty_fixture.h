@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/temp_dir.h"
 #include "port_names.h"
 #include "rs232.h"
 
@@ -33,15 +33,8 @@ class RecordingHost : public SerialHost {
 // A fresh pty with the alias "BRD0" pointing at its slave.
 class ScriptedPty {
  public:
-  ScriptedPty() {
-    char tmpl[] = "/tmp/kestrion-pty-XXXXXX";
-    if (mkdtemp(tmpl) != nullptr) folder = tmpl;
-    reopen();
-  }
-  ~ScriptedPty() {
-    closeMaster();
-    std::filesystem::remove_all(folder);
-  }
+  ScriptedPty() { reopen(); }
+  ~ScriptedPty() { closeMaster(); }
 
   // A new pty pair under the same alias (as a board started again).
   void reopen() {
@@ -68,7 +61,8 @@ class ScriptedPty {
     return out;
   }
 
-  std::string folder;
+  const TempDir dir{"pty"};
+  const std::string folder = dir.string();
   std::string slavePath;
   std::string alias;
   int master = -1;

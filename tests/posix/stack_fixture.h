@@ -4,18 +4,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "comm_stack.h"
+#include "common/runtime_dir.h"
 #include "layer2.h"
 #include "layer3.h"
 #include "posix_queue.h"
@@ -72,24 +71,10 @@ class UiSide {
 
 class StackTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    if (saved != nullptr) savedRuntime_ = saved;
-    hadRuntime_ = saved != nullptr;
-    char tmpl[] = "/tmp/kestrion-stack-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    runtime = tmpl;
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    aliasFolder = runtime + "/kestrion";
-  }
+  void SetUp() override { ASSERT_TRUE(runtime.made()); }
   void TearDown() override {
     if (stack) stack->UiEndThread();
     stack.reset();
-    if (hadRuntime_)
-      setenv("XDG_RUNTIME_DIR", savedRuntime_.c_str(), 1);
-    else
-      unsetenv("XDG_RUNTIME_DIR");
-    std::filesystem::remove_all(runtime);
   }
 
   void startStack() {
@@ -127,14 +112,10 @@ class StackTest : public ::testing::Test {
     post(MSG_REG_SET, reinterpret_cast<uintptr_t>(block));
   }
 
-  std::string runtime;
-  std::string aliasFolder;
+  RuntimeDir runtime{"stack"};
+  const std::string aliasFolder = runtime.aliasFolder();
   UiSide ui;
   std::unique_ptr<PosixCommStack> stack;
-
- private:
-  std::string savedRuntime_;
-  bool hadRuntime_ = false;
 };
 
 // The PSD set whose first settings frame is

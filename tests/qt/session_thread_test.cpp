@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/temp_dir.h"
 #include "core/comma_locale.h"
 #include "layout.h"
 #include "main_window.h"
@@ -210,9 +211,9 @@ TEST_P(Board, SetLoadMeasureAndExportFromTheForm) {
 
   // Export: to the file name as typed, one line a sample, points as decimal
   // marks.
-  char folder[] = "/tmp/kestrion-export-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string file = std::string(folder) + "/trace,1.txt";
+  const test::TempDir folder{"export"};
+  ASSERT_TRUE(folder.made());
+  const std::string file = folder.string() + "/trace,1.txt";
   type(ID_FILE_NAME, file.c_str());
   click(ID_EXPORT);
   std::ifstream in(file);  // the name as typed, comma included
@@ -224,7 +225,6 @@ TEST_P(Board, SetLoadMeasureAndExportFromTheForm) {
   EXPECT_EQ(lines[2].rfind("0.000000\t2.000000\t", 0), 0u) << lines[2];
   EXPECT_EQ(lines[101].rfind("99.000000\t", 0), 0u) << lines[101];
   EXPECT_TRUE(notices().empty());
-  std::filesystem::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, Board, ::testing::Values("SIM", "pty"));

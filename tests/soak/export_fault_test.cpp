@@ -2,7 +2,6 @@
 // form, the button clicked. Whatever stops the file being written, the
 // window says so, the previous export is as it was and no temporary is left.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "common/temp_dir.h"
 #include "soak_window.h"
 
 namespace kestrion::soak {
@@ -42,9 +42,7 @@ std::set<std::string> entries(const fs::path& folder) {
 class ExportUnderFaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kestrion-export-fault-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
+    ASSERT_TRUE(dir.made());
     window.connect(toComm);
     MeasData buffer[MEAS_BUFF_LEN] = {};
     for (int i = 0; i < 255; ++i)
@@ -54,8 +52,7 @@ class ExportUnderFaults : public ::testing::Test {
   }
   void TearDown() override {
     if (mounted_) umount2(folder.c_str(), MNT_DETACH);
-    chmod(folder.c_str(), 0700);
-    fs::remove_all(folder);
+    chmod(folder.c_str(), 0700);  // for its removal
   }
 
   void writePrevious() { std::ofstream(folder / "Ht.txt", std::ios::binary) << kPrevious; }
@@ -85,7 +82,8 @@ class ExportUnderFaults : public ::testing::Test {
     return mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
   }
 
-  fs::path folder;
+  const test::TempDir dir{"export-fault"};
+  const fs::path folder = dir.path();
   NullChannel toComm;
   SoakWindow window;
 
