@@ -1,15 +1,14 @@
 // kestrion-cli against the emulated board on a pseudo-terminal: the board
 // in-process where the test reads what it received, and the kestrion-board
 // program where the test runs it as a user would.
+#include "posix/board_thread.h"
+
 #include <signal.h>
 
 #include <chrono>
-#include <memory>
-#include <thread>
 
 #include "cli_process.h"
 #include "exit_codes.h"
-#include "pty_board.h"
 
 namespace kestrion::test {
 namespace {
@@ -37,33 +36,24 @@ std::vector<std::string> with(std::vector<std::string> head, const std::vector<s
 class CliBoard : public CliTest {
  protected:
   void TearDown() override {
-    if (board_) {
-      board_->requestStop();
-      loop_.join();
-      board_.reset();
-    }
+    board.stop();
     CliTest::TearDown();
   }
 
-  board::PtyBoard& startBoard(const sim::BoardOptions& faults = {}, double timeScale = 1.0) {
-    board_ = std::make_unique<board::PtyBoard>(faults, timeScale);
-    EXPECT_TRUE(board_->start(aliasFolder));
-    loop_ = std::thread([this] { board_->run(); });
-    return *board_;
+  bool startBoard(const sim::BoardOptions& faults = {}, double timeScale = 1.0) {
+    return board.start(aliasFolder, faults, timeScale);
   }
 
- private:
-  std::unique_ptr<board::PtyBoard> board_;
-  std::thread loop_;
+  BoardThread board;
 };
 
 TEST_F(CliBoard, SetPutsTheSettingsFramesOnTheWire) {
-  board::PtyBoard& board = startBoard();
-  const CliResult r = run(with({"--device", board.devicePath(), "--json"}, kExampleSet));
+  ASSERT_TRUE(startBoard());
+  const CliResult r = run(with({"--device", board->devicePath(), "--json"}, kExampleSet));
   ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
   EXPECT_EQ(r.out, kExampleJson + "\n");
-  EXPECT_EQ(board.received(), kExampleFrames);
-  const regSettings_float kept = board.settings();
+  EXPECT_EQ(board->received(), kExampleFrames);
+  const regSettings_float kept = board->settings();
   EXPECT_EQ(kept.iRegul, REGUL_PSD);
   EXPECT_EQ(kept.iK, 1.5f);
   EXPECT_EQ(kept.iTi, 2.0f);
@@ -72,13 +62,13 @@ TEST_F(CliBoard, SetPutsTheSettingsFramesOnTheWire) {
   std::vector<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(aliasFolder))
     left.push_back(e.path().filename());
-  EXPECT_EQ(left, std::vector<std::string>{board.alias()});
+  EXPECT_EQ(left, std::vector<std::string>{board->alias()});
 }
 
 TEST_F(CliBoard, LoadReadsBackWhatAnEarlierRunSent) {
-  board::PtyBoard& board = startBoard();
-  ASSERT_EQ(run(with({"--port", board.alias()}, kExampleSet)).exitCode, cli::kExitOk);
-  const CliResult r = run({"--port", board.alias(), "--json", "load"});
+  ASSERT_TRUE(startBoard());
+  ASSERT_EQ(run(with({"--port", board->alias()}, kExampleSet)).exitCode, cli::kExitOk);
+  const CliResult r = run({"--port", board->alias(), "--json", "load"});
   ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
   // A PSD image carries Ti, not the hysteresis: a fresh host shows 0 there.
   std::string expected = kExampleJson;
@@ -90,8 +80,8 @@ TEST_F(CliBoard, SetFailsWhenTheSecondPacketIsNotAcknowledged) {
   sim::BoardOptions faults;
   faults.fault = sim::Fault::AckWrongId;
   faults.nth = 2;
-  board::PtyBoard& board = startBoard(faults);
-  const CliResult r = run(with({"--port", board.alias(), "--timeout", "1"}, kExampleSet));
+  ASSERT_TRUE(startBoard(faults));
+  const CliResult r = run(with({"--port", board->alias(), "--timeout", "1"}, kExampleSet));
   EXPECT_EQ(r.exitCode, cli::kExitTimeout);
   EXPECT_NE(r.err.find("set: no answer from the board"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("not acknowledged"), std::string::npos) << r.err;
@@ -99,8 +89,8 @@ TEST_F(CliBoard, SetFailsWhenTheSecondPacketIsNotAcknowledged) {
 }
 
 TEST_F(CliBoard, MeasureExportsTheStream) {
-  board::PtyBoard& board = startBoard({}, 10.0);
-  const CliResult r = run({"--port", board.alias(), "measure", "50"});
+  ASSERT_TRUE(startBoard({}, 10.0));
+  const CliResult r = run({"--port", board->alias(), "measure", "50"});
   ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
   EXPECT_EQ(r.out, "50 samples written to Ht.txt\n");
   EXPECT_EQ(lines(readFile(scratch + "/Ht.txt")).size(), 52u);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 
 #include "UI.h"
 #include "common/temp_dir.h"
@@ -84,7 +85,10 @@ struct TestFiles : ExportFiles {
     return file;
   }
   bool replace(const char* tmp, const char* target) override {
-    return !replaceFails && std::rename(tmp, target) == 0;
+    if (replaceFails) return false;
+    std::error_code error;
+    fs::rename(tmp, target, error);
+    return !error;
   }
 
   bool noTemporary = false;
@@ -175,6 +179,7 @@ TEST_F(Export, InPlaceFailuresAreReported) {
   EXPECT_FALSE(store.doExportDataFile((folder / "missing" / "Ht.txt").c_str(), files));
   // A device that takes no byte: the close reports what the writes could not.
   EXPECT_FALSE(store.doExportDataFile("/dev/full", files));
+#endif
 }
 
 }  // namespace

@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 
-#include "pty_board.h"
+#include "board_thread.h"
 #include "stack_fixture.h"
 
 namespace kestrion {
@@ -27,25 +26,16 @@ class OnPtyBoard : public StackTest {
   }
 
   void startBoard(const sim::BoardOptions& faults = {}) {
-    board = std::make_unique<board::PtyBoard>(faults);
-    ASSERT_TRUE(board->start(aliasFolder));
+    ASSERT_TRUE(board.start(aliasFolder, faults));
     ASSERT_EQ(board->alias(), "BRD0");
-    runner = std::thread([b = board.get()] { b->run(); });
   }
-  // Ends the board and its pty, as when kestrion-board is stopped.
-  void stopBoard() {
-    if (!board) return;
-    board->requestStop();
-    runner.join();
-    board.reset();
-  }
+  void stopBoard() { board.stop(); }
   void openBoard() {
     ASSERT_TRUE(openAndRead("BRD0"));
     ASSERT_TRUE(ui.notices.empty()) << ui.notices.front();
   }
 
-  std::unique_ptr<board::PtyBoard> board;
-  std::thread runner;
+  BoardThread board;
 };
 
 TEST_F(OnPtyBoard, LoadRegulatorReadsTheSetInForceOnTheBoard) {

@@ -13,9 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/temp_dir.h"
@@ -23,7 +21,7 @@
 #include "layout.h"
 #include "main_window.h"
 #include "port_names.h"
-#include "pty_board.h"
+#include "posix/board_thread.h"
 
 namespace kestrion {
 namespace {
@@ -96,25 +94,19 @@ class Board : public Session, public ::testing::WithParamInterface<const char*> 
  protected:
   void SetUp() override {
     if (std::string(GetParam()) == "pty") {
-      board_ = std::make_unique<board::PtyBoard>();
       ASSERT_TRUE(prepareAliasFolder(defaultAliasFolder()));
-      ASSERT_TRUE(board_->start(defaultAliasFolder()));
-      runner_ = std::thread([b = board_.get()] { b->run(); });
+      ASSERT_TRUE(board_.start(defaultAliasFolder()));
       portName_ = board_->alias();
     }
     Session::SetUp();
   }
   void TearDown() override {
     Session::TearDown();
-    if (board_) {
-      board_->requestStop();
-      runner_.join();
-    }
+    board_.stop();
   }
 
   std::string portName_ = "SIM";
-  std::unique_ptr<board::PtyBoard> board_;
-  std::thread runner_;
+  test::BoardThread board_;
 };
 
 void savePng(const QImage& image, const QString& name) {

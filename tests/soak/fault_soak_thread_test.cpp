@@ -12,8 +12,8 @@
 
 #include "layer3.h"
 #include "noisy_line.h"
+#include "posix/board_thread.h"
 #include "posix/stack_fixture.h"
-#include "pty_board.h"
 #include "soak_window.h"
 #include "termios_port.h"
 
@@ -108,18 +108,10 @@ class FaultSoak : public test::StackTest, public ::testing::WithParamInterface<S
     window.connect(stack->toComm());
   }
   void startBoard() {
-    board = std::make_unique<board::PtyBoard>(sim::BoardOptions{}, kTimeScale);
-    ASSERT_TRUE(board->start(aliasFolder));
+    ASSERT_TRUE(board.start(aliasFolder, sim::BoardOptions{}, kTimeScale));
     ASSERT_EQ(board->alias(), "BRD0");
-    runner = std::thread([b = board.get()] { b->run(); });
   }
-  // Ends the board and closes its pty, as a pulled adapter does.
-  void stopBoard() {
-    if (!board) return;
-    board->requestStop();
-    runner.join();
-    board.reset();
-  }
+  void stopBoard() { board.stop(); }
   void clickOpen(const char* name) {
     window.type(ID_PORT_NAME, name);
     window.click(ID_OPEN_PORT);
@@ -218,8 +210,7 @@ class FaultSoak : public test::StackTest, public ::testing::WithParamInterface<S
 
   SoakWindow window;
   std::unique_ptr<NoisyStack> noisy;
-  std::unique_ptr<board::PtyBoard> board;
-  std::thread runner;
+  test::BoardThread board;
   std::vector<std::string> expectedNotices;
   unsigned long clicks = 0;
   int maxClicks = 8;
