@@ -84,6 +84,7 @@ struct TestFiles : ExportFiles {
     }
     return file;
   }
+  // std::rename keeps an existing target on Windows; this replaces it on both.
   bool replace(const char* tmp, const char* target) override {
     if (replaceFails) return false;
     std::error_code error;
@@ -152,6 +153,9 @@ TEST_F(Export, BytesDoNotFollowADecimalCommaLocale) {
 }
 
 TEST_F(Export, FailedWritesLeaveThePreviousFileAndNoTemporary) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no device on Windows refuses writes as /dev/full does";
+#endif
   writePrevious();
   files.writesFail = true;
   EXPECT_FALSE(store.doExportDataFile(target.c_str(), files));
@@ -176,7 +180,8 @@ TEST_F(Export, WithoutATemporaryTheTargetIsWrittenInPlace) {
 
 TEST_F(Export, InPlaceFailuresAreReported) {
   files.noTemporary = true;
-  EXPECT_FALSE(store.doExportDataFile((folder / "missing" / "Ht.txt").c_str(), files));
+  EXPECT_FALSE(store.doExportDataFile((folder / "missing" / "Ht.txt").string().c_str(), files));
+#ifndef _WIN32
   // A device that takes no byte: the close reports what the writes could not.
   EXPECT_FALSE(store.doExportDataFile("/dev/full", files));
 #endif

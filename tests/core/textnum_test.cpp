@@ -14,6 +14,15 @@
 namespace kestrion {
 namespace {
 
+// The core's text follows glibc's scanf and printf; the Windows C runtime
+// differs at the edges (hex floats without digits, out-of-range %u, the sign
+// of NaN), so comparing with it there tells nothing.
+#ifdef _WIN32
+#define SKIP_WITH_WINDOWS_CRT() GTEST_SKIP() << "the Windows C runtime's scanf and printf differ"
+#else
+#define SKIP_WITH_WINDOWS_CRT() static_cast<void>(0)
+#endif
+
 const char* const kFloatTexts[] = {"1.5",
                                    "  -1.5x",
                                    "+2",
@@ -102,6 +111,7 @@ std::string show(float f) {
 }
 
 TEST(TextNum, ScanFloatAgreesWithScanfInTheCLocale) {
+  SKIP_WITH_WINDOWS_CRT();
   for (const char* text : kFloatTexts) {
     float expected = -7.0f;
     float actual = -7.0f;
@@ -114,6 +124,7 @@ TEST(TextNum, ScanFloatAgreesWithScanfInTheCLocale) {
 }
 
 TEST(TextNum, ScanUnsignedAgreesWithScanfInTheCLocale) {
+  SKIP_WITH_WINDOWS_CRT();
   const char* const texts[] = {"12",
                                "12,7",
                                " 7",
@@ -171,6 +182,7 @@ const double kValues[] = {0.0,
                           1.7976931348623157e308};
 
 TEST(TextNum, PrintersAgreeWithPrintfInTheCLocale) {
+  SKIP_WITH_WINDOWS_CRT();
   for (double v : kValues) {
     char expected[400];
     char actual[400];
