@@ -3,11 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +15,7 @@
 
 #include "common/temp_dir.h"
 #include "export_files.h"
+#include "file_size_limit.h"
 
 namespace kestrion {
 namespace {
@@ -152,15 +151,12 @@ TEST_F(PosixExport, AFullDiskLeavesThePreviousFileAndNoTemporary) {
   // A file size limit makes every write past it fail, as a full disk would.
   fill(255);
   writePrevious(0644);
-  struct rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool ok = exported();
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  bool ok = true;
+  {
+    const test::FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.set());
+    ok = exported();
+  }
   EXPECT_FALSE(ok);
   EXPECT_EQ(contents(target), kPrevious);
   EXPECT_EQ(entries(), std::set<std::string>{"Ht.txt"});

@@ -3,11 +3,9 @@
 // window says so, the previous export is as it was and no temporary is left.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +13,7 @@
 #include <string>
 
 #include "common/temp_dir.h"
+#include "posix/file_size_limit.h"
 #include "soak_window.h"
 
 namespace kestrion::soak {
@@ -139,15 +138,12 @@ TEST_F(ExportUnderFaults, AFullDiskIsToldAndKeepsThePreviousFile) {
   // Without a file system of its own, a file size limit makes the writes
   // fail as a full disk does.
   writePrevious();
-  struct rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool told = exportFailsVisibly((folder / "Ht.txt").string());
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  bool told = false;
+  {
+    const test::FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.set());
+    told = exportFailsVisibly((folder / "Ht.txt").string());
+  }
   EXPECT_TRUE(told);
   expectPreviousKept();
 }
