@@ -86,7 +86,10 @@ void Win32Port::RS232StartReadEvent() {
     bytesRed = 0;
     if (!ReadFile(hComm, buff, READ_SIZE, &bytesRed, &hOvelpRead)) {
       const DWORD error = GetLastError();
-      if (error == ERROR_IO_PENDING) return;
+      if (error == ERROR_IO_PENDING) {
+        readPending = true;
+        return;
+      }
       if (!endedOnTimeout(error)) {
         host_->readFailed();
         CancelIo(hComm);
@@ -101,8 +104,12 @@ void Win32Port::RS232StartReadEvent() {
 int Win32Port::RS232Read() {
   if (RS232CheckInit() != 0) return 1;
   bytesRed = 0;
-  if (!GetOverlappedResult(hComm, &hOvelpRead, &bytesRed, FALSE) && !endedOnTimeout(GetLastError()))
-    return 1;
+  if (!GetOverlappedResult(hComm, &hOvelpRead, &bytesRed, FALSE)) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_IO_INCOMPLETE) readPending = false;
+    if (!endedOnTimeout(error)) return 1;
+  }
+  readPending = false;
   handOn();
   RS232StartReadEvent();
   return 0;
@@ -138,13 +145,15 @@ void Win32Port::RS232Close() {
   if (hasHandle()) {
     CancelIo(hComm);
     // The cancelled read still ends into buff and its record; a later open
-    // reuses both.
-    if (hEvent != nullptr) {
+    // reuses both. Only a read that went pending is waited for: a read that
+    // failed at once may never signal its event.
+    if (readPending) {
       DWORD ignored = 0;
       GetOverlappedResult(hComm, &hOvelpRead, &ignored, TRUE);
     }
     CloseHandle(hComm);
   }
+  readPending = false;
   if (hEvent != nullptr) CloseHandle(hEvent);
   hEvent = nullptr;
   hComm = nullptr;

@@ -66,6 +66,8 @@ class Win32Port : public SerialPort {
   OVERLAPPED hOvelpRead{};
   unsigned char buff[READ_SIZE + 1] = {};
   DWORD bytesRed = 0;
+  // A read is out: the driver owns buff and hOvelpRead until it completes.
+  bool readPending = false;
   char portName[4 + NAME_CHARS + 1] = {};
 };
 
