@@ -29,6 +29,11 @@ double toVolts(uint16_t counts) {
   return (counts - BOARD_ZERO_COUNTS) / BOARD_COUNTS_PER_VOLT;
 }
 
+// A period of 0 would make every stray frame due at once, for ever.
+uint64_t strayPeriodUs(const BoardOptions& options) {
+  return std::max(options.strayPeriodMs, 1u) * 1000ull;
+}
+
 }  // namespace
 
 Board::Board(const BoardOptions& options, const PlantModel& plant)
@@ -99,7 +104,7 @@ void Board::runDue() {
       sample();
     } else {
       sendImageHalf(1);
-      nextStrayUs_ += options_.strayPeriodMs * 1000ull;
+      nextStrayUs_ += strayPeriodUs(options_);
     }
   }
 }
@@ -202,7 +207,7 @@ void Board::becomeIdle() {
   exchange_ = Exchange::Idle;
   nextSampleUs_ = NO_EVENT;
   nextStrayUs_ =
-      options_.fault == Fault::StrayWhileIdle ? now_ + options_.strayPeriodMs * 1000ull : NO_EVENT;
+      options_.fault == Fault::StrayWhileIdle ? now_ + strayPeriodUs(options_) : NO_EVENT;
 }
 
 void Board::startMeasurement(unsigned samples) {

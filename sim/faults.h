@@ -26,8 +26,8 @@ struct BoardOptions {
   Fault fault = Fault::None;
   unsigned nth = 1;
   unsigned noiseBytes = 3;
-  unsigned strayPeriodMs = 500;
-  uint32_t seed = 1;  // of the noise bytes
+  unsigned strayPeriodMs = 500;  // 0 counts as 1
+  uint32_t seed = 1;             // of the noise bytes
 };
 
 // The name of a fault as typed on a command line ("none", "silent", "drop",
