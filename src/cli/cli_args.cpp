@@ -212,7 +212,8 @@ Exit status:
   4  the port could not be opened ("Failed to open COM port.")
   5  no answer from the board within the time-out
   6  the export file could not be written
-  7  the port was lost, or the command never reached the board
+  7  the port was lost, the command never reached the board, or the board
+     abandoned a write
 
 Examples:
   kestrion-cli --port SIM load

@@ -11,7 +11,8 @@ enum ExitCode : int {
   kExitOpenFailed = 4,    // "Failed to open COM port.\n"
   kExitTimeout = 5,       // no answer within --timeout
   kExitExportFailed = 6,  // the export file could not be written
-  kExitLinkFailed = 7,    // the port was lost or the command never reached the board
+  kExitLinkFailed = 7,    // the port was lost, the command never reached the board, or the
+                          // board abandoned a write
 };
 
 }  // namespace kestrion::cli

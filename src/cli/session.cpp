@@ -167,6 +167,13 @@ Session::Step Session::handle(const Message& m, Run& run) {
       }
       return Step::Continue;
     case MSG_PROTO_IDLE:
+      // The settings as sent come back before the write starts; a write the
+      // protocol abandoned ends in an acknowledged reset, not in its own end.
+      if (run.gotResult && kind == CommandKind::Set && m.wParam != CMD_SET_SETTINGS) {
+        error("set: the board did not acknowledge both packets; the write was abandoned");
+        run.exitCode = kExitLinkFailed;
+        return Step::Failed;
+      }
       if (run.gotResult) return Step::Done;
       // A reset acknowledged before our result: either a stray frame reset
       // the protocol before the request arrived (the result still comes), or

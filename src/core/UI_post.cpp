@@ -29,8 +29,8 @@ void UiPoster::UiSendMeasMsg(const MeasData* aMeasData) {
   postOrRelease(toUi_, Direction::ToUi, MSG_MEAS_HT, reinterpret_cast<uintptr_t>(copy), 0);
 }
 
-void UiPoster::UiSendProtoIdle() {
-  toUi_.post(Message{MSG_PROTO_IDLE, 0, 0});
+void UiPoster::UiSendProtoIdle(unsigned char aCompleted) {
+  toUi_.post(Message{MSG_PROTO_IDLE, aCompleted, 0});
 }
 
 }  // namespace kestrion

@@ -117,7 +117,10 @@ class Protocol : public FrameSink {
   SettingsImage image;
 
  private:
-  void setDone(bool done);  // posts MSG_PROTO_IDLE when cmDone becomes true
+  void setBusy();
+  // cmDone true; posts MSG_PROTO_IDLE with the command of the transaction
+  // that ended when it was false.
+  void setIdle(unsigned char aCompleted);
 
   Min& min_;
   UiPoster& poster_;

@@ -33,10 +33,14 @@ uint16_t highTwelve(const unsigned char* b) {
 
 }  // namespace
 
-void Protocol::setDone(bool done) {
-  const bool becameIdle = done && !cmDone;
-  cmDone = done;
-  if (becameIdle) poster_.UiSendProtoIdle();
+void Protocol::setBusy() {
+  cmDone = false;
+}
+
+void Protocol::setIdle(unsigned char aCompleted) {
+  const bool becameIdle = !cmDone;
+  cmDone = true;
+  if (becameIdle) poster_.UiSendProtoIdle(aCompleted);
 }
 
 void Protocol::frameReceived(uint8_t* buffer, uint8_t control, uint8_t id) {
@@ -67,7 +71,7 @@ void Protocol::regSetupResetBoard() {
   regCmEstbl = false;
   expdID = 0;
   expCmd = CMD_RESET_COMM;
-  setDone(false);
+  setBusy();
   expdAck = true;
   pcktTxBuffPos = 0;
   pcktTxBuffNum = 0;
@@ -82,7 +86,7 @@ void Protocol::regFrameReceivedResetComm(unsigned char* aBuf, unsigned char aCon
   const bool resetAck = (aControl & 0xF0) == CMD_ACK && aId == 0 && payloadLength(aControl) == 1 &&
                         aBuf[0] == CMD_RESET_COMM;
   if (resetAck) {
-    setDone(true);
+    setIdle(CMD_RESET_COMM);
     expdAck = false;
   } else {
     regSetupResetBoard();
@@ -112,7 +116,7 @@ void Protocol::regFrameReceivedGetSettings(unsigned char* aBuf, unsigned char aC
     if (expdAck && aId == expdID && (aControl & 0x01) && aBuf[0] == CMD_GET_SETTINGS) {
       ++expdID;
       regCmEstbl = true;
-      setDone(false);
+      setBusy();
       expdAck = false;
     }
     return;
@@ -121,7 +125,7 @@ void Protocol::regFrameReceivedGetSettings(unsigned char* aBuf, unsigned char aC
     return;
 
   regCmEstbl = true;
-  setDone(false);
+  setBusy();
   expdAck = false;
   const unsigned char ackPayload = aControl;
   min_.min_tx_frame(aId, &ackPayload, CTRL_ACK);
@@ -148,7 +152,7 @@ void Protocol::regFrameReceivedGetSettings(unsigned char* aBuf, unsigned char aC
     pcktTxBuffPos = 0;
     pcktTxBuffNum = 0;
     min_frame_received = &Protocol::regFrameReceivedResetComm;
-    setDone(true);
+    setIdle(CMD_GET_SETTINGS);
   }
   // Id 0 is a data frame ahead of the acknowledgement: acknowledged above,
   // its payload dropped.
@@ -158,7 +162,7 @@ void Protocol::regFrameReceivedGetSettings(unsigned char* aBuf, unsigned char aC
 
 void Protocol::regSetupSetSettings(const packet* aPacket) {
   regCmEstbl = false;
-  setDone(false);
+  setBusy();
   expdID = 0;
   expCmd = CMD_SET_SETTINGS;
   expdAck = true;
@@ -193,7 +197,7 @@ void Protocol::regFrameReceivedSetSettings(unsigned char* aBuf, unsigned char aC
   min_frame_received = &Protocol::regFrameReceivedResetComm;
   expCmd = CMD_RESET_COMM;
   regCmEstbl = false;
-  setDone(true);
+  setIdle(CMD_SET_SETTINGS);
   expdAck = false;
 }
 
@@ -203,7 +207,7 @@ void Protocol::regSetupMeasureHt(unsigned char aSamples) {
   MeasDataTmp = MeasData{};
   for (MeasData& entry : MeasDataBuff) entry.iReceived = false;
   regCmEstbl = false;
-  setDone(false);
+  setBusy();
   expdAck = true;
   expdID = 0;
   expCmd = CMD_MEASURE_HT;

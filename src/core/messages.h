@@ -22,22 +22,25 @@ namespace kestrion {
 
 constexpr unsigned WM_DESTROY_ID = 0x0002;
 constexpr unsigned WM_QUIT_ID = 0x0012;
-constexpr unsigned MSG_WAKE = 0x0403;      // WM_USER + 3
-constexpr unsigned MSG_REG_GET = 0x8001;   // WM_APP + 1
-constexpr unsigned MSG_REG_SET = 0x8002;   // WM_APP + 2
-constexpr unsigned MSG_MEAS_HT = 0x8003;   // WM_APP + 3
-constexpr unsigned MSG_OPEN_PORT = 0x800A; // WM_APP + 10
-constexpr unsigned MSG_MSGBOX = 0x8014;    // WM_APP + 20
-// Posted to the user-interface side whenever the protocol becomes idle again
-// (reset acknowledged, read or write completed). Outside the window's range,
-// so the windows ignore it; the command-line host waits for it.
+constexpr unsigned MSG_WAKE = 0x0403;       // WM_USER + 3
+constexpr unsigned MSG_REG_GET = 0x8001;    // WM_APP + 1
+constexpr unsigned MSG_REG_SET = 0x8002;    // WM_APP + 2
+constexpr unsigned MSG_MEAS_HT = 0x8003;    // WM_APP + 3
+constexpr unsigned MSG_OPEN_PORT = 0x800A;  // WM_APP + 10
+constexpr unsigned MSG_MSGBOX = 0x8014;     // WM_APP + 20
+// Posted to the user-interface side whenever the protocol becomes idle again.
+// wParam, a plain number, says what ended: 0x60 a reset acknowledged, 0x10 a
+// read or 0x20 a write completed. Outside the window's range, so the windows
+// ignore it; the command-line host waits for it.
 constexpr unsigned MSG_PROTO_IDLE = 0x8015;  // WM_APP + 21
 
 // Requests (to the communication thread) and results (to the window) that
 // the handlers take: 0x8001 to 0x800B inclusive.
 constexpr unsigned MSG_RANGE_FIRST = 0x8001;
 constexpr unsigned MSG_RANGE_LAST = 0x800B;
-inline bool isUserRange(unsigned id) { return id >= MSG_RANGE_FIRST && id <= MSG_RANGE_LAST; }
+inline bool isUserRange(unsigned id) {
+  return id >= MSG_RANGE_FIRST && id <= MSG_RANGE_LAST;
+}
 
 struct Message {
   unsigned id = 0;
@@ -69,11 +72,11 @@ class MessageChannel {
 
 // What the communication thread's wait reports.
 enum class WaitResult {
-  Handle,              // the WaitSource handle became ready
-  Input,               // a message has arrived since the queue was last emptied
-  Timeout,             // the time-out passed
-  FailedInvalidHandle, // the wait failed on an invalid handle or descriptor
-  Failed,              // the wait failed for another reason
+  Handle,               // the WaitSource handle became ready
+  Input,                // a message has arrived since the queue was last emptied
+  Timeout,              // the time-out passed
+  FailedInvalidHandle,  // the wait failed on an invalid handle or descriptor
+  Failed,               // the wait failed for another reason
 };
 
 // The communication thread's own inbound queue.

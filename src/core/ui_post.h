@@ -26,8 +26,9 @@ class UiPoster {
   // Posts MSG_MEAS_HT with a heap copy of the 256 records at `aMeasData`, in
   // wParam.
   void UiSendMeasMsg(const MeasData* aMeasData);
-  // Posts MSG_PROTO_IDLE, no payload.
-  void UiSendProtoIdle();
+  // Posts MSG_PROTO_IDLE with `aCompleted`, a command code, in wParam; no
+  // payload.
+  void UiSendProtoIdle(unsigned char aCompleted);
 
  private:
   MessageChannel& toUi_;
