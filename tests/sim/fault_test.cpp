@@ -81,11 +81,15 @@ TEST(Faults, OnTheWire) {
   EXPECT_EQ(cut.back() & 0xF0, CMD_MEASURE_HT);
 }
 
-TEST(Faults, StrayFramesComeWhileIdleOnly) {
+BoardOptions strayEvery(unsigned periodMs) {
   BoardOptions options;
   options.fault = Fault::StrayWhileIdle;
-  options.strayPeriodMs = 100;
-  Board board(options);
+  options.strayPeriodMs = periodMs;
+  return options;
+}
+
+TEST(Faults, StrayFramesComeWhileIdleOnly) {
+  Board board(strayEvery(100));
   board.advanceTo(99'999);
   EXPECT_TRUE(board.takeOutput().empty());
   board.advanceTo(200'000);
@@ -103,6 +107,15 @@ TEST(Faults, StrayFramesComeWhileIdleOnly) {
   EXPECT_EQ(during.size(), count + 1u);
   EXPECT_TRUE(
       std::none_of(during.begin(), during.end(), [](const Frame& f) { return f.control == 0x17; }));
+}
+
+// A period of 0 counts as 1 ms: the board still goes on in time.
+TEST(Faults, AStrayPeriodOfZeroSendsOneFrameAMillisecond) {
+  Board board(strayEvery(0));
+  board.advanceTo(10'000);
+  const std::vector<Frame> strays = decode(board.takeOutput());
+  EXPECT_EQ(strays.size(), 10u);
+  EXPECT_EQ(board.nextEventUs(), 11'000u);
 }
 
 TEST(Faults, NamesRoundTrip) {
