@@ -89,7 +89,8 @@ TEST_F(ProtocolTest, ResetHandshakeEndsIdleWithOneIdleNotice) {
   const std::vector<std::vector<uint8_t>> wire = {{0xAA, 0xAA, 0xAA, 0x00, 0x60, 0x60, 0x60, 0x55}};
   EXPECT_EQ(hostPort.writes, wire);
   EXPECT_EQ(stateOf(proto), State::Idle);
-  EXPECT_EQ(toUi.ids(), std::vector<unsigned>{MSG_PROTO_IDLE});
+  ASSERT_EQ(toUi.ids(), std::vector<unsigned>{MSG_PROTO_IDLE});
+  EXPECT_EQ(toUi.messages[0].wParam, 0x60u) << "the notice names what ended";
 }
 
 TEST_F(ProtocolTest, ReadAcknowledgesEachFrameAndPostsTheSettingsThenIdle) {
@@ -106,6 +107,7 @@ TEST_F(ProtocolTest, ReadAcknowledgesEachFrameAndPostsTheSettingsThenIdle) {
 
   // The result first, then the notice that the protocol is idle.
   ASSERT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_REG_GET, MSG_PROTO_IDLE}));
+  EXPECT_EQ(toUi.messages[1].wParam, 0x10u);
   regSettings_frac frac{};
   SettingsImage().regParsRegParseBuf(&frac, kPsdImage.data());
   regSettings_float want{};
@@ -128,7 +130,8 @@ TEST_F(ProtocolTest, WriteSendsBothPacketsAndEndsIdleWithoutResult) {
   EXPECT_EQ(hostPort.writes[0], firstWire);
   EXPECT_EQ(sent()[1], (Frame{1, 0x27, {kPsdImage.begin() + 7, kPsdImage.end()}}));
   EXPECT_EQ(stateOf(proto), State::Idle);
-  EXPECT_EQ(toUi.ids(), std::vector<unsigned>{MSG_PROTO_IDLE});
+  ASSERT_EQ(toUi.ids(), std::vector<unsigned>{MSG_PROTO_IDLE});
+  EXPECT_EQ(toUi.messages[0].wParam, 0x20u);
 }
 
 TEST_F(ProtocolTest, MeasurementOf255SamplesPostsASnapshotAfterEachFullSampleAndAtTheEnd) {
