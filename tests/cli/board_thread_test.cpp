@@ -88,6 +88,20 @@ TEST_F(CliBoard, SetFailsWhenTheSecondPacketIsNotAcknowledged) {
   EXPECT_EQ(r.out, "");
 }
 
+// The board names the wrong command in its answer to the second packet: the
+// protocol abandons the write with a reset, and the run must not pass for a
+// sent set.
+TEST_F(CliBoard, SetFailsWhenTheBoardRefusesTheSecondPacket) {
+  sim::BoardOptions faults;
+  faults.fault = sim::Fault::AckWrongCommand;
+  faults.nth = 2;
+  ASSERT_TRUE(startBoard(faults));
+  const CliResult r = run({"--port", board->alias(), "--timeout", "5", "set", "K=1"});
+  EXPECT_EQ(r.exitCode, cli::kExitLinkFailed) << r.err;
+  EXPECT_NE(r.err.find("the write was abandoned"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
 TEST_F(CliBoard, MeasureExportsTheStream) {
   ASSERT_TRUE(startBoard({}, 10.0));
   const CliResult r = run({"--port", board->alias(), "measure", "50"});
