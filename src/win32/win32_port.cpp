@@ -96,8 +96,11 @@ void Win32Port::RS232StartReadEvent() {
         return;
       }
     }
-    // Completed at once: what was waiting goes on before the next read.
+    // Completed at once: what was waiting goes on before the next read. An
+    // empty one ends the call, its event set, so that a driver that ends
+    // every read at once costs a pass of the wait, not a loop without end.
     handOn();
+    if (bytesRed == 0) return;
   }
 }
 

@@ -97,6 +97,23 @@ class ImmediateReads : public ::testing::Test {
   Win32Port port;
 };
 
+TEST_F(ImmediateReads, AnEmptyReadAtOnceWaitsForTheNextPass) {
+  standIn.mode = ReadMode::CompleteAtOnce;
+  standIn.nextBytes = {1, 2, 3};
+  port.RS232StartReadEvent();
+  // The bytes went to the host before the next read was issued; the empty
+  // read after them ends the call, its event set for the wait.
+  EXPECT_EQ(standIn.handedOnAtCall, (std::vector<std::size_t>{0, 3}));
+  EXPECT_EQ(host.bytes, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_TRUE(port.readSignalled());
+
+  // The wait's pass completes it and issues one read, no more.
+  EXPECT_EQ(port.RS232Read(), 0);
+  EXPECT_EQ(standIn.calls, 3);
+  EXPECT_EQ(host.bytes.size(), 3u);
+  EXPECT_EQ(host.failedReads, 0);
+}
+
 TEST_F(ImmediateReads, CloseAfterAReadThatFailedAtOnceReturns) {
   standIn.mode = ReadMode::FailAtOnce;
   port.RS232StartReadEvent();
