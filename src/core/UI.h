@@ -53,8 +53,9 @@ class MessageBoxView {
   ~MessageBoxView() = default;
 };
 
-// Writing the export file needs two things from the platform: a temporary
-// file beside the target, and replacing the target with it.
+// Writing the export file needs three things from the platform: a temporary
+// file beside the target, making what was written to it durable, and
+// replacing the target with it.
 class ExportFiles {
  public:
   // Creates and opens a new file in the folder of `target`; returns its
@@ -63,6 +64,10 @@ class ExportFiles {
   // a regular file this process may write).
   virtual std::FILE* createTemporaryBeside(const char* target, char* tmpName,
                                            std::size_t tmpNameSize) = 0;
+  // Flushes `file` (the open temporary) and has the system put it on the
+  // device, so that the replace cannot leave an empty or partial file after
+  // a crash; true on success.
+  virtual bool commit(std::FILE* file) = 0;
   // Replaces `target` by `tmp`; true on success.
   virtual bool replace(const char* tmp, const char* target) = 0;
 
@@ -88,10 +93,10 @@ class MeasurementStore {
   void UiStoMeasData(const MeasData* aData);
   // Writes the store to `aFileName`: the header lines, then one line a sample,
   // every line ending in CR LF. Goes through a temporary file beside the
-  // target, moved over it once everything is written; where no temporary can
-  // be made, writes the target in place. False when the file could not be
-  // written: the temporary is gone and, on the temporary route, the previous
-  // file is as it was.
+  // target, moved over it once everything is written and committed; where no
+  // temporary can be made, writes the target in place. False when the file
+  // could not be written: the temporary is gone and, on the temporary route,
+  // the previous file is as it was.
   bool doExportDataFile(const char* aFileName, ExportFiles& files);
 
   floatMeasData* fltMeasData = nullptr;

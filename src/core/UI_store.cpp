@@ -33,9 +33,11 @@ void appendNumber(std::string& text, double value, const char* after) {
   text.append(number).append(after);
 }
 
-// Writes every byte and closes; true only if both succeeded.
-bool writeAndClose(std::FILE* file, const std::string& text) {
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+// Writes every byte, commits them through `files` when given, and closes;
+// true only if all of it succeeded.
+bool writeAndClose(std::FILE* file, const std::string& text, ExportFiles* files) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
+                       (files == nullptr || files->commit(file));
   const bool closed = std::fclose(file) == 0;
   return written && closed;
 }
@@ -84,14 +86,14 @@ bool MeasurementStore::doExportDataFile(const char* aFileName, ExportFiles& file
 
   char tmpName[kTempNameSize];
   if (std::FILE* tmp = files.createTemporaryBeside(aFileName, tmpName, sizeof tmpName)) {
-    if (writeAndClose(tmp, text) && files.replace(tmpName, aFileName)) return true;
+    if (writeAndClose(tmp, text, &files) && files.replace(tmpName, aFileName)) return true;
     std::remove(tmpName);
     return false;
   }
   // No temporary beside the target (a read-only folder may still hold a
   // writable file): write in place, binary so that CR LF stays as it is.
   std::FILE* file = std::fopen(aFileName, "wb");
-  return file != nullptr && writeAndClose(file, text);
+  return file != nullptr && writeAndClose(file, text, nullptr);
 }
 
 }  // namespace kestrion

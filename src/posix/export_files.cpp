@@ -51,6 +51,10 @@ std::FILE* PosixExportFiles::createTemporaryBeside(const char* target, char* tmp
   return file;
 }
 
+bool PosixExportFiles::commit(std::FILE* file) {
+  return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+}
+
 bool PosixExportFiles::replace(const char* tmp, const char* target) {
   return std::rename(tmp, target) == 0;
 }

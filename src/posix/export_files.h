@@ -1,5 +1,5 @@
 // The export file's platform half on POSIX: a temporary file beside the
-// target, renamed over it once it is complete.
+// target, renamed over it once it is complete and synced.
 //
 // Contract:
 // - A target that exists but is not a regular file this process may write
@@ -21,6 +21,7 @@ class PosixExportFiles final : public ExportFiles {
  public:
   std::FILE* createTemporaryBeside(const char* target, char* tmpName,
                                    std::size_t tmpNameSize) override;
+  bool commit(std::FILE* file) override;  // fflush, then fsync
   bool replace(const char* tmp, const char* target) override;
 };
 

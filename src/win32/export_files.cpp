@@ -1,6 +1,9 @@
 // Writing the export beside its target and moving it into place.
 #include "export_files.h"
 
+#include <io.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "win_api.h"
@@ -48,6 +51,10 @@ std::FILE* Win32ExportFiles::createTemporaryBeside(const char* target, char* tmp
   }
   std::strcpy(tmpName, name);
   return file;
+}
+
+bool Win32ExportFiles::commit(std::FILE* file) {
+  return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
 }
 
 bool Win32ExportFiles::replace(const char* tmp, const char* target) {

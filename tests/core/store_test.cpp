@@ -84,9 +84,14 @@ struct TestFiles : ExportFiles {
     }
     return file;
   }
+  bool commit(std::FILE* file) override {
+    committed = true;
+    return !commitFails && std::fflush(file) == 0;
+  }
   // std::rename keeps an existing target on Windows; this replaces it on both.
+  // A replace before the commit fails: the order is what makes it durable.
   bool replace(const char* tmp, const char* target) override {
-    if (replaceFails) return false;
+    if (replaceFails || !committed) return false;
     std::error_code error;
     fs::rename(tmp, target, error);
     return !error;
@@ -94,7 +99,9 @@ struct TestFiles : ExportFiles {
 
   bool noTemporary = false;
   bool writesFail = false;
+  bool commitFails = false;
   bool replaceFails = false;
+  bool committed = false;
   std::string lastTemp;
 };
 
@@ -163,13 +170,27 @@ TEST_F(Export, FailedWritesLeaveThePreviousFileAndNoTemporary) {
   EXPECT_FALSE(fs::exists(files.lastTemp));
 }
 
-TEST_F(Export, FailedReplaceLeavesThePreviousFileAndNoTemporary) {
+struct Step {
+  const char* name;
+  bool TestFiles::*fails;
+};
+
+class FailedStep : public Export, public ::testing::WithParamInterface<Step> {};
+
+TEST_P(FailedStep, LeavesThePreviousFileAndNoTemporary) {
   writePrevious();
-  files.replaceFails = true;
+  files.*GetParam().fails = true;
   EXPECT_FALSE(store.doExportDataFile(target.c_str(), files));
   EXPECT_EQ(readFile(target), kPrevious);
   EXPECT_FALSE(fs::exists(files.lastTemp));
 }
+
+INSTANTIATE_TEST_SUITE_P(Export, FailedStep,
+                         ::testing::Values(Step{"Commit", &TestFiles::commitFails},
+                                           Step{"Replace", &TestFiles::replaceFails}),
+                         [](const ::testing::TestParamInfo<Step>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(Export, WithoutATemporaryTheTargetIsWrittenInPlace) {
   writePrevious();

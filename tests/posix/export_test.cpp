@@ -180,6 +180,21 @@ TEST_F(PosixExport, AFullTmpfsLeavesThePreviousFileAndNoTemporary) {
   EXPECT_EQ(names, std::set<std::string>{"Ht.txt"});
 }
 
+TEST_F(PosixExport, ACommitPutsTheBytesOutOrSaysItCouldNot) {
+  std::FILE* file = std::fopen(target.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs(kPrevious, file);
+  EXPECT_TRUE(files.commit(file));
+  EXPECT_EQ(contents(target), kPrevious) << "on the file before the close";
+  std::fclose(file);
+
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr);
+  std::fputs(kPrevious, full);
+  EXPECT_FALSE(files.commit(full));
+  std::fclose(full);
+}
+
 TEST_F(PosixExport, ADeviceTargetIsWrittenInPlaceAndNotReplaced) {
   EXPECT_FALSE(store.doExportDataFile("/dev/full", files));
   struct stat st;

@@ -65,6 +65,8 @@ TEST_F(ExportFilesTest, TheTemporaryStandsBesideTheTargetAndReplacesIt) {
   made.push_back(tmp);
   EXPECT_EQ(folderOf(tmp), folder);
   std::fputs("new\r\n", f);
+  EXPECT_TRUE(files.commit(f));
+  EXPECT_EQ(read(tmp), "new\r\n") << "in the file before the close";
   std::fclose(f);
   EXPECT_EQ(read(target), "previous");
   ASSERT_TRUE(files.replace(tmp, target.c_str()));
@@ -82,6 +84,16 @@ TEST_F(ExportFilesTest, AFolderOrAReadOnlyTargetIsWrittenInPlace) {
   write(locked, "kept");
   ASSERT_TRUE(SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(files.createTemporaryBeside(locked.c_str(), tmp, sizeof tmp), nullptr);
+}
+
+// A handle without write access cannot be written through to the disk.
+TEST_F(ExportFilesTest, ACommitThatCannotFlushFails) {
+  const std::string file = path("read-only-handle.txt");
+  write(file, "text");
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(files.commit(f));
+  std::fclose(f);
 }
 
 TEST_F(ExportFilesTest, NoTemporaryInAMissingFolder) {
