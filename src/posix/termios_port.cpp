@@ -108,6 +108,7 @@ void TermiosPort::issueRead() {
 }
 
 void TermiosPort::collectAvailable() {
+  readableButEmpty_ = false;
   while (read_ == Read::Pending && bytesRed_ < READ_SIZE) {
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, 0) < 0) {
@@ -129,7 +130,10 @@ void TermiosPort::collectAvailable() {
     } else if (n < 0 && errno == EAGAIN) {
       // Readable but nothing to read: a hang-up reports itself this way on
       // some systems, so only go on when the device does not say it is gone.
-      if (p.revents & (POLLERR | POLLHUP)) read_ = Read::Failed;
+      if (p.revents & (POLLERR | POLLHUP))
+        read_ = Read::Failed;
+      else
+        readableButEmpty_ = true;
       break;
     } else {
       // End of file on a readable tty, or EIO: the other end is gone.
@@ -190,6 +194,7 @@ bool TermiosPort::readSignalled() {
 WaitSource TermiosPort::waitSource() {
   if (fd_ < 0 || read_ == Read::None) return {};
   if (read_ != Read::Pending) return {-1, 0};
+  if (readableButEmpty_) return {-1, 1};
   auto due = issuedAt_ + std::chrono::milliseconds(READ_TOTAL_MS);
   if (bytesRed_ > 0) due = std::min(due, lastByteAt_ + std::chrono::milliseconds(READ_GAP_MS));
   return {fd_, msUntil(due)};

@@ -67,6 +67,9 @@ class TermiosPort : public SerialPort {
   Clock::time_point lastByteAt_;
   unsigned char buff_[READ_SIZE] = {};
   int bytesRed_ = 0;
+  // The last drain found the device readable with nothing to read; polling it
+  // again at once would find the same, so the wait sleeps instead.
+  bool readableButEmpty_ = false;
 };
 
 }  // namespace kestrion
