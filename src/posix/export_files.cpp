@@ -13,10 +13,25 @@ namespace kestrion {
 
 namespace {
 
-mode_t newFileMode() {
+// The process's umask as Linux shows it; else by setting it and back, which
+// another thread creating a file at that moment would feel.
+mode_t processUmask() {
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status) != nullptr)
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask);
+  }
   const mode_t mask = umask(0);
   umask(mask);
-  return 0666 & ~mask;
+  return mask;
+}
+
+mode_t newFileMode() {
+  return 0666 & ~processUmask();
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 //   export then writes it in place, or fails, as opening it allows.
 // - The temporary takes the permissions of the file it replaces, or those a
 //   new file would get (0666 less the umask).
-// - Threading: UI thread; the umask is read by setting it back at once.
+// - Threading: UI thread. The umask is read from /proc/self/status; only
+//   where that is missing is it set and put back at once.
 #pragma once
 
 #include <cstddef>

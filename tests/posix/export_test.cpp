@@ -100,13 +100,14 @@ TEST_F(PosixExport, ReplacesTheFileKeepingItsPermissionsAndLeavesNoTemporary) {
 }
 
 TEST_F(PosixExport, NewFileGetsTheUmasksPermissions) {
-  const mode_t old = umask(022);
+  // Not the usual 022, so that the mask in force is what counts.
+  const mode_t old = umask(027);
   const bool ok = exported();
   umask(old);
   ASSERT_TRUE(ok);
   struct stat st;
   ASSERT_EQ(stat(target.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(PosixExport, WritesThroughASymbolicLinkAndKeepsTheLink) {
