@@ -9,6 +9,9 @@ namespace kestrion {
 
 namespace {
 
+// WM_APP to 0xBFFF; registered window messages start above.
+constexpr UINT kAppRangeEnd = 0xC000;
+
 MainWindow* windowState(HWND hWnd) {
   return reinterpret_cast<MainWindow*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
 }
@@ -18,7 +21,6 @@ void onCreate(MainWindow& app, HWND hWnd) {
   Win32ControlFactory factory(hWnd, app.UiWincl.hInstance);
   DoCreateRegSettingsWindow(factory);
   DoCreateCtrlPanel(factory);
-  app.logic.graph.GraphOnCreate();
 }
 
 void onPaint(MainWindow& app, HWND hWnd) {
@@ -78,8 +80,10 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
   MainWindow* app = windowState(hWnd);
   if (app == nullptr) return DefWindowProcA(hWnd, message, wParam, lParam);
 
-  if (isUserRange(message)) {
-    app->logic.onUsrMessage(message, wParam, static_cast<uintptr_t>(lParam));
+  // The application's range carries only what the communication thread
+  // posts; the window logic routes it and frees what it does not keep.
+  if (message >= WM_APP && message < kAppRangeEnd) {
+    app->logic.onPosted(Message{message, wParam, static_cast<uintptr_t>(lParam)});
     return DefWindowProcA(hWnd, message, wParam, lParam);
   }
   switch (message) {
@@ -103,9 +107,6 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
     case WM_PAINT:
       onPaint(*app, hWnd);
       return 0;
-    case MSG_MSGBOX:
-      app->logic.UiCreateMsgBox(reinterpret_cast<char*>(lParam));
-      return DefWindowProcA(hWnd, message, wParam, lParam);
     default:
       return DefWindowProcA(hWnd, message, wParam, lParam);
   }
