@@ -2,6 +2,9 @@
 // it puts on the line for one step response, and the sample buffer the host's
 // protocol fills from them. Also the line's rate, which every benchmark
 // reports its speed against.
+//
+// Contract: each fixture runs its own board and protocol, with no state kept
+// between calls; make them before the timed loop, one thread at a time.
 #pragma once
 
 #include <benchmark/benchmark.h>

@@ -22,6 +22,11 @@
 // signed 12-bit setpoint. A full sample (5 bytes) goes out when the DAC or W
 // differs from the last full sample of this measurement (always for the
 // first); otherwise a short one (2 bytes, the ADC only).
+//
+// Contract:
+// - Errors: none to report. Frames that are broken or unexpected are dropped
+//   as the firmware drops them; misbehaviour comes only from BoardOptions.
+// - Threading: no lock; a caller keeps its calls to one thread at a time.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,9 @@
 // Frames are counted from 1, from the moment the fault is set: every frame
 // the board puts on the line counts, acknowledgements are also counted on
 // their own. Faults marked "persistent" last until the fault is changed.
+//
+// Contract: plain data, and name lookups without state: an unknown name
+// leaves the fault unchanged and returns false.
 #pragma once
 
 #include <cstdint>

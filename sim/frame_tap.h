@@ -1,6 +1,9 @@
 // A serial port that is only a sink: the frame encoder's staging writes each
 // whole frame into it, and the tap hands the frame to a callback. It lets the
 // emulated board use the project's own encoder for its answers.
+//
+// Contract: a write always succeeds and reaches the sink before it returns,
+// on the writer's thread; open and read fail with 1, the rest does nothing.
 #pragma once
 
 #include <cstddef>

@@ -6,6 +6,9 @@
 // sampling period the actuator is held constant (zero-order hold) and the
 // lags are advanced by their exact solution, so the step response does not
 // depend on how finely time is cut.
+//
+// Contract: no errors and no checks; a model with tau1 equal to tau2 divides
+// by zero. One thread at a time.
 #pragma once
 
 namespace kestrion::sim {

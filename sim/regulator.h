@@ -18,6 +18,9 @@
 // ON-OFF: +12 V while y is below w - Hyst, -12 V once y rises above w + Hyst,
 //   unchanged in between; the first step switches on when y < w.
 // Any other type holds the actuator at 0 V.
+//
+// Contract: no errors; the settings and the period are taken as given (a
+// period of 0 is not caught). One thread at a time.
 #pragma once
 
 #include "layer3.h"

@@ -1,5 +1,8 @@
 // Exit codes of kestrion-cli, one for each kind of failure, so that scripts
 // can tell them apart.
+//
+// Contract: the numbers are the program's interface to scripts and stay as
+// they are; constants only, no state.
 #pragma once
 
 namespace kestrion::cli {

@@ -1,4 +1,6 @@
 // The measurement's progress bar, as one line of text for standard error.
+//
+// Contract: no state and no errors; any thread.
 #pragma once
 
 #include <string>
