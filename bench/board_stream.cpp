@@ -4,7 +4,7 @@
 #include "frame_tap.h"
 #include "min.h"
 #include "rs232.h"
-#include "ui_post.h"
+#include "UI_post.h"
 
 namespace kestrion::bench {
 

@@ -28,6 +28,7 @@
 #include "board_stream.h"
 #include "comm_stack.h"
 #include "graph.h"
+#include "port_by_name.h"
 #include "posix_queue.h"
 
 using namespace kestrion;

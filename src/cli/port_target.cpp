@@ -4,25 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
+#include "port_by_name.h"
 #include "port_names.h"
-#include "rs232.h"
 
 namespace kestrion::cli {
 
 namespace {
 
 constexpr int kMaxDeviceAliases = 100;
-
-bool isSimName(const std::string& name) {
-  if (name.size() != std::strlen(SIM_PORT_NAME)) return false;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(name[i])) != SIM_PORT_NAME[i]) return false;
-  return true;
-}
 
 std::string linkTarget(const std::string& link) {
   char buf[PATH_MAX];
@@ -50,7 +42,7 @@ bool PortTarget::checkDevice(const std::string& path, std::string& error) {
 bool PortTarget::resolvePort(const std::string& name, std::string& error) {
   shownName_ = name;
   openName_ = name;
-  if (isSimName(name)) return true;
+  if (isSimPortName(name.c_str())) return true;
   if (name.size() > kMaxPortName) {
     error = "unknown port " + name + ": a port name has at most 6 characters (or use --device)";
     return false;

@@ -1,7 +1,7 @@
 // Posting from the communication thread to the window. Every block is
 // allocated here or handed in by the caller, and belongs to the window once
 // posted; postOrRelease frees it when the post fails.
-#include "ui_post.h"
+#include "UI_post.h"
 
 #include <cstdlib>
 #include <cstring>

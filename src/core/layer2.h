@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "min.h"
-#include "ui_post.h"
+#include "UI_post.h"
 
 namespace kestrion {
 

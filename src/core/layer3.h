@@ -16,7 +16,7 @@
 #include "messages.h"
 #include "min.h"
 #include "rs232.h"
-#include "ui_post.h"
+#include "UI_post.h"
 
 namespace kestrion {
 

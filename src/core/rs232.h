@@ -95,32 +95,4 @@ class TxStaging {
   SerialPort* port_;
 };
 
-// Routes the port name "SIM" to the built-in emulated board and every other
-// name to the platform's serial driver. The choice is made at each open.
-class PortByName : public SerialPort {
- public:
-  PortByName(SerialPort& device, SerialPort& sim) : device_(device), sim_(sim) {}
-
-  void attach(SerialHost* host) override;
-  int RS232Open(const char* aName) override;
-  void RS232StartReadEvent() override { current_->RS232StartReadEvent(); }
-  int RS232Read() override { return current_->RS232Read(); }
-  int RS232Write(const unsigned char* lpBuf, unsigned long dwToWrite) override {
-    return current_->RS232Write(lpBuf, dwToWrite);
-  }
-  void RS232Close() override { current_->RS232Close(); }
-  int RS232CheckInit() override { return current_->RS232CheckInit(); }
-  int RS232SetRateTimeouts() override { return current_->RS232SetRateTimeouts(); }
-  bool readSignalled() override { return current_->readSignalled(); }
-  WaitSource waitSource() override { return current_->waitSource(); }
-
- private:
-  SerialPort& device_;
-  SerialPort& sim_;
-  SerialPort* current_ = &device_;
-};
-
-// The name of the built-in emulated board's port.
-constexpr const char* SIM_PORT_NAME = "SIM";
-
 }  // namespace kestrion

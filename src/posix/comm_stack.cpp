@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "layer3.h"
+#include "port_by_name.h"
 #include "posix_queue.h"
 #include "sim_port.h"
 #include "termios_port.h"

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "layer3.h"
+#include "port_by_name.h"
 #include "sim_port.h"
 #include "win32_port.h"
 #include "win_api.h"

@@ -1,9 +1,10 @@
 // Choosing the port by name: "SIM" in any case is the emulated board, every
 // other name the device, decided at each open while no port is open.
+#include "port_by_name.h"
+
 #include <gtest/gtest.h>
 
 #include "fakes.h"
-#include "rs232.h"
 
 namespace kestrion {
 namespace {

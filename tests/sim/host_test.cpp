@@ -5,7 +5,7 @@
 
 #include "board_link.h"
 #include "layer2.h"
-#include "ui_post.h"
+#include "UI_post.h"
 
 namespace kestrion::sim::test {
 namespace {
