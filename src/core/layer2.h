@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "min.h"
 #include "UI_post.h"
+#include "min.h"
 
 namespace kestrion {
 
@@ -117,6 +117,9 @@ class Protocol : public FrameSink {
   SettingsImage image;
 
  private:
+  // The state every request starts from: nothing acknowledged, the first
+  // frame under id 0, an acknowledgement awaited, no settings packets.
+  void beginRequest(unsigned char aCommand, Handler aHandler);
   void setBusy();
   // cmDone true; posts MSG_PROTO_IDLE with the command of the transaction
   // that ended when it was false.

@@ -67,15 +67,19 @@ void Protocol::resetToInitial() {
 
 // ---- Reset handshake ----
 
-void Protocol::regSetupResetBoard() {
+void Protocol::beginRequest(unsigned char aCommand, Handler aHandler) {
   regCmEstbl = false;
   expdID = 0;
-  expCmd = CMD_RESET_COMM;
-  setBusy();
+  expCmd = aCommand;
   expdAck = true;
   pcktTxBuffPos = 0;
   pcktTxBuffNum = 0;
-  min_frame_received = &Protocol::regFrameReceivedResetComm;
+  min_frame_received = aHandler;
+}
+
+void Protocol::regSetupResetBoard() {
+  beginRequest(CMD_RESET_COMM, &Protocol::regFrameReceivedResetComm);
+  setBusy();
   min_.min_tx_frame(0, nullptr, CMD_RESET_COMM);
 }
 
@@ -99,13 +103,7 @@ void Protocol::regSetupGetSettings() {
   // cmDone is left as it is: the handler clears it at the board's first
   // accepted answer, so a read the board never answers leaves the protocol
   // open for the next command.
-  regCmEstbl = false;
-  expdID = 0;
-  expCmd = CMD_GET_SETTINGS;
-  expdAck = true;
-  pcktTxBuffPos = 0;
-  pcktTxBuffNum = 0;
-  min_frame_received = &Protocol::regFrameReceivedGetSettings;
+  beginRequest(CMD_GET_SETTINGS, &Protocol::regFrameReceivedGetSettings);
   min_.min_tx_frame(0, nullptr, CMD_GET_SETTINGS);
 }
 
@@ -161,14 +159,9 @@ void Protocol::regFrameReceivedGetSettings(unsigned char* aBuf, unsigned char aC
 // ---- Writing the settings ----
 
 void Protocol::regSetupSetSettings(const packet* aPacket) {
-  regCmEstbl = false;
+  beginRequest(CMD_SET_SETTINGS, &Protocol::regFrameReceivedSetSettings);
   setBusy();
-  expdID = 0;
-  expCmd = CMD_SET_SETTINGS;
-  expdAck = true;
-  pcktTxBuffPos = 0;
   pcktTxBuffNum = 2;
-  min_frame_received = &Protocol::regFrameReceivedSetSettings;
   std::memcpy(packetTxBuff, aPacket, sizeof packetTxBuff);
   const packet& first = packetTxBuff[0];
   min_.min_tx_frame(static_cast<uint8_t>(expdID), first.iData, first.iControl);
@@ -206,15 +199,9 @@ void Protocol::regFrameReceivedSetSettings(unsigned char* aBuf, unsigned char aC
 void Protocol::regSetupMeasureHt(unsigned char aSamples) {
   MeasDataTmp = MeasData{};
   for (MeasData& entry : MeasDataBuff) entry.iReceived = false;
-  regCmEstbl = false;
+  beginRequest(CMD_MEASURE_HT, &Protocol::regFrameReceivedMeasure);
   setBusy();
-  expdAck = true;
-  expdID = 0;
-  expCmd = CMD_MEASURE_HT;
-  pcktTxBuffPos = 0;
-  pcktTxBuffNum = 0;
   timeOffset = 0;
-  min_frame_received = &Protocol::regFrameReceivedMeasure;
   min_.min_tx_frame(0, &aSamples, CTRL_MEASURE_HT);
 }
 
