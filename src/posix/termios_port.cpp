@@ -64,6 +64,7 @@ int TermiosPort::RS232Open(const char* aName) {
     RS232Close();
     return 1;
   }
+  exclusive_ = true;
   // A port starts with an empty input buffer, as a freshly opened serial
   // driver has: bytes left from before belong to nobody.
   tcflush(fd_, TCIFLUSH);
@@ -93,9 +94,14 @@ void TermiosPort::RS232Close() {
   if (fd_ >= 0) {
     // Unsent output would hold close() up on a stalled line.
     tcflush(fd_, TCOFLUSH);
+    // The exclusive mode belongs to the tty, not to this descriptor: it
+    // outlives the close while anyone else (a pty's board) keeps the tty
+    // open, and would refuse every later open but root's.
+    if (exclusive_) ioctl(fd_, TIOCNXCL);
     close(fd_);
   }
   fd_ = -1;
+  exclusive_ = false;
   read_ = Read::None;
   bytesRed_ = 0;
 }

@@ -61,6 +61,7 @@ class TermiosPort : public SerialPort {
 
   std::string aliasFolder_;
   SerialHost* host_ = nullptr;
+  bool exclusive_ = false;  // this open set the tty's exclusive mode
   int fd_ = -1;
   Read read_ = Read::None;
   Clock::time_point issuedAt_;

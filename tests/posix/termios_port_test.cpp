@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -221,6 +222,27 @@ TEST_F(TermiosPortTest, OpenFailsWhenOpenUnknownOrInUse) {
   port.RS232Close();
   EXPECT_EQ(other.RS232Open("BRD0"), 0);
   EXPECT_TRUE(host.notices.empty());
+}
+
+// The tty's exclusive mode as a new open of it sees it: 1 or 0, or -1 when
+// the open itself is refused (as exclusive mode refuses all but root).
+int ttyExclusive(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  int exclusive = -1;
+  if (ioctl(fd, TIOCGEXCL, &exclusive) != 0) exclusive = -1;
+  close(fd);
+  return exclusive;
+}
+
+TEST_F(TermiosPortTest, CloseGivesTheTtyUpForEveryone) {
+  // The exclusive mode belongs to the tty and outlives the close while the
+  // board keeps its side open; left set, it would refuse every later open
+  // of the port by anyone but root, a second run of the program included.
+  open();
+  EXPECT_NE(ttyExclusive(pty.slavePath), 0);
+  port.RS232Close();
+  EXPECT_EQ(ttyExclusive(pty.slavePath), 0);
 }
 
 TEST_F(TermiosPortTest, ADeviceThatIsNoTtyGivesTheGetNoticeAndStaysClosed) {
