@@ -117,9 +117,10 @@ class Protocol : public FrameSink {
   SettingsImage image;
 
  private:
-  // The state every request starts from: nothing acknowledged, the first
-  // frame under id 0, an acknowledgement awaited, no settings packets.
-  void beginRequest(unsigned char aCommand, Handler aHandler);
+  // The state an exchange starts from: nothing acknowledged, the first frame
+  // under id 0, no settings packets, `aHandler` current; requests await an
+  // acknowledgement, the ends of exchanges do not.
+  void setExchange(unsigned char aCommand, Handler aHandler, bool aAwaitAck);
   void setBusy();
   // cmDone true; posts MSG_PROTO_IDLE with the command of the transaction
   // that ended when it was false.

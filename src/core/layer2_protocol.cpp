@@ -51,14 +51,8 @@ void Protocol::resetToInitial() {
   // cmDone is set directly: a lost port is not a completed transaction, so
   // no idle notice goes out. MeasDataBuff keeps the last measurement, and the
   // settings image keeps the values it remembers, as after any transaction.
-  min_frame_received = &Protocol::regFrameReceivedResetComm;
+  setExchange(CMD_GET_SETTINGS, &Protocol::regFrameReceivedResetComm, false);
   cmDone = true;
-  expCmd = CMD_GET_SETTINGS;
-  expdID = 0;
-  expdAck = false;
-  regCmEstbl = false;
-  pcktTxBuffPos = 0;
-  pcktTxBuffNum = 0;
   std::memset(packetTxBuff, 0, sizeof packetTxBuff);
   std::memset(regSettingsBuff, 0, sizeof regSettingsBuff);
   MeasDataTmp = MeasData{};
@@ -67,18 +61,18 @@ void Protocol::resetToInitial() {
 
 // ---- Reset handshake ----
 
-void Protocol::beginRequest(unsigned char aCommand, Handler aHandler) {
+void Protocol::setExchange(unsigned char aCommand, Handler aHandler, bool aAwaitAck) {
   regCmEstbl = false;
   expdID = 0;
   expCmd = aCommand;
-  expdAck = true;
+  expdAck = aAwaitAck;
   pcktTxBuffPos = 0;
   pcktTxBuffNum = 0;
   min_frame_received = aHandler;
 }
 
 void Protocol::regSetupResetBoard() {
-  beginRequest(CMD_RESET_COMM, &Protocol::regFrameReceivedResetComm);
+  setExchange(CMD_RESET_COMM, &Protocol::regFrameReceivedResetComm, true);
   setBusy();
   min_.min_tx_frame(0, nullptr, CMD_RESET_COMM);
 }
@@ -103,7 +97,7 @@ void Protocol::regSetupGetSettings() {
   // cmDone is left as it is: the handler clears it at the board's first
   // accepted answer, so a read the board never answers leaves the protocol
   // open for the next command.
-  beginRequest(CMD_GET_SETTINGS, &Protocol::regFrameReceivedGetSettings);
+  setExchange(CMD_GET_SETTINGS, &Protocol::regFrameReceivedGetSettings, true);
   min_.min_tx_frame(0, nullptr, CMD_GET_SETTINGS);
 }
 
@@ -143,13 +137,7 @@ void Protocol::regFrameReceivedGetSettings(unsigned char* aBuf, unsigned char aC
       Settings_frac2float2(record, &frac);
       poster_.UiSendMessage2ui(MSG_REG_GET, record);
     }
-    regCmEstbl = false;
-    expdID = 0;
-    expCmd = CMD_RESET_COMM;
-    expdAck = false;
-    pcktTxBuffPos = 0;
-    pcktTxBuffNum = 0;
-    min_frame_received = &Protocol::regFrameReceivedResetComm;
+    setExchange(CMD_RESET_COMM, &Protocol::regFrameReceivedResetComm, false);
     setIdle(CMD_GET_SETTINGS);
   }
   // Id 0 is a data frame ahead of the acknowledgement: acknowledged above,
@@ -159,7 +147,7 @@ void Protocol::regFrameReceivedGetSettings(unsigned char* aBuf, unsigned char aC
 // ---- Writing the settings ----
 
 void Protocol::regSetupSetSettings(const packet* aPacket) {
-  beginRequest(CMD_SET_SETTINGS, &Protocol::regFrameReceivedSetSettings);
+  setExchange(CMD_SET_SETTINGS, &Protocol::regFrameReceivedSetSettings, true);
   setBusy();
   pcktTxBuffNum = 2;
   std::memcpy(packetTxBuff, aPacket, sizeof packetTxBuff);
@@ -199,7 +187,7 @@ void Protocol::regFrameReceivedSetSettings(unsigned char* aBuf, unsigned char aC
 void Protocol::regSetupMeasureHt(unsigned char aSamples) {
   MeasDataTmp = MeasData{};
   for (MeasData& entry : MeasDataBuff) entry.iReceived = false;
-  beginRequest(CMD_MEASURE_HT, &Protocol::regFrameReceivedMeasure);
+  setExchange(CMD_MEASURE_HT, &Protocol::regFrameReceivedMeasure, true);
   setBusy();
   timeOffset = 0;
   min_.min_tx_frame(0, &aSamples, CTRL_MEASURE_HT);
