@@ -11,12 +11,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "UI_post.h"
 #include "layer2.h"
 #include "messages.h"
 #include "min.h"
 #include "rs232.h"
-#include "UI_post.h"
 
 namespace kestrion {
 
@@ -71,7 +72,9 @@ class CommThread : public SerialHost {
 
   // Runs until WM_DESTROY or WM_QUIT: the closed-port loop until a port
   // opens, then the open-port loop; a lost port is closed, reported, and the
-  // closed-port loop runs again.
+  // closed-port loop runs again. MSG_OPEN_PORT with another name than the
+  // open port's closes it (ending any exchange) and opens the new one; the
+  // same name again changes nothing.
   void communicationThread();
   // The dispatcher for requests taken while the protocol is idle; returns true.
   bool cmHandleMessage(const Message& aCmThrdMsg);
@@ -91,16 +94,22 @@ class CommThread : public SerialHost {
   Protocol proto;
 
  private:
-  enum class Loop { Ended, PortLost };
+  enum class Loop { Ended, Closed };
   bool closedPortLoop();  // false when told to end
   Loop openPortLoop();
   void drainOpenPort();
+  // Handles `m` as the closed-port loop does, and frees its payload.
+  void takeClosedPortMessage(const Message& m);
+  // Opens the port `name` (null: none given), first closing an open port of
+  // another name; tells the user when it fails.
+  void openPortNamed(const char* name);
   // Waits for the pending read or a message, at most timeoutMs; Handle only
   // once the read has completed.
   WaitResult waitPortOrQueue(int timeoutMs);
   // Closes the port, tells the user, and puts the protocol back to Idle.
   void handlePortLost();
   bool portLost_ = false;  // set by readFailed, taken by the loops
+  std::string openName_;   // the open port's name as given; empty while closed
 };
 
 // Notification texts of the communication thread.

@@ -195,18 +195,41 @@ TEST_F(CommThreadTest, ClosedPortAnswersEveryRequestWithTheNoticeAndTouchesNoPor
   }
 }
 
-TEST_F(CommThreadTest, OpenPassesKeepClosedPortRulesAndALaterOpenOnlyFreesItsName) {
-  run({input({openPort("A"), openPort("B"), request(MSG_REG_GET)}),
-       input({openPort("C"), request(MSG_REG_GET, 1)}),  // neither acts
+TEST_F(CommThreadTest, OpenPassesKeepClosedPortRulesAndTheSameNameAgainChangesNothing) {
+  run({input({openPort("A"), request(MSG_REG_GET)}),
+       input({openPort("A"), request(MSG_REG_GET, 1)}),  // neither acts
        input({kDestroy, request(MSG_REG_GET)})});
-  EXPECT_EQ(port.openCalls, (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(toUi.notices(), (std::vector<std::string>{TXT_OPEN_FAILED, TXT_PORT_CLOSED}));
+  EXPECT_EQ(port.openCalls, (std::vector<std::string>{"A"}));
+  EXPECT_EQ(port.closes, 1) << "only on the way out";
+  EXPECT_EQ(toUi.notices(), (std::vector<std::string>{TXT_PORT_CLOSED}));
   // The request behind WM_DESTROY is still taken in that pass.
   EXPECT_EQ(port.sentFrames(), std::vector<Frame>{kReadRequest});
   ASSERT_EQ(queue.waits.size(), 3u);
   EXPECT_EQ(queue.waits[1].handle, kPortFd);
   EXPECT_GT(queue.waits[1].timeoutMs, 0);
   EXPECT_LE(queue.waits[1].timeoutMs, 300);
+}
+
+TEST_F(CommThreadTest, AnotherNameClosesThePortEndsItsExchangeAndOpensTheNewOne) {
+  run({input({openPort("A"), openPort("B")}),  // also within the pass that opened A
+       input({request(MSG_MEAS_HT, 5)}),       // the board stays silent: busy
+       input({openPort("C"), request(MSG_REG_GET)}), input({kDestroy})});
+  EXPECT_EQ(port.openCalls, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(port.closes, 3);
+  EXPECT_TRUE(toUi.notices().empty());
+  // The measurement on B ended with it: C's read goes out at once, no reset.
+  EXPECT_EQ(port.sentFrames(), (std::vector<Frame>{{0, 0x31, {5}}, kReadRequest}));
+}
+
+TEST_F(CommThreadTest, ASwitchToAPortThatFailsLeavesNoPortOpen) {
+  port.openResults = {0, 1};
+  run({input({openPort("A")}), input({openPort("B"), request(MSG_REG_GET)}),
+       input({request(MSG_REG_GET)}), input({kDestroy})});
+  EXPECT_EQ(toUi.notices(),
+            (std::vector<std::string>{TXT_OPEN_FAILED, TXT_PORT_CLOSED, TXT_PORT_CLOSED}));
+  EXPECT_TRUE(port.sentFrames().empty());
+  ASSERT_EQ(queue.waits.size(), 4u);
+  EXPECT_EQ(queue.waits[2].timeoutMs, -1) << "back in the blocking closed-port loop";
 }
 
 TEST_F(CommThreadTest, FailedOpenLeavesThePortClosedForAnotherTry) {
@@ -296,9 +319,9 @@ TEST_F(CommThreadTest, BusyProtocolReplacesEachRequestByAResetAndFreesItsPayload
   regSettings_float values{};
   values.iRegul = REGUL_PSD;
   run({input({openPort("A")}), input({request(MSG_MEAS_HT, 5)}),  // the board stays silent
-       input({regSet(values), openPort("B"), request(MSG_REG_GET)}), input({kDestroy})});
-  EXPECT_EQ(port.sentFrames(),
-            (std::vector<Frame>{{0, 0x31, {5}}, kResetFrame, kResetFrame, kResetFrame}));
+       input({regSet(values), openPort("A"), request(MSG_REG_GET)}), input({kDestroy})});
+  // The open of the same port is no request to the board: no reset for it.
+  EXPECT_EQ(port.sentFrames(), (std::vector<Frame>{{0, 0x31, {5}}, kResetFrame, kResetFrame}));
   EXPECT_TRUE(toUi.messages.empty()) << "no result, no notice";
   EXPECT_EQ(port.openCalls.size(), 1u);
 }
