@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <functional>
 #include <utility>
@@ -48,6 +49,7 @@ MainWindow::MainWindow()
   // The logic makes the plot's pens and rectangles: after the controls, as
   // window creation does.
   logic_ = std::make_unique<MainWindowLogic>(controls_, comm_.toComm(), boxes_, files_);
+  portChooser_ = new PortChooser(*qobject_cast<QLineEdit*>(controls_.control(ID_PORT_NAME)));
 }
 
 MainWindow::~MainWindow() {

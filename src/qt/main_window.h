@@ -16,6 +16,7 @@
 #include "UI.h"
 #include "comm_stack.h"
 #include "export_files.h"
+#include "port_chooser.h"
 #include "qt_controls.h"
 #include "qt_message_box.h"
 #include "qt_ui_channel.h"
@@ -35,6 +36,7 @@ class MainWindow final : public QMainWindow {
   MainWindowLogic& logic() { return *logic_; }
   QtControls& controls() { return controls_; }
   QtMessageBoxView& notifications() { return boxes_; }
+  PortChooser& portChooser() { return *portChooser_; }
   // The widget the controls and the plot are on: the client area.
   QWidget& clientArea() { return *centralWidget(); }
 
@@ -59,6 +61,7 @@ class MainWindow final : public QMainWindow {
   QtMessageBoxView boxes_;
   QtControls controls_;
   std::unique_ptr<MainWindowLogic> logic_;
+  PortChooser* portChooser_ = nullptr;  // owned by the port name box
   bool outerSizeFitted_ = false;
 };
 
