@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "UI_export.h"
 #include "layout.h"
 
 namespace kestrion {

@@ -13,7 +13,7 @@
 
 #include <QString>
 
-#include "UI.h"
+#include "UI_form_view.h"
 
 namespace kestrion {
 
