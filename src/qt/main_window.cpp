@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -40,7 +41,14 @@ MainWindow::MainWindow()
       controls_(*new ClientArea([this](Canvas& c) { logic_->graph.GraphOnPaint(c); }),
                 [this](int id) { onButtonClicked(id); }) {
   setWindowTitle(QString::fromUtf8(kWindowTitle));
-  setCentralWidget(&controls_.client());
+  // At the window's own size and larger the client area fills the window as
+  // if there were no scroll area; smaller, it keeps the size its controls
+  // need and scrolls.
+  scroller_ = new QScrollArea;
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setWidgetResizable(true);
+  scroller_->setWidget(&controls_.client());
+  setCentralWidget(scroller_);
   // Without a window manager's frame the outer size is the client size; a
   // frame, once known, is taken off the client (fitOuterSizeOnce).
   resize(kWindowWidth, kWindowHeight);
@@ -80,8 +88,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
+  keepControlsReachable();
   QMainWindow::showEvent(event);
   fitOuterSizeOnce();
+}
+
+// The client area never shrinks below what its controls and the plot cover,
+// with the left margin of the controls on the right and bottom as well.
+void MainWindow::keepControlsReachable() {
+  const Rect& plot = logic_->graph.rcBckgnd;
+  const QRect covered = clientArea().childrenRect().united(
+      QRect(QPoint(plot.left, plot.top), QPoint(plot.right - 1, plot.bottom - 1)));
+  const int margin = std::max(0, covered.left());
+  clientArea().setMinimumSize(covered.right() + 1 + margin, covered.bottom() + 1 + margin);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

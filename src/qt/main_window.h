@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QScrollArea>
 #include <memory>
 
 #include "UI_window.h"
@@ -37,8 +38,10 @@ class MainWindow final : public QMainWindow {
   QtControls& controls() { return controls_; }
   QtMessageBoxView& notifications() { return boxes_; }
   PortChooser& portChooser() { return *portChooser_; }
-  // The widget the controls and the plot are on: the client area.
-  QWidget& clientArea() { return *centralWidget(); }
+  // The widget the controls and the plot are on: the client area. Where the
+  // window is smaller than the controls need, it scrolls inside the window.
+  QWidget& clientArea() { return controls_.client(); }
+  QScrollArea& scroller() { return *scroller_; }
 
  signals:
   void closed();
@@ -54,6 +57,7 @@ class MainWindow final : public QMainWindow {
  private:
   void onButtonClicked(int id);
   void fitOuterSizeOnce();
+  void keepControlsReachable();
 
   QtUiChannel toUi_;
   PosixCommStack comm_;
@@ -62,6 +66,7 @@ class MainWindow final : public QMainWindow {
   QtControls controls_;
   std::unique_ptr<MainWindowLogic> logic_;
   PortChooser* portChooser_ = nullptr;  // owned by the port name box
+  QScrollArea* scroller_ = nullptr;     // the central widget
   bool outerSizeFitted_ = false;
 };
 
