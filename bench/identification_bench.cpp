@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "UI.h"
+#include "UI_store.h"
 #include "board_stream.h"
 #include "identification.h"
 
