@@ -13,11 +13,8 @@ namespace {
 std::vector<StepSample> stepOf(const regSettings_float& s, double* period) {
   BoardLink link;
   configure(link, s);
-  std::vector<StepSample> x;
-  for (const Sample& m : measure(link, 255))
-    x.push_back({m.id, m.w / 170.0, volts(m.adc), volts(m.dac)});
   *period = link.board.periodSeconds();
-  return x;
+  return inVolts(measure(link, 255));
 }
 
 void expectBoardPlant(const Identification& id, double tolerance, double period) {
