@@ -1,16 +1,20 @@
 #include "main_window.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QPainter>
 #include <functional>
 #include <utility>
 
 #include "layout.h"
 #include "qt_canvas.h"
+#include "step_panel_layout.h"
 
 namespace kestrion {
 
 namespace {
+
+constexpr int kPanelTickMs = 250;
 
 // The client area: paints through the window logic's plot.
 class ClientArea final : public QWidget {
@@ -45,9 +49,21 @@ MainWindow::MainWindow()
   resize(kWindowWidth, kWindowHeight);
   DoCreateRegSettingsWindow(controls_);
   DoCreateCtrlPanel(controls_);
+  DoCreateStepPanel(controls_);
   // The logic makes the plot's pens and rectangles: after the controls, as
   // window creation does.
   logic_ = std::make_unique<MainWindowLogic>(controls_, comm_.toComm(), boxes_, files_);
+  logic_->panel().setHost(this);
+  // The panel counts the seconds it waits for the board by this timer.
+  clock_.start();
+  panelTimer_.setInterval(kPanelTickMs);
+  connect(&panelTimer_, &QTimer::timeout,
+          [this] { logic_->onTick(static_cast<uint64_t>(clock_.elapsed())); });
+  panelTimer_.start();
+}
+
+std::string MainWindow::absolutePath(const char* name) {
+  return QFileInfo(QString::fromUtf8(name)).absoluteFilePath().toStdString();
 }
 
 MainWindow::~MainWindow() {
@@ -72,6 +88,7 @@ void MainWindow::onButtonClicked(int id) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
   if (!event->isAccepted()) return;
+  panelTimer_.stop();
   logic_->graph.GraphOnClose();
   toUi_.close();
   emit closed();

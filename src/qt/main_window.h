@@ -10,8 +10,11 @@
 //   ends the communication thread if endCommunication() has not.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QTimer>
 #include <memory>
+#include <string>
 
 #include "UI.h"
 #include "comm_stack.h"
@@ -22,7 +25,7 @@
 
 namespace kestrion {
 
-class MainWindow final : public QMainWindow {
+class MainWindow final : public QMainWindow, private PanelHost {
   Q_OBJECT
 
  public:
@@ -53,6 +56,9 @@ class MainWindow final : public QMainWindow {
   void onButtonClicked(int id);
   void fitOuterSizeOnce();
 
+  // PanelHost
+  std::string absolutePath(const char* name) override;
+
   QtUiChannel toUi_;
   PosixCommStack comm_;
   PosixExportFiles files_;
@@ -60,6 +66,8 @@ class MainWindow final : public QMainWindow {
   QtControls controls_;
   std::unique_ptr<MainWindowLogic> logic_;
   bool outerSizeFitted_ = false;
+  QTimer panelTimer_;
+  QElapsedTimer clock_;
 };
 
 }  // namespace kestrion

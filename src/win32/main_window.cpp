@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "layout.h"
+#include "step_panel_layout.h"
 
 namespace kestrion {
 
@@ -11,6 +12,8 @@ namespace {
 
 // WM_APP to 0xBFFF; registered window messages start above.
 constexpr UINT kAppRangeEnd = 0xC000;
+constexpr UINT_PTR kPanelTimerId = 1;
+constexpr UINT kPanelTickMs = 250;
 
 MainWindow* windowState(HWND hWnd) {
   return reinterpret_cast<MainWindow*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
@@ -21,6 +24,10 @@ void onCreate(MainWindow& app, HWND hWnd) {
   Win32ControlFactory factory(hWnd, app.UiWincl.hInstance);
   DoCreateRegSettingsWindow(factory);
   DoCreateCtrlPanel(factory);
+  DoCreateStepPanel(factory);
+  app.logic.panel().setHost(&app.panelHost);
+  // The panel counts the seconds it waits for the board by this timer.
+  SetTimer(hWnd, kPanelTimerId, kPanelTickMs, nullptr);
 }
 
 void onPaint(MainWindow& app, HWND hWnd) {
@@ -90,7 +97,11 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
     case WM_CREATE:
       onCreate(*app, hWnd);
       return 0;
+    case WM_TIMER:
+      if (wParam == kPanelTimerId) app->logic.onTick(GetTickCount64());
+      return 0;
     case WM_DESTROY:
+      KillTimer(hWnd, kPanelTimerId);
       app->logic.graph.GraphOnClose();
       PostQuitMessage(0);
       return 0;

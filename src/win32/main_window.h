@@ -29,6 +29,7 @@ struct MainWindow {
   Win32ExportFiles files;
   MainWindowLogic logic{form, comm.toComm(), box, files};
   PenCache pens;
+  Win32PanelHost panelHost;
 
   WNDCLASSEXA UiWincl{};
   HWND hUiWnd = nullptr;

@@ -6,6 +6,8 @@
 // looked up under the main window by identifier.
 #pragma once
 
+#include <string>
+
 #include "UI.h"
 #include "layout.h"
 #include "win_api.h"
@@ -40,6 +42,8 @@ class Win32FormView : public FormView {
   void setWindow(HWND hUiWnd) { hUiWnd_ = hUiWnd; }
 
   int GetWindowText(int id, char* buf, int size) override;
+  // UTF-8 text; ASCII, which is all the form itself writes, goes through
+  // unchanged.
   void SetDlgItemText(int id, const char* text) override;
   int IsDlgButtonChecked(int id) override;
   void CheckRadioButton(int first, int last, int check) override;
@@ -49,6 +53,12 @@ class Win32FormView : public FormView {
 
  private:
   HWND hUiWnd_ = nullptr;
+};
+
+// Paths as GetFullPathNameA gives them, for the panel's status line.
+class Win32PanelHost : public PanelHost {
+ public:
+  std::string absolutePath(const char* name) override;
 };
 
 // MessageBoxA with no owner: the main window stays usable.
