@@ -129,7 +129,7 @@ class MainWindowLogic {
   // Commands and results
   bool OnBtnClick(unsigned controlId);
   // The front end's timer (a few times a second) with a monotonic time.
-  void onTick(uint64_t nowMs) { panel_.tick(nowMs); }
+  void onTick(uint64_t nowMs);
   long onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t lParam);
   void SendMessage2cm(unsigned aMsgId, uintptr_t aData);
 

@@ -26,6 +26,13 @@ void MainWindowLogic::onPosted(const Message& m) {
     if (m.id == MSG_PROTO_IDLE) panel_.status.exchangeEnded(static_cast<unsigned>(m.wParam));
     releasePayload(Direction::ToUi, m);
   }
+  panel_.takeEndedMeasurement(store);
+  panel_.refresh();
+}
+
+void MainWindowLogic::onTick(uint64_t nowMs) {
+  panel_.tick(nowMs);
+  panel_.takeEndedMeasurement(store);
   panel_.refresh();
 }
 
@@ -70,7 +77,8 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
       SendMessage2cm(MSG_OPEN_PORT, reinterpret_cast<uintptr_t>(portName));
       break;
     }
-    default:  // radio buttons, and identifiers no control carries
+    default:  // radio buttons, the panel's, and identifiers no control carries
+      panel_.onClick(controlId);
       break;
   }
   panel_.refresh();
@@ -99,7 +107,7 @@ long MainWindowLogic::onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t
         const auto* settings = reinterpret_cast<const regSettings_float*>(lParam);
         UiSetEDITboxes(settings);
         // Both are the board's own values: read back, or as it will be sent.
-        panel_.status.setSamplePeriod(settings->iTvz);
+        panel_.settingsKnown(*settings);
         if (message == MSG_REG_GET) panel_.status.settingsArrived();
       }
       break;
@@ -109,7 +117,7 @@ long MainWindowLogic::onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t
         store.UiStoMeasData(buffer);
         graph.LoadData(store.fltMeasData, store.numMeasPoints);
         form_.InvalidateAll();
-        panel_.samplesArrived(buffer);
+        panel_.samplesArrived(buffer, store);
       }
       break;
     default:

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QPainter>
 #include <functional>
@@ -64,6 +65,33 @@ MainWindow::MainWindow()
 
 std::string MainWindow::absolutePath(const char* name) {
   return QFileInfo(QString::fromUtf8(name)).absoluteFilePath().toStdString();
+}
+
+int64_t MainWindow::wallClockMs() {
+  return QDateTime::currentMSecsSinceEpoch();
+}
+
+std::string MainWindow::clockText(int64_t ms) {
+  return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss")).toStdString();
+}
+
+void MainWindow::runsChanged() {
+  if (runs_ != nullptr) runs_->reload();
+}
+
+void MainWindow::showRuns() {
+  if (runs_ == nullptr)
+    runs_ = new RunsDialog(
+        this, logic_->panel(), [this](int64_t ms) { return clockText(ms); },
+        [this] { plotChanged(); });
+  runs_->show();
+  runs_->raise();
+  runs_->activateWindow();
+}
+
+void MainWindow::plotChanged() {
+  const Rect& r = logic_->graph.rcBckgnd;
+  controls_.client().update(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
 }
 
 MainWindow::~MainWindow() {

@@ -22,6 +22,7 @@
 #include "qt_controls.h"
 #include "qt_message_box.h"
 #include "qt_ui_channel.h"
+#include "runs_dialog.h"
 
 namespace kestrion {
 
@@ -32,6 +33,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
   MainWindow();
   ~MainWindow() override;
 
+  // The runs window, once the user has opened it; null before.
+  RunsDialog* runsDialog() const { return runs_; }
   void startCommunication();
   void endCommunication();
 
@@ -58,6 +61,11 @@ class MainWindow final : public QMainWindow, private PanelHost {
 
   // PanelHost
   std::string absolutePath(const char* name) override;
+  int64_t wallClockMs() override;
+  std::string clockText(int64_t wallClockMs) override;
+  void runsChanged() override;
+  void showRuns() override;
+  void plotChanged() override;
 
   QtUiChannel toUi_;
   PosixCommStack comm_;
@@ -67,6 +75,7 @@ class MainWindow final : public QMainWindow, private PanelHost {
   std::unique_ptr<MainWindowLogic> logic_;
   bool outerSizeFitted_ = false;
   QTimer panelTimer_;
+  RunsDialog* runs_ = nullptr;  // a child of the window
   QElapsedTimer clock_;
 };
 

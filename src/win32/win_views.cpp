@@ -93,12 +93,6 @@ void Win32FormView::InvalidateAll() {
   InvalidateRect(hUiWnd_, nullptr, TRUE);
 }
 
-std::string Win32PanelHost::absolutePath(const char* name) {
-  char full[MAX_PATH];
-  const DWORD length = GetFullPathNameA(name, sizeof full, full, nullptr);
-  return length > 0 && length < sizeof full ? std::string(full, length) : std::string(name);
-}
-
 void Win32MessageBox::show(const char* text, const char* caption) {
   MessageBoxA(nullptr, text, caption, MB_OK);
 }

@@ -6,8 +6,6 @@
 // looked up under the main window by identifier.
 #pragma once
 
-#include <string>
-
 #include "UI.h"
 #include "layout.h"
 #include "win_api.h"
@@ -53,12 +51,6 @@ class Win32FormView : public FormView {
 
  private:
   HWND hUiWnd_ = nullptr;
-};
-
-// Paths as GetFullPathNameA gives them, for the panel's status line.
-class Win32PanelHost : public PanelHost {
- public:
-  std::string absolutePath(const char* name) override;
 };
 
 // MessageBoxA with no owner: the main window stays usable.

@@ -42,6 +42,11 @@ struct FixedPaths : PanelHost {
   std::string absolutePath(const char* name) override {
     return name[0] == '/' ? name : std::string("/lab/") + name;
   }
+  int64_t wallClockMs() override { return 0; }
+  std::string clockText(int64_t) override { return "12:00:00"; }
+  void runsChanged() override {}
+  void showRuns() override {}
+  void plotChanged() override {}
 };
 
 class Status : public ::testing::Test {

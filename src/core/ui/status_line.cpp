@@ -163,6 +163,7 @@ void StatusLine::samplesArrived(unsigned received, const std::vector<unsigned>& 
 void StatusLine::finishMeasurement() {
   waiting_ = false;
   ended_ = true;
+  endedUntaken_ = true;
   setMeasurementText();
 }
 

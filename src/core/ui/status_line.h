@@ -69,6 +69,13 @@ class StatusLine {
   // Any other line, shown until the next event.
   void show(const std::string& line) { set(line); }
 
+  // True once after a measurement has ended (complete, cut, or silent).
+  bool takeMeasurementEnded() {
+    const bool ended = endedUntaken_;
+    endedUntaken_ = false;
+    return ended;
+  }
+
   const std::string& text() const { return text_; }
   bool changed() const { return text_ != taken_; }
   const std::string& take() {
@@ -100,6 +107,7 @@ class StatusLine {
   std::vector<unsigned> absent_;
   unsigned seenUpTo_ = 0;
   bool ended_ = false;
+  bool endedUntaken_ = false;
   std::string note_;  // said along with the measurement, e.g. a cut count
 };
 
