@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "UI.h"
+#include "UI_window.h"
 #include "comm_stack.h"
 #include "export_files.h"
 #include "qt_controls.h"

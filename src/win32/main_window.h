@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "UI.h"
+#include "UI_window.h"
 #include "comm_stack.h"
 #include "export_files.h"
 #include "gdi_canvas.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "UI.h"
+#include "UI_window.h"
 #include "core/fake_form.h"
 #include "layout.h"
 #include "metrics_text.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "UI.h"
+#include "UI_window.h"
 #include "metrics_text.h"
 #include "sampling_period.h"
 #include "step_panel_layout.h"

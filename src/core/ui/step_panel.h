@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "layer3.h"
+#include "layer3_settings.h"
 #include "run_history.h"
 #include "status_line.h"
 #include "step_analysis.h"

@@ -1,11 +1,12 @@
 // The main window's message handling: routing of posted messages, the
 // commands behind the buttons, the results from the communication thread and
 // the notification box.
+#include "UI_window.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "UI.h"
 #include "layout.h"
 #include "step_panel_layout.h"
 
