@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -22,6 +23,7 @@
 
 #include "layout.h"
 #include "main_window.h"
+#include "step_panel_layout.h"
 
 namespace kestrion {
 namespace {
@@ -68,40 +70,54 @@ TEST_F(Window, OpensAtItsOuterSizeTitledAndNormal) {
   EXPECT_EQ(window.clientArea().mapTo(&window, QPoint(0, 0)), QPoint(0, 0));
 }
 
+// A made control is the table row: its identifier, place, class and caption.
+void expectMadeFrom(const ControlSpec& spec, const std::pair<int, QWidget*>& made,
+                    QWidget& client) {
+  const auto& [id, w] = made;
+  EXPECT_EQ(id, spec.id);
+  EXPECT_EQ(w->parentWidget(), &client) << "a direct child, no layout";
+  EXPECT_EQ(w->geometry(), QRect(spec.x, spec.y, spec.width, spec.height));
+  EXPECT_TRUE(w->isVisible());
+  const QString caption = QString::fromUtf8(spec.caption);
+  switch (spec.style) {
+    case StyleSet::GroupBox:
+      expectWidget<QGroupBox>(w, caption, &QGroupBox::title);
+      break;
+    case StyleSet::Label:
+      expectWidget<QLabel>(w, caption, &QLabel::text);
+      break;
+    case StyleSet::EditBox:
+      expectWidget<QLineEdit>(w, caption, &QLineEdit::text);
+      break;
+    case StyleSet::PushButton:
+      expectWidget<QPushButton>(w, caption, &QPushButton::text);
+      break;
+    case StyleSet::RadioButton:
+      expectWidget<QRadioButton>(w, caption, &QRadioButton::text);
+      EXPECT_FALSE(qobject_cast<QRadioButton*>(w)->isChecked());
+      break;
+    case StyleSet::CheckBox:
+      expectWidget<QCheckBox>(w, caption, &QCheckBox::text);
+      EXPECT_FALSE(qobject_cast<QCheckBox*>(w)->isChecked()) << "off at start";
+      break;
+    case StyleSet::ComboBox:
+      ASSERT_NE(qobject_cast<QComboBox*>(w), nullptr);
+      EXPECT_TRUE(qobject_cast<QComboBox*>(w)->isEditable());
+      break;
+  }
+}
+
 TEST_F(Window, MakesTheTableControlsAtTheirClientCoordinates) {
   const auto& made = window.controls().all();
-  ASSERT_EQ(made.size(), kControlCount);
+  ASSERT_EQ(made.size(), kControlCount + kPanelControlCount);
   for (std::size_t i = 0; i < kControlCount; ++i) {
-    const ControlSpec& spec = kControls[i];
-    SCOPED_TRACE(spec.number);
-    const auto& [id, w] = made[i];
-    EXPECT_EQ(id, spec.id);
-    EXPECT_EQ(w->parentWidget(), &window.clientArea()) << "a direct child, no layout";
-    EXPECT_EQ(w->geometry(), QRect(spec.x, spec.y, spec.width, spec.height));
-    EXPECT_TRUE(w->isVisible());
-    const QString caption = QString::fromUtf8(spec.caption);
-    switch (spec.style) {
-      case StyleSet::GroupBox:
-        expectWidget<QGroupBox>(w, caption, &QGroupBox::title);
-        break;
-      case StyleSet::Label:
-        expectWidget<QLabel>(w, caption, &QLabel::text);
-        break;
-      case StyleSet::EditBox:
-        expectWidget<QLineEdit>(w, caption, &QLineEdit::text);
-        break;
-      case StyleSet::PushButton:
-        expectWidget<QPushButton>(w, caption, &QPushButton::text);
-        break;
-      case StyleSet::RadioButton:
-        expectWidget<QRadioButton>(w, caption, &QRadioButton::text);
-        EXPECT_FALSE(qobject_cast<QRadioButton*>(w)->isChecked());
-        break;
-      case StyleSet::ComboBox:
-        ASSERT_NE(qobject_cast<QComboBox*>(w), nullptr);
-        EXPECT_TRUE(qobject_cast<QComboBox*>(w)->isEditable());
-        break;
-    }
+    SCOPED_TRACE(kControls[i].number);
+    expectMadeFrom(kControls[i], made[i], window.clientArea());
+  }
+  // The panel's table follows, made by the same factory.
+  for (std::size_t i = 0; i < kPanelControlCount; ++i) {
+    SCOPED_TRACE(kPanelControls[i].id);
+    expectMadeFrom(kPanelControls[i], made[kControlCount + i], window.clientArea());
   }
   EXPECT_EQ(qobject_cast<QLineEdit*>(control(ID_FILE_NAME))->text(), "Ht.txt");
 }
