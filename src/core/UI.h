@@ -36,8 +36,9 @@ class FormView {
   virtual int GetComboSelection(int id) = 0;
   // Selects entry `index`; an index outside the list clears the selection.
   virtual void SetComboSelection(int id, int index) = 0;
-  // Invalidates the whole client area, with background erasing.
-  virtual void InvalidateAll() = 0;
+  // Invalidates a rectangle of the client area (client coordinates, right
+  // and bottom excluded), with background erasing; the rest stays valid.
+  virtual void InvalidateRect(const Rect& r) = 0;
 
  protected:
   ~FormView() = default;

@@ -72,7 +72,9 @@ long MainWindowLogic::onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t
       if (wParam != 0) {
         store.UiStoMeasData(reinterpret_cast<const MeasData*>(wParam));
         graph.LoadData(store.fltMeasData, store.numMeasPoints);
-        form_.InvalidateAll();
+        // Only the plot changes; it paints all of its background rectangle,
+        // so repainting that alone leaves the pixels of a whole-window repaint.
+        form_.InvalidateRect(graph.rcBckgnd);
       }
       break;
     default:
