@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "UI.h"
+#include "UI_form_view.h"
 
 namespace kestrion::test {
 
