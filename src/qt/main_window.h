@@ -10,9 +10,12 @@
 //   ends the communication thread if endCommunication() has not.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QScrollArea>
+#include <QTimer>
 #include <memory>
+#include <string>
 
 #include "UI_window.h"
 #include "comm_stack.h"
@@ -21,16 +24,19 @@
 #include "qt_controls.h"
 #include "qt_message_box.h"
 #include "qt_ui_channel.h"
+#include "runs_dialog.h"
 
 namespace kestrion {
 
-class MainWindow final : public QMainWindow {
+class MainWindow final : public QMainWindow, private PanelHost {
   Q_OBJECT
 
  public:
   MainWindow();
   ~MainWindow() override;
 
+  // The runs window, once the user has opened it; null before.
+  RunsDialog* runsDialog() const { return runs_; }
   void startCommunication();
   void endCommunication();
 
@@ -59,6 +65,14 @@ class MainWindow final : public QMainWindow {
   void fitOuterSizeOnce();
   void keepControlsReachable();
 
+  // PanelHost
+  std::string absolutePath(const char* name) override;
+  int64_t wallClockMs() override;
+  std::string clockText(int64_t wallClockMs) override;
+  void runsChanged() override;
+  void showRuns() override;
+  void plotChanged() override;
+
   QtUiChannel toUi_;
   PosixCommStack comm_;
   PosixExportFiles files_;
@@ -68,6 +82,9 @@ class MainWindow final : public QMainWindow {
   PortChooser* portChooser_ = nullptr;  // owned by the port name box
   QScrollArea* scroller_ = nullptr;     // the central widget
   bool outerSizeFitted_ = false;
+  QTimer panelTimer_;
+  RunsDialog* runs_ = nullptr;  // a child of the window
+  QElapsedTimer clock_;
 };
 
 }  // namespace kestrion

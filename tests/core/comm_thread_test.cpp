@@ -202,6 +202,10 @@ TEST_F(CommThreadTest, OpenPassesKeepClosedPortRulesAndTheSameNameAgainChangesNo
   EXPECT_EQ(port.openCalls, (std::vector<std::string>{"A"}));
   EXPECT_EQ(port.closes, 1) << "only on the way out";
   EXPECT_EQ(toUi.notices(), (std::vector<std::string>{TXT_PORT_CLOSED}));
+  // The open is told once its pass is over, after the pass's own notices;
+  // the same name again is not a new open.
+  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_MSGBOX, MSG_PORT_OPENED}));
+  EXPECT_EQ(toUi.codes(), (std::vector<Notice>{Notice::PortClosed}));
   // The request behind WM_DESTROY is still taken in that pass.
   EXPECT_EQ(port.sentFrames(), std::vector<Frame>{kReadRequest});
   ASSERT_EQ(queue.waits.size(), 3u);
@@ -217,6 +221,8 @@ TEST_F(CommThreadTest, AnotherNameClosesThePortEndsItsExchangeAndOpensTheNewOne)
   EXPECT_EQ(port.openCalls, (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(port.closes, 3);
   EXPECT_TRUE(toUi.notices().empty());
+  // One notice for the pass that opened A and then B, one for the switch to C.
+  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_PORT_OPENED, MSG_PORT_OPENED}));
   // The measurement on B ended with it: C's read goes out at once, no reset.
   EXPECT_EQ(port.sentFrames(), (std::vector<Frame>{{0, 0x31, {5}}, kReadRequest}));
 }
@@ -225,8 +231,11 @@ TEST_F(CommThreadTest, ASwitchToAPortThatFailsLeavesNoPortOpen) {
   port.openResults = {0, 1};
   run({input({openPort("A")}), input({openPort("B"), request(MSG_REG_GET)}),
        input({request(MSG_REG_GET)}), input({kDestroy})});
-  EXPECT_EQ(toUi.notices(),
-            (std::vector<std::string>{TXT_OPEN_FAILED, TXT_PORT_CLOSED, TXT_PORT_CLOSED}));
+  EXPECT_EQ(toUi.codes(),
+            (std::vector<Notice>{Notice::OpenFailed, Notice::PortClosed, Notice::PortClosed}));
+  EXPECT_EQ(toUi.ids(),
+            (std::vector<unsigned>{MSG_PORT_OPENED, MSG_MSGBOX, MSG_MSGBOX, MSG_MSGBOX}))
+      << "no notice of an open for the failed switch";
   EXPECT_TRUE(port.sentFrames().empty());
   ASSERT_EQ(queue.waits.size(), 4u);
   EXPECT_EQ(queue.waits[2].timeoutMs, -1) << "back in the blocking closed-port loop";
@@ -237,6 +246,9 @@ TEST_F(CommThreadTest, FailedOpenLeavesThePortClosedForAnotherTry) {
   run({input({openPort("X")}), input({request(MSG_REG_GET)}), input({openPort("Y")}),
        input({request(MSG_REG_GET)}), input({kDestroy})});
   EXPECT_EQ(toUi.notices(), (std::vector<std::string>{TXT_OPEN_FAILED, TXT_PORT_CLOSED}));
+  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_MSGBOX, MSG_MSGBOX, MSG_PORT_OPENED}))
+      << "a failed open is not told as opened";
+  EXPECT_EQ(toUi.codes(), (std::vector<Notice>{Notice::OpenFailed, Notice::PortClosed}));
   EXPECT_EQ(port.sentFrames(), std::vector<Frame>{kReadRequest});
 }
 
@@ -245,7 +257,7 @@ TEST_F(CommThreadTest, ReadRoundTripPostsTheSettingsAndThenIdle) {
   run({input({openPort("A")}), input({request(MSG_REG_GET)}), input({kDestroy})});
   EXPECT_EQ(port.sentFrames(),
             (std::vector<Frame>{kReadRequest, {1, 0x71, {0x17}}, {2, 0x71, {0x17}}}));
-  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_REG_GET, MSG_PROTO_IDLE}));
+  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_PORT_OPENED, MSG_REG_GET, MSG_PROTO_IDLE}));
 }
 
 TEST_F(CommThreadTest, SetPostsTheValuesAsSentBeforeTheFirstFrame) {
@@ -272,10 +284,10 @@ TEST_F(CommThreadTest, SetPostsTheValuesAsSentBeforeTheFirstFrame) {
   port.board.respond = answerAsBoard;
   run({input({openPort("A")}), input({set}), input({kDestroy})});
 
-  ASSERT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_REG_SET, MSG_PROTO_IDLE}));
-  EXPECT_EQ(toUi.messages[0].lParam, set.lParam) << "the request's own block comes back";
+  ASSERT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_PORT_OPENED, MSG_REG_SET, MSG_PROTO_IDLE}));
+  EXPECT_EQ(toUi.messages[1].lParam, set.lParam) << "the request's own block comes back";
   EXPECT_EQ(writesAtResult, 0u);
-  const auto* back = reinterpret_cast<const regSettings_float*>(toUi.messages[0].lParam);
+  const auto* back = reinterpret_cast<const regSettings_float*>(toUi.messages[1].lParam);
   EXPECT_EQ(back->iW, expected.iW);
   EXPECT_EQ(back->iK, expected.iK);
   EXPECT_EQ(back->iTi, expected.iTi);
@@ -310,6 +322,7 @@ TEST_F(CommThreadTest, MeasurementCountGoesOutAsItsLowByte) {
     if (!expected.empty()) expected.push_back(kResetFrame);  // after the end marker
     EXPECT_EQ(port.sentFrames(), expected);
     std::vector<unsigned> posts(r.samplePosts + (expected.empty() ? 0 : 1), MSG_MEAS_HT);
+    posts.insert(posts.begin(), MSG_PORT_OPENED);
     if (!expected.empty()) posts.push_back(MSG_PROTO_IDLE);
     EXPECT_EQ(toUi.ids(), posts);
   }
@@ -322,7 +335,7 @@ TEST_F(CommThreadTest, BusyProtocolReplacesEachRequestByAResetAndFreesItsPayload
        input({regSet(values), openPort("A"), request(MSG_REG_GET)}), input({kDestroy})});
   // The open of the same port is no request to the board: no reset for it.
   EXPECT_EQ(port.sentFrames(), (std::vector<Frame>{{0, 0x31, {5}}, kResetFrame, kResetFrame}));
-  EXPECT_TRUE(toUi.messages.empty()) << "no result, no notice";
+  EXPECT_EQ(toUi.ids(), std::vector<unsigned>{MSG_PORT_OPENED}) << "no result, no notice";
   EXPECT_EQ(port.openCalls.size(), 1u);
 }
 
@@ -340,7 +353,7 @@ TEST_F(CommThreadTest, StrayFrameResetsAndTheNextCommandRecoversOnceAcknowledged
        input({kDestroy})});
   EXPECT_EQ(port.sentFrames(),
             (std::vector<Frame>{kResetFrame, kResetFrame, kResetFrame, kReadRequest}));
-  EXPECT_EQ(toUi.ids(), std::vector<unsigned>{MSG_PROTO_IDLE});
+  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_PORT_OPENED, MSG_PROTO_IDLE}));
 }
 
 // How the line goes away while the port is open.
@@ -367,6 +380,7 @@ TEST_P(PortLossTest, ClosesReportsResetsTheProtocolAndReopens) {
        input({kDestroy})});
 
   EXPECT_EQ(toUi.notices(), (std::vector<std::string>{TXT_PORT_LOST, TXT_PORT_CLOSED}));
+  EXPECT_EQ(toUi.codes(), (std::vector<Notice>{Notice::PortLost, Notice::PortClosed}));
   EXPECT_EQ(port.openCalls, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(port.closes, 2);
   // Idle again after the loss: the read goes out instead of a reset.
@@ -383,6 +397,8 @@ TEST_F(CommThreadTest, FirstReadThatCannotBeIssuedIsAPortLoss) {
   run({input({openPort("A"), request(MSG_REG_GET)}), input({openPort("B")}),
        input({request(MSG_REG_GET)}), input({kDestroy})});
   EXPECT_EQ(toUi.notices(), (std::vector<std::string>{TXT_PORT_LOST, TXT_PORT_CLOSED}));
+  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_MSGBOX, MSG_MSGBOX, MSG_PORT_OPENED}))
+      << "a port lost at its open is not told as opened";
   EXPECT_EQ(port.sentFrames(), std::vector<Frame>{kReadRequest});
 }
 
@@ -401,6 +417,7 @@ TEST_F(CommThreadTest, FailedWaitsAreReportedAndTheLoopGoesOn) {
        input({request(MSG_REG_GET)}),
        input({kDestroy})});
   EXPECT_EQ(toUi.notices(), (std::vector<std::string>{TXT_WAIT_FAILED, TXT_WAIT_INVALID}));
+  EXPECT_EQ(toUi.codes(), (std::vector<Notice>{Notice::WaitFailed, Notice::WaitInvalidHandle}));
   EXPECT_EQ(port.sentFrames(), std::vector<Frame>{kReadRequest});
 }
 

@@ -49,7 +49,7 @@ void CommThread::communicationThread() {
 void CommThread::handlePortLost() {
   port.RS232Close();
   openName_.clear();
-  poster.UiSendCreateMsgBox(TXT_PORT_LOST);
+  poster.UiSendNotice(Notice::PortLost);
   proto.resetToInitial();
   portLost_ = false;
 }
@@ -64,6 +64,9 @@ bool CommThread::closedPortLoop() {
     Message m;
     while (queue.take(m)) takeClosedPortMessage(m);
   }
+  // Told only here, once this pass is over: a request posted after the notice
+  // meets the open-port loop.
+  if (!openName_.empty() && comThrdRunning) poster.UiSendPortOpened();
   return comThrdRunning != 0;
 }
 
@@ -73,7 +76,7 @@ void CommThread::takeClosedPortMessage(const Message& m) {
   } else if (isEnd(m.id)) {
     comThrdRunning = 0;
   } else if (isUserRange(m.id)) {
-    poster.UiSendCreateMsgBox(TXT_PORT_CLOSED);
+    poster.UiSendNotice(Notice::PortClosed);
   }
   releasePayload(Direction::ToComm, m);
 }
@@ -87,14 +90,16 @@ void CommThread::openPortNamed(const char* name) {
     openName_.clear();
   }
   if (name == nullptr || port.RS232Open(name) != 0) {
-    poster.UiSendCreateMsgBox(TXT_OPEN_FAILED);
+    poster.UiSendNotice(Notice::OpenFailed);
     return;
   }
   port.RS232StartReadEvent();
-  if (portLost_)
+  if (portLost_) {
     handlePortLost();
-  else
-    openName_ = name;
+    return;
+  }
+  openName_ = name;
+  ++opens_;
 }
 
 CommThread::Loop CommThread::openPortLoop() {
@@ -110,11 +115,11 @@ CommThread::Loop CommThread::openPortLoop() {
       case WaitResult::Timeout:
         break;
       case WaitResult::FailedInvalidHandle:
-        poster.UiSendCreateMsgBox(TXT_WAIT_INVALID);
+        poster.UiSendNotice(Notice::WaitInvalidHandle);
         std::this_thread::sleep_for(kWaitFailurePause);
         break;
       case WaitResult::Failed:
-        poster.UiSendCreateMsgBox(TXT_WAIT_FAILED);
+        poster.UiSendNotice(Notice::WaitFailed);
         std::this_thread::sleep_for(kWaitFailurePause);
         break;
     }
@@ -127,6 +132,7 @@ CommThread::Loop CommThread::openPortLoop() {
 }
 
 void CommThread::drainOpenPort() {
+  const unsigned opensBefore = opens_;
   Message m;
   while (queue.take(m)) {
     if (openName_.empty()) {
@@ -148,6 +154,8 @@ void CommThread::drainOpenPort() {
     }
     releasePayload(Direction::ToComm, m);
   }
+  // A switch to another port is told once the pass is over, as an open is.
+  if (opens_ != opensBefore && !openName_.empty() && comThrdRunning) poster.UiSendPortOpened();
 }
 
 WaitResult CommThread::waitPortOrQueue(int timeoutMs) {
