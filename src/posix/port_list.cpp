@@ -136,17 +136,6 @@ void fillUse(PortInfo& port, const OpenDevices& open, int exceptPid) {
     port.use = PortUse::Free;
 }
 
-// The short name that reaches `device` through port_names.h, or empty.
-std::string typedNameFor(const std::string& device, const std::string& aliasFolder) {
-  static const char prefix[] = "/dev/tty";
-  if (device.compare(0, sizeof prefix - 1, prefix) != 0) return {};
-  const std::string rest = device.substr(sizeof prefix - 1);
-  for (const std::string& candidate : {rest, "tty" + rest}) {
-    if (devicePathFor(candidate.c_str(), aliasFolder) == device) return candidate;
-  }
-  return {};
-}
-
 // The link under `folder` that points at `device`; compared by path, so a
 // link to a device node that is not (yet) there still matches.
 std::string byIdPathFor(const std::string& device, const std::string& folder) {
@@ -241,12 +230,28 @@ PortListResult listPorts(std::vector<PortInfo>& ports, const PortListPlaces& pla
   const PortListResult result = listSystemPorts(ports);
   std::sort(ports.begin(), ports.end(), deviceOrder);
   for (PortInfo& port : ports) {
-    port.typedName = typedNameFor(port.device, aliasFolder);
+    port.typedName = typedNameOf(port.device, aliasFolder);
     port.byIdPath = byIdPathFor(port.device, places.byIdFolder);
     fillUse(port, open, 0);
   }
   listBoards(aliasFolder, open, ports);
   return result;
+}
+
+std::string typedNameOf(const std::string& device, const std::string& aliasFolder) {
+  static const char prefix[] = "/dev/tty";
+  if (device.compare(0, sizeof prefix - 1, prefix) != 0) return {};
+  const std::string rest = device.substr(sizeof prefix - 1);
+  for (const std::string& candidate : {rest, "tty" + rest}) {
+    if (devicePathFor(candidate.c_str(), aliasFolder) == device) return candidate;
+  }
+  return {};
+}
+
+std::string byIdPathOf(const std::string& device, const std::string& byIdFolder) {
+  std::error_code error;
+  const fs::path real = fs::canonical(device, error);
+  return byIdPathFor(error ? device : real.string(), byIdFolder);
 }
 
 const char* portUseName(PortUse use) {

@@ -72,6 +72,16 @@ enum class PortListResult {
 // device names (ttyS2 before ttyS10), then the boards.
 PortListResult listPorts(std::vector<PortInfo>& ports, const PortListPlaces& places = {});
 
+// The short name that reaches `device` ("/dev/ttyUSB0" -> "USB0") through
+// port_names.h, or empty when none does.
+std::string typedNameOf(const std::string& device, const std::string& aliasFolder);
+
+// The link under `byIdFolder` that leads to `device` (after following
+// `device`'s own links), or empty: the name that stays the same for a USB
+// device however often, and wherever, it is plugged in.
+std::string byIdPathOf(const std::string& device,
+                       const std::string& byIdFolder = "/dev/serial/by-id");
+
 // "free", "held", "no-access": for printing and for JSON.
 const char* portUseName(PortUse use);
 

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "layout.h"
+#include "notices.h"
 #include "qt_canvas.h"
 #include "step_panel_layout.h"
 
@@ -39,6 +41,7 @@ class ClientArea final : public QWidget {
 
 MainWindow::MainWindow()
     : toUi_([this](const Message& m) {
+        watchPort(m);
         logic_->onPosted(m);
         emit messageHandled(m.id);
       }),
@@ -64,6 +67,7 @@ MainWindow::MainWindow()
   // window creation does.
   logic_ = std::make_unique<MainWindowLogic>(controls_, comm_.toComm(), boxes_, files_);
   portChooser_ = new PortChooser(*qobject_cast<QLineEdit*>(controls_.control(ID_PORT_NAME)));
+  connect(&returnWatch_, &PortReturnWatch::returned, this, &MainWindow::offerReopen);
   logic_->panel().setHost(this);
   // The panel counts the seconds it waits for the board by this timer.
   clock_.start();
@@ -105,6 +109,7 @@ void MainWindow::plotChanged() {
 }
 
 MainWindow::~MainWindow() {
+  delete reopenOffer_.data();
   toUi_.close();
   comm_.UiEndThread();
 }
@@ -118,9 +123,42 @@ void MainWindow::endCommunication() {
 }
 
 void MainWindow::onButtonClicked(int id) {
+  if (id == ID_OPEN_PORT) {
+    char name[8] = {};
+    controls_.GetWindowText(ID_PORT_NAME, name, sizeof name);
+    lastOpenName_ = QString::fromUtf8(name);
+  }
   logic_->OnBtnClick(static_cast<unsigned>(id));
   // Every click wakes the communication thread, also one that posted nothing.
   comm_.toComm().post(Message{MSG_WAKE, 0, 0});
+}
+
+// Which port is open, and when it is lost, from the thread's messages.
+void MainWindow::watchPort(const Message& m) {
+  if (m.id == MSG_PORT_OPENED) {
+    returnWatch_.portOpened(lastOpenName_);
+    delete reopenOffer_.data();
+  } else if (m.id == MSG_MSGBOX && noticeCode(m.wParam) == Notice::PortLost) {
+    returnWatch_.portLost();
+  }
+}
+
+// Asks, without blocking the window, whether to open the port that came
+// back; yes puts its name in the port box and opens it.
+void MainWindow::offerReopen(const QString& typedName) {
+  delete reopenOffer_.data();
+  auto* box = new QMessageBox(QMessageBox::Question, QString::fromUtf8(TXT_NOTIFICATION_CAPTION),
+                              QStringLiteral("The port %1 is back. Open it again?").arg(typedName),
+                              QMessageBox::Yes | QMessageBox::No, nullptr);
+  box->setWindowModality(Qt::NonModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box->button(QMessageBox::Yes), &QAbstractButton::clicked, this, [this, typedName] {
+    controls_.SetDlgItemText(ID_PORT_NAME, typedName.toUtf8().constData());
+    onButtonClicked(ID_OPEN_PORT);
+  });
+  reopenOffer_ = box;
+  boxes_.placeAfterOpenBoxes(*box);  // beside "COM port connection lost."
+  box->show();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -36,6 +36,9 @@ PortChooser::PortChooser(QLineEdit& nameBox) : QObject(&nameBox), nameBox_(nameB
 
   auto* completer = new QCompleter(&names_, this);
   completer->setCaseSensitivity(Qt::CaseInsensitive);
+  // Inline: a popup would take the next click, and Open Port is the next
+  // click; the menu shows the whole list.
+  completer->setCompletionMode(QCompleter::InlineCompletion);
   nameBox_.setCompleter(completer);
   nameBox_.installEventFilter(this);
 }

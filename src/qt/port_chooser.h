@@ -2,8 +2,8 @@
 // inside the box opens a menu of the serial ports present and the running
 // boards, listed afresh each time it opens, and a pick puts the name in the
 // box. The box stays an edit box where any name can be typed; a completer
-// offers the same names as the user types, listed afresh when the box takes
-// the focus. A port plugged in while the program runs shows up at the next
+// completes the same names inline as the user types, listed afresh when the box
+// takes the focus. A port plugged in while the program runs shows up at the next
 // opening.
 //
 // Contract: UI thread only. A listing reads /proc and /sys (milliseconds),

@@ -27,9 +27,11 @@ class QtMessageBoxView final : public MessageBoxView {
   std::vector<QMessageBox*> openBoxes() const;
   // How far each box that piles up is moved right and down from the last.
   static constexpr int kBoxOffset = 28;
+  // Moves `box`, a window not yet shown, below and right of the last open
+  // notification, if any: also for boxes of other kinds.
+  void placeAfterOpenBoxes(QMessageBox& box) const;
 
  private:
-  void placeAfterOpenBoxes(QMessageBox& box) const;
   std::vector<QPointer<QMessageBox>> boxes_;
 };
 
