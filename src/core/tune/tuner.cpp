@@ -30,10 +30,11 @@ bool sameSet(const regSettings_float& a, const regSettings_float& b) {
          a.iTvz == b.iTvz;
 }
 
-class Run {
+class BoardSearch {
  public:
-  Run(const regSettings_float& inForce, const TuneOptions& options, const MeasureFn& measure,
-      const std::atomic<bool>* cancel, const ProgressFn& progress, TuneResult& result)
+  BoardSearch(const regSettings_float& inForce, const TuneOptions& options,
+              const MeasureFn& measure, const std::atomic<bool>* cancel, const ProgressFn& progress,
+              TuneResult& result)
       : inForce_(inForce),
         options_(options),
         measure_(measure),
@@ -70,7 +71,7 @@ class Run {
     opt.set_initial_step({kInitialLogStep, kInitialLogStep, kInitialTdStep});
     opt.set_xtol_rel(kTolerance);
     opt.set_maxeval(static_cast<int>(kMaxLooksPerMeasurement * (options_.refinements + 1)));
-    opt.set_min_objective(&Run::objective, this);
+    opt.set_min_objective(&BoardSearch::objective, this);
     opt_ = &opt;
     std::vector<double> x = {0.0, 0.0, s.rule.iTd / tdRange_};
     double value = 0;
@@ -87,7 +88,7 @@ class Run {
 
  private:
   static double objective(const std::vector<double>& x, std::vector<double>&, void* data) {
-    return static_cast<Run*>(data)->at(x);
+    return static_cast<BoardSearch*>(data)->at(x);
   }
 
   double at(const std::vector<double>& x) {
@@ -142,7 +143,7 @@ TuneResult tuneOnBoard(const regSettings_float& inForce, const TuneOptions& opti
                        const MeasureFn& measure, const std::atomic<bool>* cancel,
                        const ProgressFn& progress) {
   TuneResult result;
-  Run run(inForce, options, measure, cancel, progress, result);
+  BoardSearch run(inForce, options, measure, cancel, progress, result);
   std::vector<StepSample> samples;
   if (!run.trial(TrialKind::InForce, asSent(inForce), &samples)) return result;
   if (!result.trials.back().measured) {
