@@ -83,7 +83,9 @@ TEST(Tuner, FailuresEndTheRunWithTheirReason) {
   const auto failing = [](const regSettings_float&, unsigned, std::vector<StepSample>&) {
     return false;
   };
-  EXPECT_EQ(tuneOnBoard(sim::test::defaultFloat(), {}, failing).error, TuneError::MeasureFailed);
+  const TuneResult unreachable = tuneOnBoard(sim::test::defaultFloat(), {}, failing);
+  EXPECT_EQ(unreachable.error, TuneError::MeasureFailed);
+  EXPECT_FALSE(unreachable.best.has_value());
 
   // A board that answers with a flat trace: nothing to identify.
   const auto flat = [](const regSettings_float&, unsigned samples, std::vector<StepSample>& out) {
@@ -94,6 +96,7 @@ TEST(Tuner, FailuresEndTheRunWithTheirReason) {
   const TuneResult r = tuneOnBoard(sim::test::defaultFloat(), {}, flat);
   EXPECT_EQ(r.error, TuneError::IdentifyFailed);
   EXPECT_EQ(r.identification.error, IdentifyError::NoActuatorChange);
+  EXPECT_STREQ(tuneErrorText(r), identifyErrorText(IdentifyError::NoActuatorChange));
   EXPECT_EQ(r.trials.size(), 1u);
 }
 

@@ -139,6 +139,20 @@ std::optional<std::size_t> bestOf(const std::vector<TuneTrial>& trials, double m
 
 }  // namespace
 
+const char* tuneErrorText(const TuneResult& result) {
+  switch (result.error) {
+    case TuneError::None:
+      return "The tuning ran.";
+    case TuneError::MeasureFailed:
+      return "The set in force could not be measured.";
+    case TuneError::IdentifyFailed:
+      return identifyErrorText(result.identification.error);
+    case TuneError::SuggestFailed:
+      return suggestErrorText(result.suggestion.error);
+  }
+  return "Unknown tuning error.";
+}
+
 TuneResult tuneOnBoard(const regSettings_float& inForce, const TuneOptions& options,
                        const MeasureFn& measure, const std::atomic<bool>* cancel,
                        const ProgressFn& progress) {

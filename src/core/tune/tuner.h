@@ -66,6 +66,10 @@ struct TuneResult {
   bool cancelled = false;
 };
 
+// A sentence for the user, ending in a full stop: for IdentifyFailed and
+// SuggestFailed the identification's or the suggestion's own reason.
+const char* tuneErrorText(const TuneResult& result);
+
 // Sends `set` to the board and measures `samples` samples; true with the
 // samples (ascending sample number), false when the board could not be
 // reached or refused.
