@@ -68,6 +68,31 @@ TEST(Tuner, NoRefinementsMeasuresTheSetInForceAndTheSuggestion) {
   EXPECT_NEAR(r.identification.model.tau1, 0.5, 0.025);
 }
 
+TEST(Tuner, SendsTheSetInForceAsTheFormWould) {
+  // A P regulator: Ti 0 switches the integral off and must reach the board
+  // as 0, not as the suggestion's smallest Ti.
+  regSettings_float p = sim::test::defaultFloat();
+  p.iK = 2;
+  p.iTi = 0;
+  p.iTd = 0;
+  std::vector<regSettings_float> sent;
+  const auto recording = [&sent](const regSettings_float& set, unsigned samples,
+                                 std::vector<StepSample>& out) {
+    sent.push_back(set);
+    return measureOnBoard(set, samples, out);
+  };
+  TuneOptions options;
+  options.refinements = 0;
+  const TuneResult r = tuneOnBoard(p, options, recording);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0].iTi, 0.0f);
+  EXPECT_EQ(sent[0].iK, 2.0f);
+  // Its step settles near 2/3 of W without touching the limit, so the plant
+  // is identified from it.
+  EXPECT_EQ(r.error, TuneError::None) << tuneErrorText(r);
+  EXPECT_NEAR(r.identification.model.tau1, 0.5, 0.025);
+}
+
 TEST(Tuner, CancelStopsBeforeTheNextMeasurementWithWhatWasFound) {
   std::atomic<bool> cancel{false};
   TuneOptions options;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr float kFilterBackDifferences = 2;
 constexpr float kDerivativeFilterN = 10;
+constexpr double kOneStep = 1.0 / 64;  // of K's and Ti's fields
 
 // Compares a value as sent with the one asked for: quantisation moves it by
 // less than two steps of 1/64, limiting moves it further.
@@ -24,8 +25,10 @@ bool cut(float asked, float sent) {
 regSettings_float psdSet(const regSettings_float& current, double k, double ti, double td) {
   regSettings_float r = current;
   r.iRegul = REGUL_PSD;
-  r.iK = static_cast<float>(k);
-  r.iTi = static_cast<float>(ti);
+  // A gain or Ti that rounds to 0 on the board would switch the regulator or
+  // its integral off: the smallest step its fields hold is the least asked.
+  r.iK = static_cast<float>(std::max(k, kOneStep));
+  r.iTi = static_cast<float>(std::max(ti, kOneStep));
   r.iTd = static_cast<float>(td);
   r.iN = kDerivativeFilterN;
   r.iBeta = 1;
@@ -39,10 +42,6 @@ regSettings_float asSent(const regSettings_float& set, bool* limited) {
   regSettings_float sent = set;
   regSettings_frac frac = {};
   Settings_float2frac(&frac, &sent);
-  // A gain or Ti that rounds to 0 would switch the regulator or its
-  // integral off: the smallest step the field holds is sent instead.
-  frac.iK = std::max<uint16_t>(frac.iK, 1);
-  frac.iTi = std::max<uint16_t>(frac.iTi, 1);
   Settings_frac2float2(&sent, &frac);
   if (limited != nullptr)
     *limited = cut(set.iK, sent.iK) || cut(set.iTi, sent.iTi) || cut(set.iTd, sent.iTd) ||

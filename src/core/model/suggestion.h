@@ -57,12 +57,12 @@ Suggestion suggestPsd(const LagModel& model, const regSettings_float& current,
 
 // The set of the rules' form with gain k, Ti and Td (standard form, in s):
 // the rest as described above, W, Tvz and the hysteresis from `current`.
+// K and Ti are at least 1/64, one step of their fields: a 0 on the board
+// would switch the regulator or its integral off.
 regSettings_float psdSet(const regSettings_float& current, double k, double ti, double td);
 // `set` as Set regulator sends it: limited and quantised to the board's
-// fields and read back, except that a K or Ti that would round to 0 (which
-// switches the regulator or its integral off) goes out as one step, 1/64.
-// `limited`, when given, tells whether K, Ti, Td or the anti-windup had to
-// be cut to the board's range.
+// fields and read back. `limited`, when given, tells whether K, Ti, Td or
+// the anti-windup had to be cut to the board's range.
 regSettings_float asSent(const regSettings_float& set, bool* limited = nullptr);
 
 struct Prediction {
