@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -321,8 +322,13 @@ Message sampleBuffer(int count) {
 }
 
 TEST_F(Window, SampleBuffersRepaintThePlotAloneAndLeaveTheWholeWindowsPixels) {
+  // The main form's controls; the panel's read-outs follow the samples on
+  // purpose.
   PaintCounter controlPaints;
-  for (const auto& [id, w] : window.controls().all()) w->installEventFilter(&controlPaints);
+  for (const auto& [id, w] : window.controls().all())
+    if (std::any_of(std::begin(kControls), std::end(kControls),
+                    [&](const ControlSpec& c) { return c.id == id; }))
+      w->installEventFilter(&controlPaints);
   PaintCounter plotPaints;
   window.clientArea().installEventFilter(&plotPaints);
   for (int count : {1, 2, 40, 255}) {
