@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
 #include <cstring>
 
 namespace kestrion {
@@ -151,8 +152,8 @@ void QtControls::SetComboSelection(int id, int index) {
   combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
 }
 
-void QtControls::InvalidateAll() {
-  client_.update();
+void QtControls::InvalidateRect(const Rect& r) {
+  client_.update(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
 }
 
 }  // namespace kestrion

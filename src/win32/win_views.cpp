@@ -89,8 +89,9 @@ void Win32FormView::SetComboSelection(int id, int index) {
   SendMessageA(GetDlgItem(hUiWnd_, id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-void Win32FormView::InvalidateAll() {
-  InvalidateRect(hUiWnd_, nullptr, TRUE);
+void Win32FormView::InvalidateRect(const Rect& r) {
+  const RECT rect{r.left, r.top, r.right, r.bottom};
+  ::InvalidateRect(hUiWnd_, &rect, TRUE);
 }
 
 void Win32MessageBox::show(const char* text, const char* caption) {

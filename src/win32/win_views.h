@@ -48,7 +48,7 @@ class Win32FormView : public FormView {
   void CheckRadioButton(int first, int last, int check) override;
   int GetComboSelection(int id) override;
   void SetComboSelection(int id, int index) override;
-  void InvalidateAll() override;
+  void InvalidateRect(const Rect& r) override;
 
  private:
   HWND hUiWnd_ = nullptr;

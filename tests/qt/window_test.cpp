@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRawFont>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdlib>
@@ -287,6 +288,56 @@ TEST(QtUiChannel, AfterCloseNothingIsDeliveredAndPostsFail) {
   EXPECT_FALSE(channel.post(Message{MSG_PROTO_IDLE}));
   QTest::qWait(50);
   EXPECT_EQ(delivered, 0);
+}
+
+// Counts the paints of the widgets it watches.
+class PaintCounter final : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
+// The window's pixels as the screen has them: what its paints left in the
+// backing store, not a fresh rendering.
+QImage onScreen(QWidget& window) {
+  return window.screen()->grabWindow(window.winId()).toImage();
+}
+
+// A measurement's buffer holding its first `count` samples: a rising output
+// under a setpoint, so every trace has steps.
+Message sampleBuffer(int count) {
+  auto* block = static_cast<MeasData*>(std::calloc(MEAS_BUFF_LEN, sizeof(MeasData)));
+  for (int i = 0; i < count; ++i)
+    block[i] = MeasData{static_cast<uint16_t>(2047 + 4 * i),
+                        static_cast<uint8_t>(i),
+                        static_cast<uint16_t>(3000 - 3 * i),
+                        850,
+                        false,
+                        true};
+  return Message{MSG_MEAS_HT, reinterpret_cast<uintptr_t>(block), 0};
+}
+
+TEST_F(Window, SampleBuffersRepaintThePlotAloneAndLeaveTheWholeWindowsPixels) {
+  PaintCounter controlPaints;
+  for (const auto& [id, w] : window.controls().all()) w->installEventFilter(&controlPaints);
+  PaintCounter plotPaints;
+  window.clientArea().installEventFilter(&plotPaints);
+  for (int count : {1, 2, 40, 255}) {
+    window.logic().onPosted(sampleBuffer(count));
+    QApplication::processEvents();
+  }
+  EXPECT_GE(plotPaints.paints, 1);
+  EXPECT_EQ(controlPaints.paints, 0) << "no control redraws for a sample buffer";
+
+  const QImage afterBuffers = onScreen(window);
+  window.clientArea().repaint();  // the whole client area, controls and all
+  EXPECT_GT(controlPaints.paints, 0);
+  const QImage whole = onScreen(window);
+  ASSERT_FALSE(whole.isNull());
+  EXPECT_EQ(afterBuffers, whole);
 }
 
 TEST_F(Window, ClosingReleasesThePlotAndEndsTheWindowsTraffic) {

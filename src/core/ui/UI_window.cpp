@@ -117,7 +117,9 @@ long MainWindowLogic::onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t
         const auto* buffer = reinterpret_cast<const MeasData*>(wParam);
         store.UiStoMeasData(buffer);
         graph.LoadData(store.fltMeasData, store.numMeasPoints);
-        form_.InvalidateAll();
+        // Only the plot changes; it paints all of its background rectangle,
+        // so repainting that alone leaves the pixels of a whole-window repaint.
+        form_.InvalidateRect(graph.rcBckgnd);
         panel_.samplesArrived(buffer, store);
       }
       break;

@@ -42,7 +42,7 @@ class MainWindowLogic {
 
   // Routing of a message posted to the window: the range 0x8001..0x800B to
   // onUsrMessage, MSG_MSGBOX to UiCreateMsgBox; anything else (MSG_PROTO_IDLE
-  // among them) is released and ignored.
+  // and MSG_PORT_OPENED among them) is released and ignored.
   void onPosted(const Message& m);
 
   // Commands and results
