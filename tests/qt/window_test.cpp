@@ -321,8 +321,12 @@ Message sampleBuffer(int count) {
 }
 
 TEST_F(Window, SampleBuffersRepaintThePlotAloneAndLeaveTheWholeWindowsPixels) {
-  PaintCounter controlPaints;
-  for (const auto& [id, w] : window.controls().all()) w->installEventFilter(&controlPaints);
+  // The main table's controls; the panel redraws where its lines' text
+  // changes (the lines, and the box behind them).
+  PaintCounter controlPaints, panelPaints;
+  const auto& made = window.controls().all();
+  for (std::size_t i = 0; i < made.size(); ++i)
+    made[i].second->installEventFilter(i < kControlCount ? &controlPaints : &panelPaints);
   PaintCounter plotPaints;
   window.clientArea().installEventFilter(&plotPaints);
   for (int count : {1, 2, 40, 255}) {
@@ -331,6 +335,7 @@ TEST_F(Window, SampleBuffersRepaintThePlotAloneAndLeaveTheWholeWindowsPixels) {
   }
   EXPECT_GE(plotPaints.paints, 1);
   EXPECT_EQ(controlPaints.paints, 0) << "no control redraws for a sample buffer";
+  EXPECT_GE(panelPaints.paints, 1) << "the panel's numbers follow the buffers";
 
   const QImage afterBuffers = onScreen(window);
   window.clientArea().repaint();  // the whole client area, controls and all
