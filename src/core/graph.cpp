@@ -60,16 +60,23 @@ void Graph::GraphOnCreate() {
 
 void Graph::GraphOnPaint(Canvas& canvas) {
   canvas.Rectangle(rcBckgnd);
+  paintLegend(canvas);
+  GraphPaint(canvas);
+}
+
+void Graph::paintLegend(Canvas& canvas) const {
   for (const LegendLine& line : kLegend) {
     canvas.SetTextColor(line.colour);
     canvas.DrawText(line.text, line.rect);
   }
-  GraphPaint(canvas);
 }
 
 void Graph::GraphPaint(Canvas& canvas) {
   const int zeroLine = (rcGraph.top + rcGraph.bottom) / 2;
-  paintScale(canvas, *this);
+  if (layers.scale) {
+    paintScale(canvas, *this);
+    paintLegend(canvas);  // again, over the grid lines
+  }
   canvas.SelectPen(hPenBlack);
   canvas.MoveToEx(rcGraph.left, rcGraph.top);
   canvas.LineTo(rcGraph.left, rcGraph.bottom);

@@ -95,6 +95,9 @@ class Graph {
   float lastSampleNumber = 0;
   // Optional layers, all off at start.
   PlotLayers layers;
+
+ private:
+  void paintLegend(Canvas& canvas) const;
 };
 
 }  // namespace kestrion

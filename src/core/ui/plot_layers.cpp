@@ -169,6 +169,7 @@ void paintScale(Canvas& canvas, const Graph& graph) {
   canvas.SetTextColor(kScaleTextColour);
   for (int i = 0; i < volts.count; ++i) {
     const int y = graph.yForVolts(volts.at(i));
+    if (y - kLabelHeight < area.top) continue;  // it would cover the frame
     formatTick(label, sizeof label, volts.at(i), volts.step, " V");
     canvas.DrawText(label, Rect{area.left + 4, y - kLabelHeight, area.left + 4 + kLabelWidth, y});
   }

@@ -1,0 +1,40 @@
+// A report's plot: one or several runs drawn by the window's plot code (the
+// last run's setpoint, output and actuator traces; the earlier runs' outputs
+// in their tints beneath, numbered from 1), with the scale on, a title line
+// above and a legend below naming each run and its metrics.
+//
+// Contract: as plot_image.h. Runs with no sample are named in the legend and
+// draw nothing. Threading: the caller's.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "UI.h"
+#include "layer2.h"
+#include "plot_image.h"
+
+namespace kestrion {
+
+struct ReportRun {
+  std::string name;  // what the legend calls it, e.g. the file's name
+  std::vector<floatMeasData> samples;
+  std::string metrics;  // a line of step metrics for the legend; may be empty
+};
+
+struct ReportOptions {
+  std::string title;               // e.g. the settings; empty: the runs' names
+  double samplePeriodSeconds = 0;  // 0 when unknown: times in samples
+};
+
+// The report page in `format`: PNG at twice the window's pixels, so that it
+// stays sharp in a printed report; SVG and PDF in points. Empty on failure.
+std::string renderReport(const std::vector<ReportRun>& runs, const ReportOptions& options,
+                         ImageFormat format);
+
+// For `kestrion-cli plot` and `measure --plot`: the report to `outPath`, in
+// the format its extension names.
+PlotFileError writeReportPlot(const std::vector<ReportRun>& runs, const ReportOptions& options,
+                              const char* outPath, ExportFiles& files);
+
+}  // namespace kestrion
