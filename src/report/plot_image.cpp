@@ -5,11 +5,9 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
-#include <cctype>
-#include <cstring>
-
 #include "atomic_file.h"
 #include "cairo_canvas.h"
+#include "file_suffix.h"
 
 namespace kestrion {
 
@@ -37,16 +35,6 @@ bool drawPage(cairo_surface_t* surface, const Rect& page, double scale,
   return drawn;
 }
 
-bool endsWith(const char* path, const char* suffix) {
-  const std::size_t length = std::strlen(path);
-  const std::size_t tail = std::strlen(suffix);
-  if (length < tail) return false;
-  for (std::size_t i = 0; i < tail; ++i)
-    if (std::tolower(static_cast<unsigned char>(path[length - tail + i])) != suffix[i])
-      return false;
-  return true;
-}
-
 }  // namespace
 
 const char* plotFileErrorText(PlotFileError error) {
@@ -67,11 +55,11 @@ const char* plotFileErrorText(PlotFileError error) {
 
 bool imageFormatForName(const char* path, ImageFormat* format) {
   if (path == nullptr) return false;
-  if (endsWith(path, ".png"))
+  if (endsWithNoCase(path, ".png"))
     *format = ImageFormat::Png;
-  else if (endsWith(path, ".svg"))
+  else if (endsWithNoCase(path, ".svg"))
     *format = ImageFormat::Svg;
-  else if (endsWith(path, ".pdf"))
+  else if (endsWithNoCase(path, ".pdf"))
     *format = ImageFormat::Pdf;
   else
     return false;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "common/known_store.h"
 #include "common/temp_dir.h"
 #include "export_files.h"
 #include "report/png_reader.h"
@@ -21,27 +22,12 @@ using test::rgb;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
 
-// The store of the Qt pixel check: full scale, zero volts, bottom of range.
-std::vector<floatMeasData> knownStore() {
-  std::vector<floatMeasData> store(3);
-  const float adc[] = {12.047059f, 0.0f, -12.041177f};
-  const float dac[] = {1.0f, 0.5f, 0.0f};
-  for (int i = 0; i < 3; ++i) {
-    store[i] = floatMeasData{};
-    store[i].iTime = static_cast<float>(i);
-    store[i].iAdcVal = adc[i];
-    store[i].iDacVal = dac[i];
-    store[i].iW = 5.0f;
-  }
-  return store;
-}
-
 struct KnownPlot {
   KnownPlot() {
     graph.GraphOnCreate();
     graph.LoadData(store.data(), 3);
   }
-  std::vector<floatMeasData> store = knownStore();
+  std::vector<floatMeasData> store = test::knownStore();
   Graph graph;
 };
 

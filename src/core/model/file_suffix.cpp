@@ -1,0 +1,20 @@
+// File name endings in any case.
+#include "file_suffix.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace kestrion {
+
+bool endsWithNoCase(const char* path, const char* suffix) {
+  if (path == nullptr || suffix == nullptr) return false;
+  const std::size_t length = std::strlen(path);
+  const std::size_t tail = std::strlen(suffix);
+  if (length < tail) return false;
+  for (std::size_t i = 0; i < tail; ++i)
+    if (std::tolower(static_cast<unsigned char>(path[length - tail + i])) != suffix[i])
+      return false;
+  return true;
+}
+
+}  // namespace kestrion
