@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "UI.h"
+#include "UI_export.h"
 #include "graph.h"
 
 namespace kestrion {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "UI.h"
+#include "UI_export.h"
 #include "layer2.h"
 #include "plot_image.h"
 

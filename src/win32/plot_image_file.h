@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "UI.h"
+#include "UI_export.h"
 #include "gdi_canvas.h"
 #include "graph.h"
 

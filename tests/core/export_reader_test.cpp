@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "UI.h"
+#include "UI_store.h"
 #include "common/temp_dir.h"
 
 namespace kestrion {

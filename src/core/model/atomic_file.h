@@ -10,7 +10,7 @@
 
 #include <cstddef>
 
-#include "UI.h"
+#include "UI_export.h"
 
 namespace kestrion {
 

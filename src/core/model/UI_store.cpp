@@ -1,9 +1,10 @@
 // The measurement store in volts, and its export file.
+#include "UI_store.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "UI.h"
 #include "atomic_file.h"
 #include "textnum.h"
 
@@ -72,7 +73,6 @@ bool MeasurementStore::doExportDataFile(const char* aFileName, ExportFiles& file
     appendNumber(text, r.iUVal, "\t");
     appendNumber(text, r.iAdcVal, "\r\n");
   }
-
   return writeFileAtomically(aFileName, text.data(), text.size(), files);
 }
 
