@@ -45,6 +45,8 @@ const char* plotFileErrorText(PlotFileError error) {
       return "The file name must end in .png, .svg or .pdf.";
     case PlotFileError::NoRuns:
       return "There is no trace to plot.";
+    case PlotFileError::BadInput:
+      return "An input file could not be read.";
     case PlotFileError::DrawFailed:
       return "The plot could not be drawn.";
     case PlotFileError::WriteFailed:

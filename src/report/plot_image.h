@@ -24,6 +24,7 @@ enum class PlotFileError {
   Ok,
   UnknownFormat,  // the name ends in none of .png, .svg, .pdf
   NoRuns,         // a report was asked of no run
+  BadInput,       // an input file could not be read (see InputProblem)
   DrawFailed,     // cairo could not draw or encode the image
   WriteFailed,    // the file could not be written
 };

@@ -1,9 +1,14 @@
 // The report page around the window's plot.
 #include "report_plot.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "atomic_file.h"
+#include "step_analysis.h"
+#include "step_summary.h"
 
 namespace kestrion {
 
@@ -95,6 +100,41 @@ PlotFileError writeReportPlot(const std::vector<ReportRun>& runs, const ReportOp
   return writeFileAtomically(outPath, bytes.data(), bytes.size(), files)
              ? PlotFileError::Ok
              : PlotFileError::WriteFailed;
+}
+
+ReportRun reportRunOf(std::string name, std::vector<floatMeasData> samples, double periodSeconds) {
+  ReportRun run;
+  run.name = std::move(name);
+  run.samples = std::move(samples);
+  if (!run.samples.empty()) {
+    const unsigned count = static_cast<unsigned>(run.samples.size());
+    const std::optional<double> period =
+        periodSeconds > 0 ? std::optional<double>(periodSeconds) : std::nullopt;
+    // A file does not say how many samples were asked for: those it holds.
+    const StepMetrics metrics =
+        analyseStep(stepSamplesOf(run.samples.data(), count), std::min(count, 256u), period);
+    run.metrics = stepSummary(metrics);
+  }
+  return run;
+}
+
+PlotFileError plotExportFiles(const std::vector<std::string>& paths, const ReportOptions& options,
+                              const char* outPath, ExportFiles& files, InputProblem* problem) {
+  ImageFormat format;
+  if (!imageFormatForName(outPath, &format)) return PlotFileError::UnknownFormat;
+  if (paths.empty()) return PlotFileError::NoRuns;
+  std::vector<ReportRun> runs;
+  for (const std::string& path : paths) {
+    std::vector<floatMeasData> samples;
+    int line = 0;
+    const ExportReadError error = readExportFile(path.c_str(), samples, &line);
+    if (error != ExportReadError::Ok) {
+      if (problem != nullptr) *problem = InputProblem{path, error, line};
+      return PlotFileError::BadInput;
+    }
+    runs.push_back(reportRunOf(path, std::move(samples), options.samplePeriodSeconds));
+  }
+  return writeReportPlot(runs, options, outPath, files);
 }
 
 }  // namespace kestrion

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "UI_export.h"
+#include "export_reader.h"
 #include "layer2.h"
 #include "plot_image.h"
 
@@ -36,5 +37,22 @@ std::string renderReport(const std::vector<ReportRun>& runs, const ReportOptions
 // the format its extension names.
 PlotFileError writeReportPlot(const std::vector<ReportRun>& runs, const ReportOptions& options,
                               const char* outPath, ExportFiles& files);
+
+// A run of samples in volts, named, with its step metrics in the legend
+// line (period in seconds, 0 when unknown: times in samples).
+ReportRun reportRunOf(std::string name, std::vector<floatMeasData> samples, double periodSeconds);
+
+// Why an input file was refused.
+struct InputProblem {
+  std::string path;
+  ExportReadError error = ExportReadError::Ok;
+  int line = 0;  // the line at fault, or 0
+};
+
+// For `kestrion-cli plot FILE...`: reads the export files, names each run by
+// its path as given, and writes the report. BadInput, with *problem filled,
+// when a file cannot be read; nothing is written then.
+PlotFileError plotExportFiles(const std::vector<std::string>& paths, const ReportOptions& options,
+                              const char* outPath, ExportFiles& files, InputProblem* problem);
 
 }  // namespace kestrion

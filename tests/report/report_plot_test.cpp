@@ -157,5 +157,28 @@ TEST_F(TwoFiles, RefusalsWriteNothing) {
             PlotFileError::Ok);
 }
 
+TEST_F(TwoFiles, ExportFilesToAReportWithEachFilesMetrics) {
+  const std::string a = dir.string() + "/a.txt";
+  const std::string b = dir.string() + "/b.txt";
+  const std::string out = dir.string() + "/files.pdf";
+  InputProblem problem;
+  ASSERT_EQ(plotExportFiles({a, b}, options, out.c_str(), files, &problem), PlotFileError::Ok);
+  const std::string text = run("pdftotext " + out + " - 2>&1");
+  // a.txt: 4 (1 - exp(-k / 20)) at 1/32 s: 10-90 % in 20 ln 9 samples, 1.37 s.
+  EXPECT_NE(text.find("#1 " + a + ", Y: rise 1.37 s, overshoot 0.00 %"), std::string::npos) << text;
+  EXPECT_NE(text.find("#2 " + b + ", Y green, W red, U black: rise 0.69 s"), std::string::npos)
+      << text;
+
+  // A damaged second file: named with its line, and no report written.
+  std::ofstream(b, std::ios::app) << "12.000000\t5.000000\t3.0\r\n";
+  const std::string refused = dir.string() + "/refused.png";
+  EXPECT_EQ(plotExportFiles({a, b}, options, refused.c_str(), files, &problem),
+            PlotFileError::BadInput);
+  EXPECT_EQ(problem.path, b);
+  EXPECT_EQ(problem.error, ExportReadError::BadLine);
+  EXPECT_EQ(problem.line, 103);
+  EXPECT_FALSE(std::ifstream(refused).good());
+}
+
 }  // namespace
 }  // namespace kestrion
