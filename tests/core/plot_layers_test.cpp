@@ -9,6 +9,7 @@
 
 #include "core/recording_canvas.h"
 #include "graph.h"
+#include "run_overlay.h"
 
 namespace kestrion {
 namespace {
@@ -185,6 +186,42 @@ TEST(SampleUnderX, TheStepThatHoldsAtX) {
 
   Plot empty(0);
   EXPECT_EQ(sampleUnderX(empty.graph, 500), -1);
+}
+
+TEST(ReadCursor, TheStoresSampleUnderTheMouse) {
+  std::vector<floatMeasData> store = consecutive(10);
+  store[3].iAdcVal = 2.5f;
+  store[3].iDacVal = -1;
+  Graph graph;
+  graph.GraphOnCreate();
+  graph.LoadData(store.data(), 10);
+  const CursorReading at = readCursor(graph, store.data(), 10, 640);  // 623 .. 733
+  ASSERT_TRUE(at.valid);
+  EXPECT_EQ(at.number, 3);
+  EXPECT_EQ(at.w, 5);
+  EXPECT_EQ(at.y, 2.5f);
+  EXPECT_EQ(at.u, -1);
+  EXPECT_FALSE(readCursor(graph, store.data(), 10, 100).valid);
+  EXPECT_FALSE(readCursor(graph, store.data(), 2, 640).valid) << "a store shorter than the plot";
+}
+
+TEST(RunOverlay, EarlierRunsWithTheirNumbersAndShownFlags) {
+  RunHistory history;
+  std::vector<StepSample> samples = {{0, 5, 1, 2}, {1, 5, 2, 2}};
+  const unsigned first = history.add(samples, 2, std::nullopt, 0);
+  const unsigned second = history.add(samples, 2, std::nullopt, 1);
+  const unsigned third = history.add(samples, 2, std::nullopt, 2);
+  history.setShown(second, false);
+  const std::vector<OverlaySeries> series = overlayOf(history, third);
+  ASSERT_EQ(series.size(), 2u);
+  EXPECT_EQ(series[0].number, static_cast<int>(first));
+  EXPECT_TRUE(series[0].visible);
+  EXPECT_EQ(series[1].number, static_cast<int>(second));
+  EXPECT_FALSE(series[1].visible);
+  ASSERT_EQ(series[0].samples.size(), 2u);
+  EXPECT_EQ(series[0].samples[1].number, 1);
+  EXPECT_EQ(series[0].samples[1].y, 2);
+  EXPECT_EQ(overlayOf(history, 0).size(), 3u);
 }
 
 }  // namespace

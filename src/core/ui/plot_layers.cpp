@@ -249,4 +249,17 @@ int sampleUnderX(const Graph& graph, int x) {
   return index;
 }
 
+CursorReading readCursor(const Graph& graph, const floatMeasData* store, unsigned count, int x) {
+  CursorReading reading;
+  const int index = sampleUnderX(graph, x);
+  if (index < 0 || store == nullptr || static_cast<unsigned>(index) >= count) return reading;
+  const floatMeasData& s = store[index];
+  reading.valid = true;
+  reading.number = s.iTime;
+  reading.w = s.iW;
+  reading.y = s.iAdcVal;
+  reading.u = s.iDacVal;
+  return reading;
+}
+
 }  // namespace kestrion

@@ -76,4 +76,14 @@ void paintCursor(Canvas& canvas, const Graph& graph);
 // more than a sample's width right of the last.
 int sampleUnderX(const Graph& graph, int x);
 
+// The store's sample under x, for the cursor's read-out (the plot's points
+// are the store's records, one for one, as LoadData made them).
+struct CursorReading {
+  bool valid = false;
+  float number = 0;  // sample number; t = number x T
+  float w = 0, y = 0, u = 0;
+};
+struct floatMeasData;
+CursorReading readCursor(const Graph& graph, const floatMeasData* store, unsigned count, int x);
+
 }  // namespace kestrion
