@@ -17,4 +17,13 @@ bool endsWithNoCase(const char* path, const char* suffix) {
   return true;
 }
 
+std::string withExtension(const char* path, const char* extension) {
+  std::string name = path != nullptr ? path : "";
+  const std::size_t folder = name.find_last_of("/\\");
+  const std::size_t start = folder == std::string::npos ? 0 : folder + 1;
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > start) name.erase(dot);
+  return name + extension;
+}
+
 }  // namespace kestrion
