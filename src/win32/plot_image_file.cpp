@@ -148,21 +148,21 @@ std::string encodeBmp(const PlotPixels& pixels) {
 }
 
 SavedPlot savePlotImage(Graph& graph, PenCache& pens, const char* path, ExportFiles& files,
-                        std::string* savedPath) {
+                        std::string* savedPath, PngEncoder png) {
   std::string target = path != nullptr ? path : "";
   PlotPixels pixels;
   if (target.empty() || !drawPlotArea(graph, pens, pixels)) return SavedPlot::Failed;
   const bool wantBmp = endsWithNoCase(target.c_str(), ".bmp");
-  std::string bytes = wantBmp ? std::string() : encodePng(pixels);
-  const bool png = !bytes.empty();
-  if (!png) {
+  std::string bytes = wantBmp ? std::string() : png(pixels);
+  const bool isPng = !bytes.empty();
+  if (!isPng) {
     bytes = encodeBmp(pixels);
     if (endsWithNoCase(target.c_str(), ".png")) target.replace(target.size() - 4, 4, ".bmp");
   }
   if (savedPath != nullptr) *savedPath = target;
   if (!writeFileAtomically(target.c_str(), bytes.data(), bytes.size(), files))
     return SavedPlot::Failed;
-  return png ? SavedPlot::Png : SavedPlot::Bmp;
+  return isPng ? SavedPlot::Png : SavedPlot::Bmp;
 }
 
 }  // namespace kestrion

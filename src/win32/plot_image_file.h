@@ -34,7 +34,9 @@ bool drawPlotArea(Graph& graph, PenCache& pens, PlotPixels& out);
 std::string encodePng(const PlotPixels& pixels);
 std::string encodeBmp(const PlotPixels& pixels);
 
+// `png` encodes the PNG; tests stand in for a system without WIC.
+using PngEncoder = std::string (*)(const PlotPixels& pixels);
 SavedPlot savePlotImage(Graph& graph, PenCache& pens, const char* path, ExportFiles& files,
-                        std::string* savedPath);
+                        std::string* savedPath, PngEncoder png = encodePng);
 
 }  // namespace kestrion

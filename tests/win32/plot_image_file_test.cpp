@@ -158,6 +158,22 @@ TEST_F(SavePlot, BmpWhenAskedForAndWithTheOverlayOn) {
   EXPECT_EQ(image.at(1000, 281), expected);
 }
 
+TEST_F(SavePlot, WithoutWicAPngNameGetsABmpBesideIt) {
+  const std::string png = folder + "\\Ht.png";
+  std::FILE* previous = std::fopen(png.c_str(), "wb");
+  ASSERT_NE(previous, nullptr);
+  std::fputs("previous", previous);
+  std::fclose(previous);
+  std::string saved;
+  const PngEncoder noWic = [](const PlotPixels&) { return std::string(); };
+  ASSERT_EQ(savePlotImage(graph, pens, png.c_str(), files, &saved, noWic), SavedPlot::Bmp);
+  EXPECT_EQ(saved, folder + "\\Ht.bmp");
+  Image image;
+  ASSERT_TRUE(decodeBmp(readFile(saved), image));
+  expectKnownPixels(image);
+  EXPECT_EQ(readFile(png), "previous") << "the PNG of that name is left alone";
+}
+
 TEST_F(SavePlot, AFolderThatIsNotThereFailsAndWritesNothing) {
   const std::string path = folder + "\\missing\\Ht.png";
   EXPECT_EQ(savePlotImage(graph, pens, path.c_str(), files, nullptr), SavedPlot::Failed);
