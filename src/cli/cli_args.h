@@ -1,6 +1,11 @@
 // The command line of kestrion-cli, read into options and a sequence of
 // commands; nothing here touches a port.
 //
+// The words are cut into one piece before the first command and one piece a
+// command (a command's piece runs to the next command word); CLI11 reads
+// each piece, so a command may be given more than once and the options of
+// the whole run (--port, --json, ...) may stand in any piece.
+//
 // Contract:
 // - Errors: parseArgs returns false with a one-line reason in `error`.
 // - Threading: no state.
@@ -28,14 +33,19 @@ struct Options {
   int timeoutMs = 5000;
   bool json = false;
   bool help = false;
+  bool version = false;
   std::vector<Command> commands;
 };
 
 // Reads argv[1..argc-1]. Options may stand anywhere; commands run in the
-// order given. -h or --help anywhere asks for the help text alone.
+// order given. -h or --help anywhere asks for the help text alone, and
+// --version for the version alone.
 bool parseArgs(int argc, const char* const* argv, Options& options, std::string& error);
 
 // The text of --help.
-const char* helpText();
+std::string helpText();
+
+// "kestrion-cli 0.1.0": the line --version prints.
+std::string versionLine();
 
 }  // namespace kestrion::cli

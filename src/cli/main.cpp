@@ -23,7 +23,11 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (options.help) {
-    std::fputs(helpText(), stdout);
+    std::fputs(helpText().c_str(), stdout);
+    return kExitOk;
+  }
+  if (options.version) {
+    std::fputs(versionLine().c_str(), stdout);
     return kExitOk;
   }
 

@@ -227,10 +227,10 @@ int Session::finish(Run& run) {
     error(command.exportFile + ": " + noticeText(TXT_EXPORT_FAILED));
     return kExitExportFailed;
   }
-  if (options_.json)
-    std::fprintf(io_.out, "{\"samples\":%u,\"export\":%s}\n", received,
-                 jsonString(command.exportFile).c_str());
-  else
+  if (options_.json) {
+    const nlohmann::ordered_json result = {{"samples", received}, {"export", command.exportFile}};
+    std::fprintf(io_.out, "%s\n", dumpJson(result).c_str());
+  } else
     std::fprintf(io_.out, "%u samples written to %s\n", received, command.exportFile.c_str());
   std::fflush(io_.out);
   return kExitOk;

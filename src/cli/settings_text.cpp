@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -158,22 +160,18 @@ std::string shortestFloat(float value) {
   return std::string(buf, result.ptr);
 }
 
-std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", u);
-      out += esc;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
+nlohmann::ordered_json jsonNumber(float value) {
+  if (!std::isfinite(value)) return nullptr;  // JSON has no NaN or infinity
+  // The double of the float's shortest text prints as that text again;
+  // whole numbers go in as integers, so 1 stays "1" and not "1.0".
+  const double shortest = std::strtod(shortestFloat(value).c_str(), nullptr);
+  if (shortest == std::trunc(shortest) && std::fabs(shortest) < 1e15)
+    return static_cast<std::int64_t>(shortest);
+  return shortest;
+}
+
+std::string dumpJson(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::string formatSettingsText(const regSettings_float& s) {
@@ -193,20 +191,17 @@ std::string formatSettingsText(const regSettings_float& s) {
 }
 
 std::string formatSettingsJson(const regSettings_float& s) {
-  std::string out = "{";
+  // ordered_json keeps the printed order of the fields.
+  nlohmann::ordered_json object;
   for (const Field& f : kFields) {
-    if (out.size() > 1) out += ',';
-    out += jsonString(f.name);
-    out += ':';
     if (f.slot == Slot::Type) {
       const char* type = regulName(s.iRegul);
-      out += type ? jsonString(type) : "null";
+      object[f.name] = type ? nlohmann::ordered_json(type) : nlohmann::ordered_json(nullptr);
     } else {
-      const float v = s.*f.value;
-      out += std::isfinite(v) ? shortestFloat(v) : "null";  // JSON has no NaN or infinity
+      object[f.name] = jsonNumber(s.*f.value);
     }
   }
-  return out + "}\n";
+  return dumpJson(object) + "\n";
 }
 
 }  // namespace kestrion::cli

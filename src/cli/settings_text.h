@@ -14,6 +14,7 @@
 // - Threading: no state.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,18 @@ const char* regulName(int8_t iRegul);
 
 // The shortest text that reads back as `value` (std::to_chars).
 std::string shortestFloat(float value);
-// `text` as a JSON string, quotes included.
-std::string jsonString(const std::string& text);
+// `value` for a JSON document: printed as shortestFloat prints it, null
+// when it is not finite (JSON has no NaN or infinity).
+nlohmann::ordered_json jsonNumber(float value);
+// `value` on one line; bytes that are not UTF-8 (a file name may hold
+// them) are printed as U+FFFD instead of failing.
+std::string dumpJson(const nlohmann::ordered_json& value);
 
 // One NAME=VALUE line a field, in the order W, Tvz, type, K, Ti, Td, N, Beta,
 // Awindup, filter, Hyst; `set` reads these lines back.
 std::string formatSettingsText(const regSettings_float& s);
-// One JSON object on one line with the same keys; type is null for none.
+// One JSON object on one line with the same keys; type is null for none,
+// and so is a number that is not finite.
 std::string formatSettingsJson(const regSettings_float& s);
 
 }  // namespace kestrion::cli

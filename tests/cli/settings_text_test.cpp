@@ -131,10 +131,6 @@ TEST(SettingsOutput, TextLinesReadBackThroughSet) {
   EXPECT_EQ(back.iHyst, s.iHyst);
 }
 
-TEST(SettingsOutput, JsonStringsAreEscaped) {
-  EXPECT_EQ(jsonString("a\"b\\c\nd"), "\"a\\\"b\\\\c\\u000ad\"");
-}
-
 TEST(Progress, BarFillsWithTheSamplesReceived) {
   EXPECT_EQ(progressLine(0, 200), "[" + std::string(kBarWidth, '-') + "]    0/200 samples");
   EXPECT_EQ(progressLine(100, 200), "[" + std::string(kBarWidth / 2, '#') +
