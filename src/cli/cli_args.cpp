@@ -6,11 +6,8 @@
 #include <deque>
 #include <memory>
 
+#include "kestrion_version.h"
 #include "settings_text.h"
-
-#ifndef KESTRION_VERSION
-#error "KESTRION_VERSION must be defined by the build"
-#endif
 
 namespace kestrion::cli {
 

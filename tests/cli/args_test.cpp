@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli_args.h"
+#include "kestrion_version.h"
 
 namespace kestrion::cli {
 namespace {
