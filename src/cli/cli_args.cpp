@@ -42,6 +42,7 @@ struct Piece {
   bool json = false;
   std::vector<std::string> positionals;  // set: NAME=VALUE; measure: the count
   std::string exportFile;
+  bool replace = false;
 };
 
 // Whole-text numbers only: a command line has no room for "12abc".
@@ -81,6 +82,7 @@ void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
       break;
     case CommandKind::Set:
       app.add_option("NAME=VALUE", p.positionals, "the settings to send");
+      app.add_flag("--replace", p.replace, "settings not given are the empty window's");
       break;
     case CommandKind::Measure:
       app.add_option("SAMPLES", p.positionals, "the number of samples, 1 to 255");
@@ -234,7 +236,9 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
           return false;
         }
       }
-      if (!settingsFromAssignments(p.positionals, &command.settings, error)) return false;
+      if (!settingsFromAssignments(p.positionals, &command.settings, error, &command.named))
+        return false;
+      command.replace = p.replace;
       break;
     case CommandKind::Measure:
       if (p.positionals.empty()) {
@@ -264,49 +268,71 @@ class HelpFormatter : public CLI::Formatter {
 
 const char* const kHelpDetails = R"(
 Ports: SIM (the built-in emulated board), USB0 (/dev/ttyUSB0), ACM0
-(/dev/ttyACM0), S0 or COM1 (/dev/ttyS0), or the alias kestrion-board
-prints; at most 6 characters. Any other device: --device PATH.
+(/dev/ttyACM0), S0 or COM1 (/dev/ttyS0), ttyS0, or the alias kestrion-board
+prints; at most 6 characters, as in the window. Any other device, and
+/dev/ttyUSB0 by its full name: --device PATH.
 
 Commands, run in the order given on one open port (a command may be given
 more than once):
   load               read the board's settings and print them
-  set NAME=VALUE...  send settings and print them as sent, once the board
-                     has acknowledged both packets. Names: W, Tvz, K, Ti, Td,
-                     N, Beta, Awindup, Hyst (numbers, read as the window reads
-                     them: a comma counts as the decimal point, text after the
-                     number is ignored, no number reads as 0), type=PSD|BPSD|
-                     ON-OFF, filter=0..3 (0 no filtering, 1 simple filter,
-                     2 back differences, 3 impulse invariant). A setting not
-                     given takes the empty window's value: 0, no type, and no
-                     filter chosen, which the board is sent as filter 1.
-                     The output of load is valid input to set.
+  set NAME=VALUE... [--replace]
+                     read the board's settings, change only the fields
+                     given, and send the result (one read, one write; no
+                     read when every field is given); print the settings
+                     as sent once the board has acknowledged both packets.
+                     Names: W, Tvz, K, Ti, Td, N, Beta, Awindup, Hyst
+                     (numbers, read as the window reads them, a comma
+                     counting as the decimal point; a value that is not a
+                     number and nothing else is refused, and nothing is
+                     sent), type=PSD|BPSD|ON-OFF, filter=0..3 (0 no
+                     filtering, 1 simple filter, 2 back differences,
+                     3 impulse invariant). With --replace nothing is read
+                     and a field not given takes the empty window's value:
+                     0, no type, and no filter chosen, which the board is
+                     sent as filter 1. The output of load is valid input
+                     to set.
   measure SAMPLES [--export FILE]
                      record a step response of SAMPLES samples (the board is
                      sent the low 8 bits of the count: give 1 to 255) and
-                     write it to FILE (default Ht.txt) in the window's
-                     export format; a progress bar goes to standard error
-                     when it is a terminal
+                     write the samples that arrived to FILE (default
+                     Ht.txt) in the window's export format, also when some
+                     are missing or the port is lost; a progress bar goes
+                     to standard error when it is a terminal. The sampling
+                     period comes from a set or load earlier in the run;
+                     without one the board's settings are read first.
+
+Settings as sent and loaded show what the board holds: its image carries
+the hysteresis for ON-OFF and Ti for every other type, the other reads 0.
+
+Time-out: a read or write fails when the board has not finished it within
+the time-out; stray frames and resets never extend it. A measurement fails
+when no sample comes within the time-out, and ends at the time-out + SAMPLES
+x the sampling period; every sample but the end marker counts as complete.
 
 Output: settings as NAME=VALUE lines, or with --json as
-  {"W":1,"Tvz":0.1015625,"type":"PSD","K":1.5,...,"filter":2,"Hyst":0.5}
+  {"W":1,"Tvz":0.1015625,"type":"PSD","K":1.5,...,"filter":2,"Hyst":0}
 with numbers that read back as the same single-precision values, and type
-null when none is set. Notices of the communication thread go to standard
-error with their texts.
+null when none is set; a measurement as
+  {"samples":50,"requested":50,"missing":[],"export":"Ht.txt"}
+Notices of the communication thread go to standard error with their texts.
 
 Exit status:
   0  success
-  2  bad argument
+  2  bad argument (nothing was sent)
   3  unknown port name
   4  the port could not be opened ("Failed to open COM port.")
   5  no answer from the board within the time-out
   6  the export file could not be written
-  7  the port was lost, the command never reached the board, or the board
-     abandoned a write
+  7  the port was lost (the samples so far are exported), the command never
+     reached the board, or the board abandoned a write
+  8  incomplete measurement: samples missing (the message names them; the
+     samples that arrived are exported)
 
 Examples:
   kestrion-cli --port SIM load
-  kestrion-cli --port SIM set W=1 Tvz=0.1 type=PSD K=1.5 Ti=2 Td=0.5 N=10 \
-      Beta=1 Awindup=0 filter=2 Hyst=0.5 measure 200 --export step.txt
+  kestrion-cli --port SIM set K=2,5 measure 200 --export step.txt
+  kestrion-cli --port SIM set --replace W=1 Tvz=0.1 type=PSD K=1.5 Ti=2 \
+      Td=0.5 N=10 Beta=1 Awindup=0 filter=2
   kestrion-cli --device /dev/ttyUSB0 --json load
 )";
 

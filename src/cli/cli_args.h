@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "layer3.h"
+#include "settings_text.h"
 
 namespace kestrion::cli {
 
@@ -23,6 +24,8 @@ enum class CommandKind { Load, Set, Measure };
 struct Command {
   CommandKind kind = CommandKind::Load;
   regSettings_float settings{};       // set: the form filled from NAME=VALUE
+  SettingsFields named = 0;           // set: the fields given
+  bool replace = false;               // set --replace: fields not given are the empty form's
   unsigned samples = 0;               // measure: as typed (the board gets the low 8 bits)
   std::string exportFile = "Ht.txt";  // measure
 };

@@ -44,7 +44,12 @@ bool PortTarget::resolvePort(const std::string& name, std::string& error) {
   openName_ = name;
   if (isSimPortName(name.c_str())) return true;
   if (name.size() > kMaxPortName) {
-    error = "unknown port " + name + ": a port name has at most 6 characters (or use --device)";
+    // /dev/ttyUSB0 typed as ttyUSB0 is one too many for the window's box.
+    const bool ttyForm = name.compare(0, 3, "tty") == 0 && name.find('/') == std::string::npos;
+    error = "unknown port " + name + ": a port name has at most 6 characters (" +
+            (ttyForm ? "type " + name.substr(3) + ", or use --device /dev/" + name
+                     : std::string("or use --device PATH")) +
+            ")";
     return false;
   }
   const std::string path = devicePathFor(name.c_str(), defaultAliasFolder());

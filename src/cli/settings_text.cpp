@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 
 #include "UI.h"
@@ -21,8 +22,8 @@ enum class Slot { Edit, Type, Filter };
 struct Field {
   const char* name;
   Slot slot;
-  int id;  // edit box of the form, for Slot::Edit
-  float regSettings_float::*value;
+  int id;                           // edit box of the form, for Slot::Edit
+  float regSettings_float::*value;  // null for the type
 };
 const Field kFields[] = {
     {"W", Slot::Edit, ID_W, &regSettings_float::iW},
@@ -88,6 +89,21 @@ struct Unconnected : MessageChannel, MessageBoxView, ExportFiles {
   bool replace(const char*, const char*) override { return false; }
 };
 
+// The characters of an edit box that the form reads.
+constexpr std::size_t kFormNumberChars = 23;
+
+// Whether scanf's "%f" takes all of `text` once its first comma is a point,
+// as the form reads it. The CLI never sets a locale, so scanf reads the C
+// locale's numbers, as the form's reader does.
+bool isWholeNumber(std::string text) {
+  const std::size_t comma = text.find(',');
+  if (comma != std::string::npos) text[comma] = '.';
+  float value = 0;
+  int used = -1;
+  return std::sscanf(text.c_str(), "%f%n", &value, &used) == 1 &&
+         used == static_cast<int>(text.size());
+}
+
 bool putWord(const std::string& word, WordsForm& form, std::string& error) {
   const std::size_t eq = word.find('=');
   const std::string name = word.substr(0, eq);
@@ -96,6 +112,12 @@ bool putWord(const std::string& word, WordsForm& form, std::string& error) {
     if (!sameIgnoringCase(name, f.name)) continue;
     switch (f.slot) {
       case Slot::Edit:
+        if (value.size() > kFormNumberChars || value.find('\0') != std::string::npos ||
+            !isWholeNumber(value)) {
+          error = std::string(f.name) + " takes a number, not '" + value + "'";
+          if (value.size() > kFormNumberChars) error += " (at most 23 characters)";
+          return false;
+        }
         form.texts[f.id] = value;
         return true;
       case Slot::Type:
@@ -125,26 +147,51 @@ bool putWord(const std::string& word, WordsForm& form, std::string& error) {
 
 }  // namespace
 
+SettingsFields fieldBit(const std::string& name) {
+  for (std::size_t i = 0; i < std::size(kFields); ++i)
+    if (sameIgnoringCase(name, kFields[i].name)) return 1u << i;
+  return 0;
+}
+
 bool settingsFromAssignments(const std::vector<std::string>& words, regSettings_float* out,
-                             std::string& error) {
+                             std::string& error, SettingsFields* named) {
   WordsForm form;
-  std::vector<std::string> seen;
+  SettingsFields seen = 0;
   for (const std::string& word : words) {
     const std::string name = word.substr(0, word.find('='));
-    for (const std::string& s : seen) {
-      if (sameIgnoringCase(s, name.c_str())) {
-        error = "setting '" + name + "' given twice";
-        return false;
-      }
+    const SettingsFields bit = fieldBit(name);
+    if ((seen & bit) != 0) {
+      error = "setting '" + name + "' given twice";
+      return false;
     }
-    seen.push_back(name);
+    seen |= bit;
     if (!putWord(word, form, error)) return false;
   }
+  if (named) *named = seen;
   Unconnected none;
   MainWindowLogic logic(form, none, none, none);
   *out = regSettings_float{};
   logic.UiGetEDITboxes(out);
   return true;
+}
+
+regSettings_float mergeSettings(const regSettings_float& base, const regSettings_float& given,
+                                SettingsFields named) {
+  regSettings_float merged = base;
+  for (std::size_t i = 0; i < std::size(kFields); ++i) {
+    if ((named & (1u << i)) == 0) continue;
+    if (kFields[i].slot == Slot::Type)
+      merged.iRegul = given.iRegul;
+    else
+      merged.*kFields[i].value = given.*kFields[i].value;
+  }
+  return merged;
+}
+
+regSettings_float asTheImageCarries(const regSettings_float& s) {
+  regSettings_float held = s;
+  ((s.iRegul & REGUL_ONOFF) != 0 ? held.iTi : held.iHyst) = 0.0f;
+  return held;
 }
 
 const char* regulName(int8_t iRegul) {

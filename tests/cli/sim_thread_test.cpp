@@ -17,9 +17,10 @@ using cli::kExitUsage;
 const char* const kExampleSet[] = {"set",    "W=1",       "Tvz=0.1",  "type=PSD",
                                    "K=1.5",  "Ti=2",      "Td=0.5",   "N=10",
                                    "Beta=1", "Awindup=0", "filter=2", "Hyst=0.5"};
+// As sent: a PSD image carries Ti, not the hysteresis, which reads 0.
 const char* const kExampleJson =
     R"({"W":1,"Tvz":0.1015625,"type":"PSD","K":1.5,"Ti":2,"Td":0.5,"N":10,"Beta":1,)"
-    R"("Awindup":0,"filter":2,"Hyst":0.5})";
+    R"("Awindup":0,"filter":2,"Hyst":0})";
 
 using CliSim = CliTest;
 
@@ -67,12 +68,48 @@ TEST_F(CliSim, LoadPrintsLinesThatSetTakes) {
   EXPECT_EQ(set.out, loaded.out);
 }
 
-TEST_F(CliSim, SettingsNotGivenAreTheEmptyFormsAndTheFilterGoesOutAsOne) {
-  const CliResult r = run({"--port", "SIM", "--json", "set", "K=2,5", "Ti=70"});
+TEST_F(CliSim, WithReplaceSettingsNotGivenAreTheEmptyFormsAndTheFilterGoesOutAsOne) {
+  const CliResult r = run({"--port", "SIM", "--json", "set", "--replace", "K=2,5", "Ti=70"});
   ASSERT_EQ(r.exitCode, kExitOk) << r.err;
   EXPECT_EQ(r.out, R"({"W":0,"Tvz":0,"type":null,"K":2.5,"Ti":63,"Td":0,"N":0,"Beta":0,)"
                    R"("Awindup":0,"filter":1,"Hyst":0})"
                    "\n");
+}
+
+// Before set merged, "set K=2,5" sent every other field as 0: type none,
+// Tvz 0, W 0.
+TEST_F(CliSim, SetChangesOnlyTheFieldsGiven) {
+  const CliResult r = run({"--port", "SIM", "--json", "set", "K=2,5", "type=BPSD", "load"});
+  ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+  const std::string expected =
+      R"({"W":5,"Tvz":0.03125,"type":"BPSD","K":2.5,"Ti":0.5,"Td":0.125,"N":8,"Beta":1,)"
+      R"("Awindup":0.125,"filter":2,"Hyst":0})"
+      "\n";
+  EXPECT_EQ(r.out, expected + expected);
+}
+
+// The image carries the hysteresis for ON-OFF and Ti for the rest; as sent
+// shows the other as 0, which is what a later load by any run reads.
+TEST_F(CliSim, AsSentShowsOnlyWhatTheImageCarries) {
+  const CliResult onOff = run({"--port", "SIM", "set", "type=ON-OFF", "Ti=2", "Hyst=0,5", "load"});
+  ASSERT_EQ(onOff.exitCode, kExitOk) << onOff.err;
+  const std::vector<std::string> rows = lines(onOff.out);
+  ASSERT_EQ(rows.size(), 22u) << onOff.out;
+  EXPECT_EQ(rows[4], "Ti=0");
+  EXPECT_EQ(rows[10], "Hyst=0.5");
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 11),
+            std::vector<std::string>(rows.begin() + 11, rows.end()));
+  const CliResult later = run({"--port", "SIM", "load"});
+  EXPECT_EQ(lines(later.out)[4], "Ti=0.5") << "SIM's own board starts from its defaults";
+}
+
+// A sampling period longer than the time-out: the next sample is due one
+// period after the last (before, measure failed after the time-out).
+TEST_F(CliSim, ASamplingPeriodLongerThanTheTimeoutMeasures) {
+  const CliResult r = run({"--port", "SIM", "--timeout", "1", "set", "Tvz=1,5", "measure", "3"});
+  ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("3 samples written to Ht.txt"), std::string::npos) << r.out;
+  EXPECT_EQ(lines(readFile(scratch + "/Ht.txt")).size(), 5u);
 }
 
 TEST_F(CliSim, BadArgumentsAndUnknownPortsHaveTheirOwnCodes) {
@@ -84,6 +121,10 @@ TEST_F(CliSim, BadArgumentsAndUnknownPortsHaveTheirOwnCodes) {
       {{"--port", "SIM"}, kExitUsage, "no command given"},
       {{"--port", "SIM", "set", "type=PID"}, kExitUsage, "type must be PSD, BPSD or ON-OFF"},
       {{"--port", "SIM", "measure", "256"}, kExitUsage, "low 8 bits"},
+      {{"--port", "SIM", "set", "W=abc"}, kExitUsage, "W takes a number, not 'abc'"},
+      {{"--port", "SIM", "set", "K=12abc"}, kExitUsage, "K takes a number, not '12abc'"},
+      {{"--port", "SIM", "set", "Tvz="}, kExitUsage, "Tvz takes a number, not ''"},
+      {{"--port", "ttyUSB0", "load"}, kExitUnknownPort, "--device /dev/ttyUSB0"},
       {{"--port", "NOSUCH", "load"}, kExitUnknownPort, "unknown port NOSUCH"},
       {{"--port", "SIMULATE", "load"}, kExitUnknownPort, "at most 6 characters"},
       {{"--port", "../x", "load"}, kExitUnknownPort, "unknown port ../x"},
