@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "layer3.h"
+#include "layer3_settings.h"
 #include "settings_text.h"
 
 namespace kestrion::cli {

@@ -46,5 +46,6 @@ int main(int argc, char** argv) {
   PosixExportFiles files;
   Session session(stack.toComm(), results, files, options,
                   Session::Io{stdout, stderr, isatty(STDERR_FILENO) == 1});
-  return session.run(target.openName(), target.shownName(), target.openHint());
+  return session.run(target.openName(), target.shownName(),
+                     [&target] { return target.whyOpenFailed(); });
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "exit_codes.h"
 #include "progress.h"
@@ -15,19 +14,8 @@ namespace kestrion::cli {
 
 namespace {
 
-// A request that meets the closed-port loop in the same pass as the open
-// draws "COM port is closed." although the port opened; it is sent again,
-// after a pause: sent at once it could still land in that same pass, since
-// the notice wakes this thread ahead of the communication thread's next take.
-constexpr int kMaxReposts = 3;
-constexpr auto kRepostPause = std::chrono::milliseconds(20);
-
-bool sameText(const char* a, const char* b) {
-  return std::strcmp(a, b) == 0;
-}
-
 // A notice without its line end, for quoting it in a message of our own.
-std::string noticeText(const char* text) {
+std::string withoutLineEnd(const char* text) {
   std::string s = text;
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
   return s;
@@ -72,8 +60,7 @@ struct Session::Run {
   Ending ending = Ending::Deadline;
   bool gotResult = false;
   bool idleWithoutResult = false;  // the protocol was reset before any result
-  int reposts = 0;
-  int exitCode = kExitOk;  // for Ending::Failed
+  int exitCode = kExitOk;          // for Ending::Failed
   regSettings_float record{};
   MeasurementStore store;
   unsigned samplesSeen = 0;
@@ -95,13 +82,15 @@ void Session::error(const std::string& text) {
 }
 
 int Session::run(const std::string& openName, const std::string& shownName,
-                 const std::string& openHint) {
+                 const std::function<std::string()>& whyOpenFailed) {
   portName_ = shownName;
-  openHint_ = openHint;
+  whyOpenFailed_ = whyOpenFailed;
   if (!postOpen(openName)) {
     error("the communication thread is not running");
     return kExitLinkFailed;
   }
+  const int opened = awaitOpen();
+  if (opened != kExitOk) return opened;
   for (const Command& command : options_.commands) {
     const int code = runCommand(command);
     if (code != kExitOk) return code;
@@ -117,6 +106,51 @@ bool Session::postOpen(const std::string& portName) {
   std::memcpy(name, portName.data(), portName.size());
   return postOrRelease(toComm_, Direction::ToComm, MSG_OPEN_PORT, 0,
                        reinterpret_cast<uintptr_t>(name)) == 0;
+}
+
+int Session::awaitOpen() {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(options_.timeoutMs);
+  Message m;
+  while (nextResult(m, deadline)) {
+    int code = -1;  // none yet
+    if (m.id == MSG_PORT_OPENED) {
+      code = kExitOk;
+    } else if (m.id == MSG_MSGBOX && m.lParam) {
+      const Notice notice = noticeCode(m.wParam);
+      // The serial driver's own notices while it opens say, in the window's
+      // words, that the line settings failed; the failed open that follows
+      // says why in this system's words.
+      code = notice == Notice::Other ? -1
+                                     : noticeExit(notice, reinterpret_cast<const char*>(m.lParam));
+      if (code == kExitOk) code = -1;  // passed on; the open goes on
+    }
+    releasePayload(Direction::ToUi, m);
+    if (code >= 0) return code;
+  }
+  error("open: no answer from the communication thread within " +
+        seconds(options_.timeoutMs / 1000.0));
+  return kExitTimeout;
+}
+
+int Session::noticeExit(Notice code, const char* text) {
+  switch (code) {
+    case Notice::OpenFailed:
+      error(portName_ + ": " + withoutLineEnd(text));
+      if (whyOpenFailed_) {
+        const std::string why = whyOpenFailed_();
+        if (!why.empty()) error(why);
+      }
+      return kExitOpenFailed;
+    case Notice::PortClosed:
+    case Notice::PortLost:
+      error(portName_ + ": " + withoutLineEnd(text));
+      return kExitLinkFailed;
+    default:
+      // Any other notice (a failed wait) is passed on; the thread carries on
+      // after it.
+      error(withoutLineEnd(text));
+      return kExitOk;
+  }
 }
 
 bool Session::postRequest(const Run& run) {
@@ -228,16 +262,6 @@ void Session::exchange(Run& run) {
     switch (step) {
       case Step::Continue:
         break;
-      case Step::Repost:
-        ++run.reposts;
-        std::this_thread::sleep_for(kRepostPause * run.reposts);
-        if (!postRequest(run)) {
-          error("the communication thread is not running");
-          run.ending = Ending::Failed;
-          run.exitCode = kExitLinkFailed;
-          return;
-        }
-        break;
       case Step::Done:
         run.ending = Ending::Complete;
         return;
@@ -266,7 +290,11 @@ void Session::onSamples(Run& run) {
 Session::Step Session::handle(const Message& m, Run& run) {
   switch (m.id) {
     case MSG_MSGBOX:
-      return m.lParam ? onNotice(reinterpret_cast<const char*>(m.lParam), run) : Step::Continue;
+      if (m.lParam) {
+        run.exitCode = noticeExit(noticeCode(m.wParam), reinterpret_cast<const char*>(m.lParam));
+        if (run.exitCode != kExitOk) return Step::Failed;
+      }
+      return Step::Continue;
     case MSG_REG_GET:
     case MSG_REG_SET:
       if (m.lParam && ((m.id == MSG_REG_GET && run.exchange == Exchange::Read) ||
@@ -299,27 +327,6 @@ Session::Step Session::handle(const Message& m, Run& run) {
     default:
       return Step::Continue;
   }
-}
-
-Session::Step Session::onNotice(const char* text, Run& run) {
-  if (sameText(text, TXT_OPEN_FAILED)) {
-    openFailed_ = true;
-    error(portName_ + ": " + noticeText(text));
-    if (!openHint_.empty()) error(openHint_);
-    run.exitCode = kExitOpenFailed;
-    return Step::Failed;
-  }
-  if (sameText(text, TXT_PORT_CLOSED) && !openFailed_ && run.reposts < kMaxReposts)
-    return Step::Repost;
-  if (sameText(text, TXT_PORT_CLOSED) || sameText(text, TXT_PORT_LOST)) {
-    error(portName_ + ": " + noticeText(text));
-    run.exitCode = kExitLinkFailed;
-    return Step::Failed;
-  }
-  // Any other notice (a refused line setting, a failed wait) is passed on;
-  // the thread carries on after it.
-  error(noticeText(text));
-  return Step::Continue;
 }
 
 int Session::finishMeasure(Run& run) {
@@ -358,7 +365,7 @@ int Session::finishMeasure(Run& run) {
           std::to_string(requested) + " x " + seconds(run.period) + ", taken as complete");
   }
   if (!run.store.doExportDataFile(run.exportFile.c_str(), files_)) {
-    error(run.exportFile + ": " + noticeText(TXT_EXPORT_FAILED));
+    error(run.exportFile + ": " + withoutLineEnd(TXT_EXPORT_FAILED));
     return kExitExportFailed;
   }
   if (options_.json) {

@@ -27,12 +27,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
-#include "UI.h"
+#include "UI_store.h"
 #include "cli_args.h"
 #include "messages.h"
+#include "notices.h"
 
 namespace kestrion::cli {
 
@@ -49,17 +51,22 @@ class Session {
 
   // Opens the port `openName` (as the driver takes it) and runs every
   // command; returns the exit code of the first failure, or kExitOk.
-  // Messages call the port `shownName`; `openHint` follows a failed open.
-  int run(const std::string& openName, const std::string& shownName, const std::string& openHint);
+  // Messages call the port `shownName`; after a failed open, `whyOpenFailed`
+  // is asked for the reason (empty: none known).
+  int run(const std::string& openName, const std::string& shownName,
+          const std::function<std::string()>& whyOpenFailed);
 
  private:
   using Clock = std::chrono::steady_clock;
-  enum class Step { Continue, Done, Repost, Failed };
+  enum class Step { Continue, Done, Failed };
   enum class Exchange { Read, Write, Measure };
   enum class Ending { Complete, Deadline, Failed };
   struct Run;
 
   bool postOpen(const std::string& portName);
+  // Waits for the open port (0), a failed open or a lost port (its exit
+  // code), or the time-out.
+  int awaitOpen();
   bool postRequest(const Run& run);
   int runCommand(const Command& command);
   int runLoad(const Command& command);
@@ -69,7 +76,9 @@ class Session {
   void exchange(Run& run);
   int readSettings(const char* what, const char* why, regSettings_float& out);
   Step handle(const Message& m, Run& run);
-  Step onNotice(const char* text, Run& run);
+  // Prints the notice; the exit code it ends the run with, or kExitOk when
+  // the run goes on.
+  int noticeExit(Notice code, const char* text);
   void onSamples(Run& run);
   int finishMeasure(Run& run);
   int timedOut(const Run& run);
@@ -85,8 +94,7 @@ class Session {
   const Options& options_;
   Io io_;
   std::string portName_;  // as shown
-  std::string openHint_;
-  bool openFailed_ = false;
+  std::function<std::string()> whyOpenFailed_;
   bool progressLineOpen_ = false;        // the bar is on err without its line end
   std::optional<double> periodSeconds_;  // of the settings set or loaded in this run
 };

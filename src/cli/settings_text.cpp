@@ -10,7 +10,7 @@
 #include <iterator>
 #include <map>
 
-#include "UI.h"
+#include "UI_window.h"
 #include "layout.h"
 
 namespace kestrion::cli {
@@ -72,7 +72,7 @@ class WordsForm : public FormView {
   void CheckRadioButton(int, int, int) override {}
   int GetComboSelection(int) override { return filterSelection; }
   void SetComboSelection(int, int) override {}
-  void InvalidateAll() override {}
+  void InvalidateRect(const Rect&) override {}
 
   std::map<int, std::string> texts;
   int checkedRadio = 0;

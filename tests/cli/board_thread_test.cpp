@@ -4,6 +4,7 @@
 #include "posix/board_thread.h"
 
 #include <signal.h>
+#include <sys/file.h>
 
 #include <algorithm>
 #include <chrono>
@@ -195,6 +196,19 @@ TEST_F(CliBoard, ALostPortExportsWhatArrivedOnALineAfterTheProgressBar) {
   EXPECT_GT(rows, 2u);
   EXPECT_LT(rows, 257u);
   EXPECT_NE(r.out.find(" of 255 samples written to Ht.txt"), std::string::npos) << r.out;
+}
+
+// A port another program holds: said so, not taken for missing permission.
+TEST_F(CliBoard, APortHeldByAnotherProgramSaysSo) {
+  ASSERT_TRUE(startBoard());
+  const int held = open(board->devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  const CliResult r = run({"--port", board->alias(), "load"});
+  close(held);
+  EXPECT_EQ(r.exitCode, cli::kExitOpenFailed) << r.err;
+  EXPECT_NE(r.err.find("held by another program"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("dialout"), std::string::npos) << r.err;
 }
 
 // The kestrion-board program, its first line read for the port to use.

@@ -144,6 +144,9 @@ TEST_F(CliSim, AFailedOpenReportsTheNotice) {
   EXPECT_EQ(r.exitCode, kExitOpenFailed);
   EXPECT_NE(r.err.find("/dev/null: Failed to open COM port."), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
+  // In this system's words: the driver's notice names a Windows structure.
+  EXPECT_NE(r.err.find("/dev/null is not a serial device"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("DCB"), std::string::npos) << r.err;
 }
 
 TEST_F(CliSim, AnExportThatCannotBeWrittenFails) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "messages.h"
+#include "notices.h"
 
 namespace kestrion {
 
@@ -21,8 +22,13 @@ class UiPoster {
   // ownership passes on success). 0 when posted, 1 when not; on failure the
   // block is freed here.
   int UiSendMessage2ui(unsigned aMsgId, void* aData);
-  // Posts MSG_MSGBOX with a zero-filled heap copy of `aData`.
+  // Posts MSG_MSGBOX with a zero-filled heap copy of `aData`, code
+  // Notice::Other.
   void UiSendCreateMsgBox(const char* aData);
+  // Posts MSG_MSGBOX with the text of `code` and the code in wParam.
+  void UiSendNotice(Notice code);
+  // Posts MSG_PORT_OPENED; no payload.
+  void UiSendPortOpened();
   // Posts MSG_MEAS_HT with a heap copy of the 256 records at `aMeasData`, in
   // wParam.
   void UiSendMeasMsg(const MeasData* aMeasData);
@@ -31,6 +37,8 @@ class UiPoster {
   void UiSendProtoIdle(unsigned char aCompleted);
 
  private:
+  void postText(const char* text, Notice code);
+
   MessageChannel& toUi_;
 };
 

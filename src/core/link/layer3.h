@@ -1,0 +1,65 @@
+// The communication thread: its body, its command dispatcher and the
+// communication stack it owns (serial port, frame codec, board protocol).
+//
+// Contract:
+// - Errors: the thread reports failures to the user only as MSG_MSGBOX
+//   notices (notices.h). It posts MSG_PORT_OPENED once a port is open and
+//   the open-port loop takes the requests.
+// - Threading: CommThread's members run on the communication thread only;
+//   the outside reaches it through its CommQueue.
+#pragma once
+
+#include <cstdint>
+
+#include "UI_post.h"
+#include "layer2_protocol.h"
+#include "layer3_settings.h"
+#include "messages.h"
+#include "min.h"
+#include "notices.h"
+#include "rs232.h"
+
+namespace kestrion {
+
+// The communication thread's body and everything it owns. The platform starts
+// a thread that calls communicationThread() and ends it by posting
+// WM_DESTROY_ID to the queue.
+class CommThread : public SerialHost {
+ public:
+  CommThread(SerialPort& port, CommQueue& queue, MessageChannel& toUi);
+
+  // Runs until WM_DESTROY or WM_QUIT: the closed-port loop until a port
+  // opens, then the open-port loop; a lost port is closed, reported, and the
+  // closed-port loop runs again.
+  void communicationThread();
+  // The dispatcher for requests taken while the protocol is idle; returns true.
+  bool cmHandleMessage(const Message& aCmThrdMsg);
+
+  // SerialHost
+  void min_rx_byte(uint8_t byte) override { min.min_rx_byte(byte); }
+  void notify(const char* text) override { poster.UiSendCreateMsgBox(text); }
+  void readFailed() override;
+
+  int comThrdRunning = 0;
+
+  SerialPort& port;
+  CommQueue& queue;
+  UiPoster poster;
+  TxStaging staging;
+  Min min;
+  Protocol proto;
+
+ private:
+  enum class Loop { Ended, PortLost };
+  bool closedPortLoop();  // false when told to end
+  Loop openPortLoop();
+  void drainOpenPort();
+  // Waits for the pending read or a message, at most timeoutMs; Handle only
+  // once the read has completed.
+  WaitResult waitPortOrQueue(int timeoutMs);
+  // Closes the port, tells the user, and puts the protocol back to Idle.
+  void handlePortLost();
+  bool portLost_ = false;  // set by readFailed, taken by the loops
+};
+
+}  // namespace kestrion
