@@ -42,6 +42,7 @@ struct Piece {
   bool json = false;
   std::vector<std::string> positionals;  // set: NAME=VALUE; measure: the count
   std::string exportFile;
+  std::string tvz;
   bool replace = false;
 };
 
@@ -74,6 +75,23 @@ void addRunOptions(CLI::App& app, Piece& p) {
   app.add_flag("--json", p.json, "print results as one JSON object on one line");
 }
 
+void addTvzOption(CLI::App& app, Piece& p) {
+  app.add_option("--tvz", p.tvz, "the sampling period in seconds, for the metrics")
+      ->type_name("S")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+bool parseTvz(const std::string& text, std::optional<double>& out, std::string& error) {
+  if (text.empty()) return true;
+  double seconds = 0;
+  if (!wholeDouble(text, &seconds) || !(seconds > 0) || seconds > kMaxTimeoutSeconds) {
+    error = "--tvz takes seconds, more than 0, not '" + text + "'";
+    return false;
+  }
+  out = seconds;
+  return true;
+}
+
 // A command's own options and operands.
 void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
   switch (command.kind) {
@@ -89,6 +107,7 @@ void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
       app.add_option("--export", p.exportFile, "the export file (default Ht.txt)")
           ->type_name("FILE")
           ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+      addTvzOption(app, p);
       break;
   }
 }
@@ -251,6 +270,7 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
         return false;
       }
       if (!p.exportFile.empty()) command.exportFile = p.exportFile;
+      if (!parseTvz(p.tvz, command.tvz, error)) return false;
       break;
   }
   options.commands.push_back(command);
@@ -291,15 +311,19 @@ more than once):
                      0, no type, and no filter chosen, which the board is
                      sent as filter 1. The output of load is valid input
                      to set.
-  measure SAMPLES [--export FILE]
+  measure SAMPLES [--export FILE] [--tvz S]
                      record a step response of SAMPLES samples (the board is
                      sent the low 8 bits of the count: give 1 to 255) and
                      write the samples that arrived to FILE (default
                      Ht.txt) in the window's export format, also when some
                      are missing or the port is lost; a progress bar goes
-                     to standard error when it is a terminal. The sampling
-                     period comes from a set or load earlier in the run;
-                     without one the board's settings are read first.
+                     to standard error when it is a terminal. Then a line of
+                     step metrics on standard error (rise, overshoot,
+                     settling, error, IAE, ITAE), and with --json a
+                     "metrics" object. The sampling period T for the
+                     deadline and the metrics: --tvz S, else the Tvz of a
+                     set or load earlier in the run, else the board's
+                     settings are read first.
 
 Settings as sent and loaded show what the board holds: its image carries
 the hysteresis for ON-OFF and Ti for every other type, the other reads 0.
@@ -313,7 +337,12 @@ Output: settings as NAME=VALUE lines, or with --json as
   {"W":1,"Tvz":0.1015625,"type":"PSD","K":1.5,...,"filter":2,"Hyst":0}
 with numbers that read back as the same single-precision values, and type
 null when none is set; a measurement as
-  {"samples":50,"requested":50,"missing":[],"export":"Ht.txt"}
+  {"samples":50,"requested":50,"missing":[],"export":"Ht.txt","metrics":{...}}
+whose metrics carry the names riseTime, settlingTime, peakTime (seconds),
+y0, yf, step, peak, steadyStateError (volts), overshootPercent,
+undershootPercent, steadyStateErrorPercent, atLimitPercent (percent), iae
+(V s), ise (V^2 s), itae (V s^2), received, requested, missingIds; null for
+what is unknown (a step under 2 ADC counts).
 Notices of the communication thread go to standard error with their texts.
 
 Exit status:

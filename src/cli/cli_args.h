@@ -11,6 +11,7 @@
 // - Threading: no state.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct Command {
   bool replace = false;               // set --replace: fields not given are the empty form's
   unsigned samples = 0;               // measure: as typed (the board gets the low 8 bits)
   std::string exportFile = "Ht.txt";  // measure
+  std::optional<double> tvz;          // measure --tvz: the sampling period, seconds
 };
 
 struct Options {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "exit_codes.h"
+#include "metrics_json.h"
 #include "progress.h"
 #include "sampling_period.h"
 #include "settings_text.h"
@@ -77,8 +78,12 @@ void Session::endProgressLine() {
 }
 
 void Session::error(const std::string& text) {
+  note("kestrion-cli: " + text);
+}
+
+void Session::note(const std::string& text) {
   endProgressLine();
-  std::fprintf(io_.err, "kestrion-cli: %s\n", text.c_str());
+  std::fprintf(io_.err, "%s\n", text.c_str());
 }
 
 int Session::run(const std::string& openName, const std::string& shownName,
@@ -228,7 +233,7 @@ int Session::runSet(const Command& command) {
 }
 
 int Session::runMeasure(const Command& command) {
-  if (!periodSeconds_) {
+  if (!command.tvz && !periodSeconds_) {
     regSettings_float board{};
     const int code = readSettings("measure", "the board's settings, read to learn Tvz", board);
     if (code != kExitOk) return code;
@@ -236,7 +241,7 @@ int Session::runMeasure(const Command& command) {
   Run run(Exchange::Measure, "measure");
   run.samples = command.samples;
   run.exportFile = command.exportFile;
-  run.period = *periodSeconds_;
+  run.period = command.tvz ? *command.tvz : *periodSeconds_;
   run.waitedFor = "the first sample";
   exchange(run);
   return finishMeasure(run);
@@ -368,11 +373,13 @@ int Session::finishMeasure(Run& run) {
     error(run.exportFile + ": " + withoutLineEnd(TXT_EXPORT_FAILED));
     return kExitExportFailed;
   }
+  note("measure: " + metricsSummary(metrics));
   if (options_.json) {
     const nlohmann::ordered_json result = {{"samples", received},
                                            {"requested", requested},
                                            {"missing", metrics.missingIds},
-                                           {"export", run.exportFile}};
+                                           {"export", run.exportFile},
+                                           {"metrics", metricsJson(metrics)}};
     std::fprintf(io_.out, "%s\n", dumpJson(result).c_str());
   } else if (complete) {
     std::fprintf(io_.out, "%u samples written to %s\n", received, run.exportFile.c_str());

@@ -86,6 +86,7 @@ class Session {
   // The next result, or false once `deadline` has passed without one.
   bool nextResult(Message& m, Clock::time_point deadline);
   void error(const std::string& text);  // "kestrion-cli: text" on err, on a line of its own
+  void note(const std::string& text);   // `text` on err, on a line of its own
   void endProgressLine();
 
   MessageChannel& toComm_;

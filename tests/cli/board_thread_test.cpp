@@ -123,6 +123,20 @@ TEST_F(CliBoard, SetReadsFirstAndChangesOnlyTheFieldsGiven) {
   EXPECT_EQ(std::count(wire.begin(), wire.end(), 0x55), 5) << "frames: read, 2 acks, 2 packets";
 }
 
+// The sampling period for the deadline and the metrics: --tvz, else the
+// board's settings, read before the measurement.
+TEST_F(CliBoard, MeasureReadsTvzFirstUnlessGivenIt) {
+  ASSERT_TRUE(startBoard({}, 10.0));
+  ASSERT_EQ(run({"--port", board->alias(), "measure", "5"}).exitCode, cli::kExitOk);
+  ASSERT_GE(board->received().size(), 5u);
+  EXPECT_EQ(board->received()[4], 0x10) << "a read first";
+  ASSERT_TRUE(startBoard({}, 10.0));
+  ASSERT_EQ(run({"--port", board->alias(), "measure", "5", "--tvz", "0.03125"}).exitCode,
+            cli::kExitOk);
+  ASSERT_GE(board->received().size(), 5u);
+  EXPECT_EQ(board->received()[4], 0x31) << "the measurement at once";
+}
+
 TEST_F(CliBoard, MeasureExportsTheStream) {
   ASSERT_TRUE(startBoard({}, 10.0));
   const CliResult r = run({"--port", board->alias(), "measure", "50"});

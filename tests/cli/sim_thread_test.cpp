@@ -1,5 +1,6 @@
 // kestrion-cli as a script runs it, against the built-in SIM board, and its
 // refusals of bad command lines, unknown ports and failed opens.
+#include <nlohmann/json.hpp>
 #include <regex>
 
 #include "cli_process.h"
@@ -110,6 +111,41 @@ TEST_F(CliSim, ASamplingPeriodLongerThanTheTimeoutMeasures) {
   ASSERT_EQ(r.exitCode, kExitOk) << r.err;
   EXPECT_NE(r.out.find("3 samples written to Ht.txt"), std::string::npos) << r.out;
   EXPECT_EQ(lines(readFile(scratch + "/Ht.txt")).size(), 5u);
+}
+
+// The emulated board's default set: a rise of about 0.75 s and 1.3 %
+// overshoot (its README figures), with T from the settings read first.
+TEST_F(CliSim, MeasureGivesTheStepMetrics) {
+  const CliResult r = run({"--port", "SIM", "--json", "measure", "255"});
+  ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+  const auto result = nlohmann::json::parse(r.out);
+  const auto& m = result.at("metrics");
+  EXPECT_FALSE(m.at("timesInSamples").get<bool>());
+  EXPECT_NEAR(m.at("riseTime").get<double>(), 0.75, 0.03);
+  EXPECT_NEAR(m.at("overshootPercent").get<double>(), 1.3, 0.1);
+  EXPECT_NEAR(m.at("yf").get<double>(), 5.0, 0.01);
+  EXPECT_EQ(m.at("received").get<unsigned>(), 255u);
+  EXPECT_TRUE(m.at("steadyStateErrorPercent").is_number());
+  EXPECT_NE(r.err.find("measure: rise 0.7"), std::string::npos) << r.err;
+
+  // --tvz says the period: twice the board's, twice the times.
+  const CliResult slow = run({"--port", "SIM", "--json", "measure", "100", "--tvz", "0,0625"});
+  EXPECT_EQ(slow.exitCode, kExitUsage) << "a decimal comma is no command-line number";
+  const CliResult twice = run({"--port", "SIM", "--json", "measure", "100", "--tvz", "0.0625"});
+  ASSERT_EQ(twice.exitCode, kExitOk) << twice.err;
+  EXPECT_NEAR(nlohmann::json::parse(twice.out)["metrics"]["riseTime"].get<double>(),
+              2 * m.at("riseTime").get<double>(), 1e-9);
+}
+
+// A step too small to measure: the metrics are unknown (null), never 0.
+TEST_F(CliSim, AFlatTraceHasUnknownMetrics) {
+  const CliResult r = run({"--port", "SIM", "--json", "set", "W=0", "measure", "20"});
+  ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+  const auto m = nlohmann::json::parse(lines(r.out).at(1)).at("metrics");
+  EXPECT_FALSE(m.at("stepDefined").get<bool>());
+  EXPECT_TRUE(m.at("riseTime").is_null());
+  EXPECT_TRUE(m.at("overshootPercent").is_null());
+  EXPECT_NE(r.err.find("rise \u2014"), std::string::npos) << r.err;
 }
 
 TEST_F(CliSim, BadArgumentsAndUnknownPortsHaveTheirOwnCodes) {
