@@ -57,7 +57,8 @@ class Panel : public ::testing::Test {
  protected:
   void SetUp() override {
     logic.panel().setHost(&host);
-    logic.panel().status.portOpened("SIM");
+    logic.panel().status.portRequested("SIM");
+    logic.onPosted(Message{MSG_PORT_OPENED, 0, 0});
   }
   std::string line(int id) { return form.texts[id]; }
   void measure(unsigned samples) {
