@@ -223,6 +223,13 @@ TEST(MetricsText, FixedPointWithoutLocaleAndUnknownAsADash) {
   EXPECT_EQ(fixedText(1e300, 2), "\u2014");
 }
 
+TEST(MetricsText, TheCursorLineGivesTimeInSecondsOnlyWithAPeriod) {
+  EXPECT_EQ(cursorLine(37, 5, 4.98f, -1.5f, 0.03125),
+            "Sample 37:   t 1.156 s   W 5.00 V   Y 4.98 V   U -1.50 V");
+  EXPECT_EQ(cursorLine(37, 5, 4.98f, 0, std::nullopt),
+            "Sample 37   W 5.00 V   Y 4.98 V   U 0.00 V");
+}
+
 TEST(MetricsText, RunRowsNameTheSettingsOrSayTheyAreUnknown) {
   kestrion::Run run;
   run.number = 3;

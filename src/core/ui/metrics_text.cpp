@@ -82,6 +82,13 @@ std::string detailLine(const StepMetrics& m) {
   return line;
 }
 
+std::string cursorLine(float number, float w, float y, float u, std::optional<double> period) {
+  std::string line = "Sample " + fixedText(number, 0);
+  if (period) line += ":   t " + fixedText(number * *period, 3) + " s";
+  return line + "   W " + fixedText(w, 2) + " V   Y " + fixedText(y, 2) + " V   U " +
+         fixedText(u, 2) + " V";
+}
+
 std::string suggestionText(const LagModel& model, double nrmsePercent, const StepMetrics& predicted,
                            bool limited) {
   return "Model K " + fixedText(model.gain, 2) + ", T1 " + fixedText(model.tau1, 2) + " s, T2 " +

@@ -28,6 +28,10 @@ std::string metricsLine(const StepMetrics& m);
 // the hint when times are in samples.
 std::string detailLine(const StepMetrics& m);
 
+// The cursor read-out: the sample under the mouse, its time (in seconds when
+// the period is known) and its W, Y and U.
+std::string cursorLine(float number, float w, float y, float u, std::optional<double> period);
+
 // The status line after Suggest: the model, its fit, and what the suggested
 // set is predicted to do.
 std::string suggestionText(const LagModel& model, double nrmsePercent, const StepMetrics& predicted,
