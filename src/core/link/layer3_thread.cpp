@@ -90,7 +90,7 @@ void CommThread::openPortNamed(const char* name) {
     openName_.clear();
   }
   if (name == nullptr || port.RS232Open(name) != 0) {
-    poster.UiSendNotice(Notice::OpenFailed);
+    poster.UiSendOpenFailed(name ? port.lastOpenError() : OpenError::NoSuchDevice);
     return;
   }
   port.RS232StartReadEvent();
@@ -147,8 +147,10 @@ void CommThread::drainOpenPort() {
         cmHandleMessage(m);
         continue;  // the dispatcher owns the payload
       }
-      // Busy: the request gives way to a reset and is dropped.
+      // Busy: the request gives way to a reset and is dropped; the window
+      // says so.
       proto.regSetupResetBoard();
+      poster.UiSendRequestDropped(m.id);
     } else if (isEnd(m.id)) {
       comThrdRunning = 0;
     }
