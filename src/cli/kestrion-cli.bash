@@ -28,7 +28,7 @@ _kestrion_cli() {
     --export)
       COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
-    --timeout|measure)
+    --timeout|--tvz|measure)
       return ;;
   esac
   case $cur in
@@ -39,8 +39,8 @@ _kestrion_cli() {
       COMPREPLY=($(compgen -P filter= -W "0 1 2 3" -- "${cur#filter=}"))
       return ;;
     -*)
-      COMPREPLY=($(compgen -W "--port --device --timeout --json --export --help --version" \
-        -- "$cur"))
+      COMPREPLY=($(compgen -W "--port --device --timeout --json --export --tvz --replace \
+        --help --version" -- "$cur"))
       return ;;
   esac
   local word in_set=
