@@ -1,9 +1,6 @@
 #include "session.h"
 
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 
 #include "exit_codes.h"
 #include "progress.h"
@@ -58,7 +55,7 @@ int Session::run(const std::string& openName, const std::string& shownName,
                  const std::string& openHint) {
   portName_ = shownName;
   openHint_ = openHint;
-  if (!postOpen(openName)) {
+  if (!postOpenPort(toComm_, openName.c_str())) {
     error("the communication thread is not running");
     return kExitLinkFailed;
   }
@@ -69,16 +66,6 @@ int Session::run(const std::string& openName, const std::string& shownName,
     if (code != kExitOk) return code;
   }
   return kExitOk;
-}
-
-bool Session::postOpen(const std::string& portName) {
-  // The thread takes a terminated name in a zero-filled block of at least 8.
-  const std::size_t size = std::max<std::size_t>(8, portName.size() + 1);
-  char* name = static_cast<char*>(std::calloc(size, 1));
-  if (!name) return false;
-  std::memcpy(name, portName.data(), portName.size());
-  return postOrRelease(toComm_, Direction::ToComm, MSG_OPEN_PORT, 0,
-                       reinterpret_cast<uintptr_t>(name)) == 0;
 }
 
 int Session::awaitOpen() {
@@ -121,16 +108,11 @@ int Session::noticeExit(Notice code, const char* text) {
 bool Session::postRequest(const Command& command) {
   switch (command.kind) {
     case CommandKind::Load:
-      return postOrRelease(toComm_, Direction::ToComm, MSG_REG_GET, 0, 0) == 0;
-    case CommandKind::Set: {
-      auto* record = static_cast<regSettings_float*>(std::calloc(1, sizeof(regSettings_float)));
-      if (!record) return false;
-      *record = command.settings;
-      return postOrRelease(toComm_, Direction::ToComm, MSG_REG_SET, 0,
-                           reinterpret_cast<uintptr_t>(record)) == 0;
-    }
+      return postGetSettings(toComm_);
+    case CommandKind::Set:
+      return postSetSettings(toComm_, command.settings);
     case CommandKind::Measure:
-      return postOrRelease(toComm_, Direction::ToComm, MSG_MEAS_HT, 0, command.samples) == 0;
+      return postMeasure(toComm_, command.samples);
   }
   return false;
 }

@@ -3,7 +3,6 @@
 // the notification box.
 #include "UI_window.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "layout.h"
@@ -28,19 +27,18 @@ void MainWindowLogic::onPosted(const Message& m) {
 bool MainWindowLogic::OnBtnClick(unsigned controlId) {
   switch (controlId) {
     case ID_SET_REGULATOR: {
-      auto* settings = static_cast<regSettings_float*>(std::calloc(1, sizeof(regSettings_float)));
-      if (settings == nullptr) break;
-      UiGetEDITboxes(settings);
-      SendMessage2cm(MSG_REG_SET, reinterpret_cast<uintptr_t>(settings));
+      regSettings_float settings{};  // a box without a number leaves its 0
+      UiGetEDITboxes(&settings);
+      postSetSettings(toComm_, settings);
       break;
     }
     case ID_LOAD_REGULATOR:
-      SendMessage2cm(MSG_REG_GET, 0);
+      postGetSettings(toComm_);
       break;
     case ID_GET_HT: {
       unsigned samples = 0;
       UiGetEDITsmplBox(&samples);
-      SendMessage2cm(MSG_MEAS_HT, samples);  // the count itself, no block
+      postMeasure(toComm_, samples);
       break;
     }
     case ID_EXPORT: {
@@ -50,11 +48,10 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
       break;
     }
     case ID_OPEN_PORT: {
-      constexpr int kPortBufferSize = 8;
-      auto* portName = static_cast<char*>(std::calloc(kPortBufferSize, 1));
-      if (portName == nullptr) break;
+      constexpr int kPortBufferSize = 8;  // so at most 6 characters count
+      char portName[kPortBufferSize] = {};
       UiGetEDITBoxText(portName, ID_PORT_NAME, kPortBufferSize);
-      SendMessage2cm(MSG_OPEN_PORT, reinterpret_cast<uintptr_t>(portName));
+      postOpenPort(toComm_, portName);
       break;
     }
     default:  // radio buttons, and identifiers no control carries
@@ -82,10 +79,6 @@ long MainWindowLogic::onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t
   // The window owns every result it is handed, used or not.
   releasePayload(Direction::ToUi, Message{message, wParam, lParam});
   return 1;
-}
-
-void MainWindowLogic::SendMessage2cm(unsigned aMsgId, uintptr_t aData) {
-  postOrRelease(toComm_, Direction::ToComm, aMsgId, 0, aData);
 }
 
 void MainWindowLogic::UiCreateMsgBox(char* aData) {

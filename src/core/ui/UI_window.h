@@ -47,7 +47,6 @@ class MainWindowLogic {
   // Commands and results
   bool OnBtnClick(unsigned controlId);
   long onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t lParam);
-  void SendMessage2cm(unsigned aMsgId, uintptr_t aData);
 
   // Notifications
   void UiCreateMsgBox(char* aData);
