@@ -7,34 +7,11 @@
 #include <cstring>
 #include <map>
 
-#include "UI_window.h"
-#include "layout.h"
+#include "UI_form.h"
 
 namespace kestrion::cli {
 
 namespace {
-
-// The printed order, which is also the order of the JSON keys.
-enum class Slot { Edit, Type, Filter };
-struct Field {
-  const char* name;
-  Slot slot;
-  int id;  // edit box of the form, for Slot::Edit
-  float regSettings_float::*value;
-};
-const Field kFields[] = {
-    {"W", Slot::Edit, ID_W, &regSettings_float::iW},
-    {"Tvz", Slot::Edit, ID_TVZ, &regSettings_float::iTvz},
-    {"type", Slot::Type, 0, nullptr},
-    {"K", Slot::Edit, ID_K, &regSettings_float::iK},
-    {"Ti", Slot::Edit, ID_TI, &regSettings_float::iTi},
-    {"Td", Slot::Edit, ID_TD, &regSettings_float::iTd},
-    {"N", Slot::Edit, ID_N, &regSettings_float::iN},
-    {"Beta", Slot::Edit, ID_BETA, &regSettings_float::iBeta},
-    {"Awindup", Slot::Edit, ID_AWINDUP, &regSettings_float::iAwindup},
-    {"filter", Slot::Filter, ID_FILTER, &regSettings_float::iFltr},
-    {"Hyst", Slot::Edit, ID_HYST, &regSettings_float::iHyst},
-};
 
 struct TypeChoice {
   const char* name;
@@ -76,27 +53,17 @@ class WordsForm : public FormView {
   int filterSelection = -1;
 };
 
-// The form's reader needs the window's other connections, which reading
-// never uses.
-struct Unconnected : MessageChannel, MessageBoxView, ExportFiles {
-  bool post(const Message&) override { return false; }
-  void show(const char*, const char*) override {}
-  std::FILE* createTemporaryBeside(const char*, char*, std::size_t) override { return nullptr; }
-  bool commit(std::FILE*) override { return false; }
-  bool replace(const char*, const char*) override { return false; }
-};
-
 bool putWord(const std::string& word, WordsForm& form, std::string& error) {
   const std::size_t eq = word.find('=');
   const std::string name = word.substr(0, eq);
   const std::string value = word.substr(eq + 1);
-  for (const Field& f : kFields) {
+  for (const SettingsField& f : kSettingsFields) {
     if (!sameIgnoringCase(name, f.name)) continue;
-    switch (f.slot) {
-      case Slot::Edit:
-        form.texts[f.id] = value;
+    switch (f.kind) {
+      case FieldKind::Number:
+        form.texts[f.controlId] = value;
         return true;
-      case Slot::Type:
+      case FieldKind::Type:
         if (value.empty()) return true;  // no type, as in the empty form
         for (const TypeChoice& t : kTypes) {
           if (sameIgnoringCase(value, t.name)) {
@@ -106,7 +73,7 @@ bool putWord(const std::string& word, WordsForm& form, std::string& error) {
         }
         error = "type must be PSD, BPSD or ON-OFF, not '" + value + "'";
         return false;
-      case Slot::Filter:
+      case FieldKind::Filter:
         if (value.empty()) return true;  // no entry selected
         if (value.size() == 1 && value[0] >= '0' && value[0] <= '3') {
           form.filterSelection = value[0] - '0';
@@ -138,10 +105,8 @@ bool settingsFromAssignments(const std::vector<std::string>& words, regSettings_
     seen.push_back(name);
     if (!putWord(word, form, error)) return false;
   }
-  Unconnected none;
-  MainWindowLogic logic(form, none, none, none);
   *out = regSettings_float{};
-  logic.UiGetEDITboxes(out);
+  UiGetEDITboxes(form, out);
   return true;
 }
 
@@ -178,14 +143,14 @@ std::string jsonString(const std::string& text) {
 
 std::string formatSettingsText(const regSettings_float& s) {
   std::string out;
-  for (const Field& f : kFields) {
+  for (const SettingsField& f : kSettingsFields) {
     out += f.name;
     out += '=';
-    if (f.slot == Slot::Type) {
+    if (f.kind == FieldKind::Type) {
       const char* type = regulName(s.iRegul);
       out += type ? type : "";
     } else {
-      out += shortestFloat(s.*f.value);
+      out += shortestFloat(s.*f.number);
     }
     out += '\n';
   }
@@ -194,15 +159,15 @@ std::string formatSettingsText(const regSettings_float& s) {
 
 std::string formatSettingsJson(const regSettings_float& s) {
   std::string out = "{";
-  for (const Field& f : kFields) {
+  for (const SettingsField& f : kSettingsFields) {
     if (out.size() > 1) out += ',';
     out += jsonString(f.name);
     out += ':';
-    if (f.slot == Slot::Type) {
+    if (f.kind == FieldKind::Type) {
       const char* type = regulName(s.iRegul);
       out += type ? jsonString(type) : "null";
     } else {
-      const float v = s.*f.value;
+      const float v = s.*f.number;
       out += std::isfinite(v) ? shortestFloat(v) : "null";  // JSON has no NaN or infinity
     }
   }

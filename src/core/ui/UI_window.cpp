@@ -28,7 +28,7 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
   switch (controlId) {
     case ID_SET_REGULATOR: {
       regSettings_float settings{};  // a box without a number leaves its 0
-      UiGetEDITboxes(&settings);
+      UiGetEDITboxes(form_, &settings);
       postSetSettings(toComm_, settings);
       break;
     }
@@ -37,20 +37,20 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
       break;
     case ID_GET_HT: {
       unsigned samples = 0;
-      UiGetEDITsmplBox(&samples);
+      UiGetEDITsmplBox(form_, &samples);
       postMeasure(toComm_, samples);
       break;
     }
     case ID_EXPORT: {
       char fileName[kMaxFileName + 1] = {};
-      UiGetEDITfileBox(fileName);
+      UiGetEDITfileBox(form_, fileName);
       if (!store.doExportDataFile(fileName, files_)) showNotification(TXT_EXPORT_FAILED);
       break;
     }
     case ID_OPEN_PORT: {
       constexpr int kPortBufferSize = 8;  // so at most 6 characters count
       char portName[kPortBufferSize] = {};
-      UiGetEDITBoxText(portName, ID_PORT_NAME, kPortBufferSize);
+      UiGetEDITBoxText(form_, portName, ID_PORT_NAME, kPortBufferSize);
       postOpenPort(toComm_, portName);
       break;
     }
@@ -64,7 +64,7 @@ long MainWindowLogic::onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t
   switch (message) {
     case MSG_REG_GET:
     case MSG_REG_SET:
-      if (lParam != 0) UiSetEDITboxes(reinterpret_cast<const regSettings_float*>(lParam));
+      if (lParam != 0) UiSetEDITboxes(form_, reinterpret_cast<const regSettings_float*>(lParam));
       break;
     case MSG_MEAS_HT:
       if (wParam != 0) {

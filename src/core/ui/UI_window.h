@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "UI_export.h"
+#include "UI_form.h"
 #include "UI_form_view.h"
 #include "UI_message_box.h"
 #include "UI_store.h"
@@ -28,16 +29,6 @@ class MainWindowLogic {
   MainWindowLogic(FormView& form, MessageChannel& toComm, MessageBoxView& box, ExportFiles& files);
   MainWindowLogic(const MainWindowLogic&) = delete;
   MainWindowLogic& operator=(const MainWindowLogic&) = delete;
-
-  // Form
-  void UiGetEDITboxes(regSettings_float* aPregSettings);
-  void UiSetEDITboxes(const regSettings_float* aPregSettings);
-  void UiGetEDITsmplBox(unsigned* aSmpls);
-  // Reads the export file name, as typed, into a buffer of kMaxFileName + 1.
-  void UiGetEDITfileBox(char* afileName);
-  // Reads at most aTxtLen - 2 characters of control aId into buff (aTxtLen
-  // bytes), terminated.
-  void UiGetEDITBoxText(char* buff, int aId, int aTxtLen);
 
   // Routing of a message posted to the window: the range 0x8001..0x800B to
   // onUsrMessage, MSG_MSGBOX to UiCreateMsgBox; anything else (MSG_PROTO_IDLE
