@@ -103,6 +103,7 @@ void TermiosPort::RS232Close() {
   fd_ = -1;
   exclusive_ = false;
   read_ = Read::None;
+  streaming_ = false;
   bytesRed_ = 0;
 }
 
@@ -146,14 +147,16 @@ void TermiosPort::collectAvailable() {
       read_ = Read::Failed;
     }
   }
-  if (read_ != Read::Pending) return;
   const auto now = Clock::now();
+  lastLookAt_ = now;
+  if (read_ != Read::Pending) return;
   if (bytesRed_ == READ_SIZE || now - issuedAt_ >= std::chrono::milliseconds(READ_TOTAL_MS) ||
       (bytesRed_ > 0 && now - lastByteAt_ >= std::chrono::milliseconds(READ_GAP_MS)))
     read_ = Read::Done;
 }
 
 void TermiosPort::handOn() {
+  streaming_ = bytesRed_ > 0;
   if (host_ == nullptr) return;
   for (int i = 0; i < bytesRed_; ++i) host_->min_rx_byte(buff_[i]);
 }
@@ -197,13 +200,21 @@ bool TermiosPort::readSignalled() {
   return read_ != Read::Pending;
 }
 
+// A board sends in bursts, a byte at a time; waking for every byte would cost
+// a wake-up a byte. The descriptor is waited on only for the first byte on a
+// quiet line. Once a read holds bytes it can end only when a gap has passed
+// without a new one, so the line is looked at on the clock alone, once a gap;
+// bytes found at a look count as arriving then. While a board streams (the
+// last read ended holding bytes), an empty read looks once a gap as well.
 WaitSource TermiosPort::waitSource() {
   if (fd_ < 0 || read_ == Read::None) return {};
   if (read_ != Read::Pending) return {-1, 0};
   if (readableButEmpty_) return {-1, 1};
-  auto due = issuedAt_ + std::chrono::milliseconds(READ_TOTAL_MS);
-  if (bytesRed_ > 0) due = std::min(due, lastByteAt_ + std::chrono::milliseconds(READ_GAP_MS));
-  return {fd_, msUntil(due)};
+  const auto total = issuedAt_ + std::chrono::milliseconds(READ_TOTAL_MS);
+  const auto gap = std::chrono::milliseconds(READ_GAP_MS);
+  if (bytesRed_ > 0) return {-1, msUntil(std::min(total, lastByteAt_ + gap))};
+  if (streaming_) return {-1, msUntil(std::min(total, lastLookAt_ + gap))};
+  return {fd_, msUntil(total)};
 }
 
 int TermiosPort::RS232Write(const unsigned char* lpBuf, unsigned long dwToWrite) {

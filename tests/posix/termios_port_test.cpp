@@ -142,6 +142,40 @@ TEST_F(TermiosPortTest, WhileBytesArriveTheWaitIsBoundByTheGap) {
   }
 }
 
+// A board sends a byte at a time and the driver looks at the line only once
+// a gap: bytes closer than the gap still make one read, a pause longer than
+// it still ends the read, and no read ends sooner than the gap after its last
+// byte.
+TEST_F(TermiosPortTest, PacedBytesKeepTheGapRuleThoughTheLineIsLookedAtOnceAGap) {
+  open();
+  port.RS232StartReadEvent();
+  Clock::time_point lastSent;
+  std::thread board([&] {
+    for (uint8_t burst = 0; burst < 2; ++burst) {
+      for (uint8_t i = 0; i < 6; ++i) {
+        pty.send({static_cast<uint8_t>(10 * burst + i)});
+        lastSent = Clock::now();
+        std::this_thread::sleep_for(milliseconds(6));
+      }
+      if (burst == 0) std::this_thread::sleep_for(milliseconds(150));
+    }
+  });
+  std::vector<size_t> sizes;
+  std::vector<Clock::time_point> ends;
+  while (host.received.size() < 12 && sizes.size() < 10) {
+    const size_t before = host.received.size();
+    if (!awaitCompletion()) break;
+    ends.push_back(Clock::now());
+    EXPECT_EQ(port.RS232Read(), 0);
+    sizes.push_back(host.received.size() - before);
+  }
+  board.join();
+  EXPECT_EQ(sizes, (std::vector<size_t>{6, 6}));
+  EXPECT_EQ(host.received, (Bytes{0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15}));
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_GE(ends[1] - lastSent, milliseconds(TermiosPort::READ_GAP_MS));
+}
+
 TEST_F(TermiosPortTest, AReadEndsOn32BytesAndTheRestComeWithTheNext) {
   open();
   port.RS232StartReadEvent();

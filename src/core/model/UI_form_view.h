@@ -1,10 +1,13 @@
-// The main window's controls as the form sees them: their identifiers, and
-// the text, check state and selection of a control by identifier. The
-// command line implements the same view over its NAME=VALUE words.
+// The main window's controls as the form sees them: their identifiers, the
+// text, check state and selection of a control by identifier, and the repaint
+// of a part of the client area. The command line implements the same view
+// over its NAME=VALUE words.
 //
 // Contract: one thread at a time (the UI thread in the windows); no call
 // reports an error.
 #pragma once
+
+#include "rect.h"
 
 namespace kestrion {
 
@@ -49,8 +52,9 @@ class FormView {
   virtual int GetComboSelection(int id) = 0;
   // Selects entry `index`; an index outside the list clears the selection.
   virtual void SetComboSelection(int id, int index) = 0;
-  // Invalidates the whole client area, with background erasing.
-  virtual void InvalidateAll() = 0;
+  // Invalidates a rectangle of the client area (client coordinates, right
+  // and bottom excluded), with background erasing; the rest stays valid.
+  virtual void InvalidateRect(const Rect& r) = 0;
 
  protected:
   ~FormView() = default;

@@ -4,8 +4,10 @@
 #include "UI_window.h"
 
 #include <cstring>
+#include <string>
 
 #include "layout.h"
+#include "step_panel_layout.h"
 
 namespace kestrion {
 
@@ -16,12 +18,22 @@ MainWindowLogic::MainWindowLogic(FormView& form, MessageChannel& toComm, Message
 }
 
 void MainWindowLogic::onPosted(const Message& m) {
-  if (isUserRange(m.id))
+  if (isUserRange(m.id)) {
     onUsrMessage(m.id, m.wParam, m.lParam);
-  else if (m.id == MSG_MSGBOX)
+  } else if (m.id == MSG_MSGBOX) {
     UiCreateMsgBox(reinterpret_cast<char*>(m.lParam));
-  else
+  } else {
+    if (m.id == MSG_PROTO_IDLE) panel_.status.exchangeEnded(static_cast<unsigned>(m.wParam));
     releasePayload(Direction::ToUi, m);
+  }
+  panel_.takeEndedMeasurement(store);
+  panel_.refresh();
+}
+
+void MainWindowLogic::onTick(uint64_t nowMs) {
+  panel_.tick(nowMs);
+  panel_.takeEndedMeasurement(store);
+  panel_.refresh();
 }
 
 bool MainWindowLogic::OnBtnClick(unsigned controlId) {
@@ -30,21 +42,30 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
       regSettings_float settings{};  // a box without a number leaves its 0
       UiGetEDITboxes(form_, &settings);
       postSetSettings(toComm_, settings);
+      panel_.status.commandSent(BoardCommand::SetRegulator, 0);
       break;
     }
     case ID_LOAD_REGULATOR:
       postGetSettings(toComm_);
+      panel_.status.commandSent(BoardCommand::LoadRegulator, 0);
       break;
     case ID_GET_HT: {
       unsigned samples = 0;
       UiGetEDITsmplBox(form_, &samples);
       postMeasure(toComm_, samples);
+      noteMeasurementSent(samples);
       break;
     }
     case ID_EXPORT: {
       char fileName[kMaxFileName + 1] = {};
       UiGetEDITfileBox(form_, fileName);
-      if (!store.doExportDataFile(fileName, files_)) showNotification(TXT_EXPORT_FAILED);
+      const std::string path = panel_.pathOf(fileName);
+      if (store.doExportDataFile(fileName, files_)) {
+        panel_.status.exported(store.numMeasPoints, path.c_str());
+      } else {
+        panel_.status.exportFailed(path.c_str(), "the file could not be written");
+        showNotification(TXT_EXPORT_FAILED);
+      }
       break;
     }
     case ID_OPEN_PORT: {
@@ -54,23 +75,49 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
       postOpenPort(toComm_, portName);
       break;
     }
-    default:  // radio buttons, and identifiers no control carries
+    default:  // radio buttons, the panel's, and identifiers no control carries
+      panel_.onClick(controlId);
       break;
   }
+  panel_.refresh();
   return true;
+}
+
+void MainWindowLogic::noteMeasurementSent(unsigned typed) {
+  // The communication thread ignores a count of 0 and sends the low 8 bits
+  // of any other; the board takes 0 for 256.
+  if (typed == 0) {
+    panel_.status.samplesRefused();
+    return;
+  }
+  const unsigned sent = typed & 0xFF;
+  const unsigned count = sent == 0 ? MEAS_BUFF_LEN : sent;
+  panel_.measurementSent(count);
+  panel_.status.commandSent(BoardCommand::Measure, count);
+  if (typed > static_cast<unsigned>(MEAS_BUFF_LEN)) panel_.status.samplesCut(typed, sent);
 }
 
 long MainWindowLogic::onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t lParam) {
   switch (message) {
     case MSG_REG_GET:
     case MSG_REG_SET:
-      if (lParam != 0) UiSetEDITboxes(form_, reinterpret_cast<const regSettings_float*>(lParam));
+      if (lParam != 0) {
+        const auto* settings = reinterpret_cast<const regSettings_float*>(lParam);
+        UiSetEDITboxes(form_, settings);
+        // Both are the board's own values: read back, or as it will be sent.
+        panel_.settingsKnown(*settings);
+        if (message == MSG_REG_GET) panel_.status.settingsArrived();
+      }
       break;
     case MSG_MEAS_HT:
       if (wParam != 0) {
-        store.UiStoMeasData(reinterpret_cast<const MeasData*>(wParam));
+        const auto* buffer = reinterpret_cast<const MeasData*>(wParam);
+        store.UiStoMeasData(buffer);
         graph.LoadData(store.fltMeasData, store.numMeasPoints);
-        form_.InvalidateAll();
+        // Only the plot changes; it paints all of its background rectangle,
+        // so repainting that alone leaves the pixels of a whole-window repaint.
+        form_.InvalidateRect(graph.rcBckgnd);
+        panel_.samplesArrived(buffer, store);
       }
       break;
     default:

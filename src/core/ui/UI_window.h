@@ -20,6 +20,7 @@
 #include "graph.h"
 #include "layer3_settings.h"
 #include "messages.h"
+#include "step_panel.h"
 
 namespace kestrion {
 
@@ -37,6 +38,8 @@ class MainWindowLogic {
 
   // Commands and results
   bool OnBtnClick(unsigned controlId);
+  // The front end's timer (a few times a second) with a monotonic time.
+  void onTick(uint64_t nowMs);
   long onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t lParam);
 
   // Notifications
@@ -45,16 +48,20 @@ class MainWindowLogic {
 
   MeasurementStore store;
   Graph graph;
+  StepPanel& panel() { return panel_; }
 
  private:
   // Shows `text` (cut to 255 characters) from TextBuffer, captioned
   // "Notification".
   void showNotification(const char* text);
+  // Tells the panel what Get H(t) with `typed` in the samples box sends.
+  void noteMeasurementSent(unsigned typed);
 
   FormView& form_;
   MessageChannel& toComm_;
   MessageBoxView& box_;
   ExportFiles& files_;
+  StepPanel panel_{form_};
 };
 
 }  // namespace kestrion
