@@ -108,16 +108,14 @@ void MainWindow::endCommunication() {
 }
 
 void MainWindow::onButtonClicked(int id) {
-  logic_->OnBtnClick(static_cast<unsigned>(id));
-  // Every click wakes the communication thread, also one that posted nothing.
-  comm_.toComm().post(Message{MSG_WAKE, 0, 0});
+  logic_->buttonClicked(static_cast<unsigned>(id));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
   if (!event->isAccepted()) return;
   panelTimer_.stop();
-  logic_->graph.GraphOnClose();
+  logic_->windowClosing();
   toUi_.close();
   emit closed();
 }

@@ -135,7 +135,7 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       return 0;
     case WM_DESTROY:
       KillTimer(hWnd, kPanelTimerId);
-      app->logic.graph.GraphOnClose();
+      app->logic.windowClosing();
       PostQuitMessage(0);
       return 0;
     case WM_NCDESTROY:
@@ -143,9 +143,7 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       return DefWindowProcA(hWnd, message, wParam, lParam);
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED) {
-        app->logic.OnBtnClick(LOWORD(wParam));
-        // Every click ends the communication thread's current wait.
-        app->comm.toComm().post(Message{MSG_WAKE, 0, 0});
+        app->logic.buttonClicked(LOWORD(wParam));
       }
       return 0;
     case WM_PAINT:

@@ -233,6 +233,24 @@ TEST_F(Window, LoadPostsNoPayloadAndOtherIdentifiersPostNothing) {
   EXPECT_EQ(channel.posted.size(), 1u);
 }
 
+TEST_F(Window, EveryClickWakesTheThreadAfterItsCommand) {
+  logic.buttonClicked(ID_LOAD_REGULATOR);
+  logic.buttonClicked(ID_PSD);  // posts nothing of its own
+  std::vector<unsigned> ids;
+  for (const Message& m : channel.posted) ids.push_back(m.id);
+  EXPECT_EQ(ids, (std::vector<unsigned>{MSG_REG_GET, MSG_WAKE, MSG_WAKE}));
+}
+
+TEST_F(Window, ClosingReleasesThePlot) {
+  auto* block = static_cast<MeasData*>(std::calloc(MEAS_BUFF_LEN, sizeof(MeasData)));
+  for (int i = 0; i < 3; ++i) block[i].iReceived = true;
+  logic.onPosted({MSG_MEAS_HT, reinterpret_cast<uintptr_t>(block), 0});
+  ASSERT_EQ(logic.graph.points, 3);
+  logic.windowClosing();
+  EXPECT_EQ(logic.graph.points, 0);
+  EXPECT_EQ(logic.graph.iEqPt, nullptr);
+}
+
 TEST_F(Window, RefusedPostsFreeTheirPayloads) {
   // The sanitizer run reports the blocks if they leak.
   channel.refuse = true;

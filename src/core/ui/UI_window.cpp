@@ -36,6 +36,16 @@ void MainWindowLogic::onTick(uint64_t nowMs) {
   panel_.refresh();
 }
 
+void MainWindowLogic::buttonClicked(unsigned controlId) {
+  OnBtnClick(controlId);
+  // Ends the communication thread's current wait.
+  toComm_.post(Message{MSG_WAKE, 0, 0});
+}
+
+void MainWindowLogic::windowClosing() {
+  graph.GraphOnClose();
+}
+
 bool MainWindowLogic::OnBtnClick(unsigned controlId) {
   switch (controlId) {
     case ID_SET_REGULATOR: {

@@ -36,6 +36,12 @@ class MainWindowLogic {
   // and MSG_PORT_OPENED among them) is released and ignored.
   void onPosted(const Message& m);
 
+  // A click as every front end delivers it: OnBtnClick, then MSG_WAKE to the
+  // communication thread, also after a click that posted nothing.
+  void buttonClicked(unsigned controlId);
+  // The window is closing: the plot's points are released (GraphOnClose).
+  void windowClosing();
+
   // Commands and results
   bool OnBtnClick(unsigned controlId);
   // The front end's timer (a few times a second) with a monotonic time.
