@@ -67,6 +67,7 @@ class FakeSerial : public SerialPort {
   }
   int RS232CheckInit() override { return open_ ? 0 : 1; }
   int RS232SetRateTimeouts() override { return 0; }
+  OpenError lastOpenError() const override { return openError; }
   bool readSignalled() override {
     if (!open_) return false;
     board.step();
@@ -83,7 +84,8 @@ class FakeSerial : public SerialPort {
   }
   bool isOpen() const { return open_; }
 
-  std::vector<int> openResults;  // consumed one per open; 0 when none left
+  std::vector<int> openResults;            // consumed one per open; 0 when none left
+  OpenError openError = OpenError::Other;  // what a failed open reports
   std::vector<std::string> openCalls;
   int closes = 0;
   bool failNextIssue = false;
@@ -223,6 +225,16 @@ TEST_F(CommThreadTest, FailedOpenLeavesThePortClosedForAnotherTry) {
   EXPECT_EQ(port.sentFrames(), std::vector<Frame>{kReadRequest});
 }
 
+TEST_F(CommThreadTest, AFailedOpenCarriesTheDriversReasonBesideItsCode) {
+  port.openResults = {1};
+  port.openError = OpenError::HeldByOther;
+  run({input({openPort("X")}), input({kDestroy})});
+  ASSERT_EQ(toUi.messages.size(), 1u);
+  EXPECT_EQ(toUi.notices(), std::vector<std::string>{TXT_OPEN_FAILED}) << "the box's text as ever";
+  EXPECT_EQ(noticeCode(toUi.messages[0].wParam), Notice::OpenFailed);
+  EXPECT_EQ(noticeOpenError(toUi.messages[0].wParam), OpenError::HeldByOther);
+}
+
 TEST_F(CommThreadTest, ReadRoundTripPostsTheSettingsAndThenIdle) {
   port.board.respond = answerAsBoard;
   run({input({openPort("A")}), input({request(MSG_REG_GET)}), input({kDestroy})});
@@ -306,7 +318,13 @@ TEST_F(CommThreadTest, BusyProtocolReplacesEachRequestByAResetAndFreesItsPayload
        input({regSet(values), openPort("B"), request(MSG_REG_GET)}), input({kDestroy})});
   EXPECT_EQ(port.sentFrames(),
             (std::vector<Frame>{{0, 0x31, {5}}, kResetFrame, kResetFrame, kResetFrame}));
-  EXPECT_EQ(toUi.ids(), std::vector<unsigned>{MSG_PORT_OPENED}) << "no result, no notice";
+  // No result and no notice box: only word of each dropped request.
+  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_PORT_OPENED, MSG_REQUEST_DROPPED,
+                                               MSG_REQUEST_DROPPED, MSG_REQUEST_DROPPED}));
+  std::vector<uintptr_t> dropped;
+  for (const Message& m : toUi.messages)
+    if (m.id == MSG_REQUEST_DROPPED) dropped.push_back(m.wParam);
+  EXPECT_EQ(dropped, (std::vector<uintptr_t>{MSG_REG_SET, MSG_OPEN_PORT, MSG_REG_GET}));
   EXPECT_EQ(port.openCalls.size(), 1u);
 }
 
@@ -324,7 +342,9 @@ TEST_F(CommThreadTest, StrayFrameResetsAndTheNextCommandRecoversOnceAcknowledged
        input({kDestroy})});
   EXPECT_EQ(port.sentFrames(),
             (std::vector<Frame>{kResetFrame, kResetFrame, kResetFrame, kReadRequest}));
-  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_PORT_OPENED, MSG_PROTO_IDLE}));
+  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_PORT_OPENED, MSG_REQUEST_DROPPED,
+                                               MSG_REQUEST_DROPPED, MSG_PROTO_IDLE}))
+      << "the two requests that met the reset are told as dropped";
 }
 
 // How the line goes away while the port is open.

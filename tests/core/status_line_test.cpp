@@ -11,6 +11,7 @@
 #include "common/temp_dir.h"
 #include "core/fake_form.h"
 #include "layout.h"
+#include "notices.h"
 #include "step_panel_layout.h"
 
 namespace kestrion {
@@ -37,10 +38,11 @@ struct InPlaceFiles : ExportFiles {
   bool replace(const char*, const char*) override { return false; }
 };
 
-// Names typed without a folder are in /lab.
+// Names typed without a folder are in /lab; others are taken as they are.
 struct FixedPaths : PanelHost {
   std::string absolutePath(const char* name) override {
-    return name[0] == '/' ? name : std::string("/lab/") + name;
+    const bool bare = std::strpbrk(name, "/\\") == nullptr;
+    return bare ? std::string("/lab/") + name : std::string(name);
   }
   int64_t wallClockMs() override { return 0; }
   std::string clockText(int64_t) override { return "12:00:00"; }
@@ -54,9 +56,16 @@ class Status : public ::testing::Test {
   void SetUp() override { logic.panel().setHost(&paths); }
 
   std::string status() { return form.texts[ID_PANEL_STATUS]; }
+  // Open Port with `name` in the box, and the thread's answer.
   void open(const char* name = "SIM") {
-    logic.panel().status.portOpened(name);
-    logic.panel().refresh();
+    form.texts[ID_PORT_NAME] = name;
+    click(ID_OPEN_PORT);
+    logic.onPosted(Message{MSG_PORT_OPENED, 0, 0});
+  }
+  void notice(uintptr_t word, const char* text) {
+    auto* block = static_cast<char*>(std::calloc(std::strlen(text) + 1, 1));
+    std::memcpy(block, text, std::strlen(text));
+    logic.onPosted(Message{MSG_MSGBOX, word, reinterpret_cast<uintptr_t>(block)});
   }
   void at(uint64_t ms) { logic.onTick(ms); }
   void click(unsigned id) { logic.OnBtnClick(id); }
@@ -229,25 +238,47 @@ TEST_F(Status, AnExportSaysHowManySamplesWentWhereOrWhyNot) {
   EXPECT_EQ(logic.panel().pathOf("Ht.txt"), "/lab/Ht.txt") << "named as the front end resolves it";
 }
 
-TEST(StatusLineAlone, PortFailuresNameThePortAndTheReason) {
-  StatusLine line;
-  line.portOpenFailed("USB7", OpenFailure::NoSuchDevice);
-  EXPECT_EQ(line.text(), "USB7: no such device");
-  line.portOpenFailed("S0", OpenFailure::PermissionDenied);
-  EXPECT_EQ(line.text(), "S0: permission denied: add yourself to the group dialout");
-  line.portOpenFailed("BRD0", OpenFailure::HeldByOther);
-  EXPECT_EQ(line.text(), "BRD0: held by another program");
+TEST_F(Status, AFailedOpenNamesThePortAndTheDriversReason) {
+  struct Case {
+    const char* name;
+    OpenError why;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"USB7", OpenError::NoSuchDevice, "USB7: no such device"},
+      {"S0", OpenError::PermissionDenied,
+       "S0: permission denied: add yourself to the group dialout"},
+      {"BRD0", OpenError::HeldByOther, "BRD0: held by another program"},
+      {"BRD1", OpenError::NotSerial, "BRD1: not a serial device"},
+      {"COM9", OpenError::Other, "COM9: could not be opened"},
+  };
+  for (const Case& c : cases) {
+    form.texts[ID_PORT_NAME] = c.name;
+    click(ID_OPEN_PORT);
+    notice(openFailedWord(c.why), "Failed to open COM port.\n");
+    EXPECT_EQ(status(), c.line);
+  }
+  EXPECT_EQ(box.shown, 5) << "every notice box still shows";
 }
 
-TEST(StatusLineAlone, ADroppedCommandAsksForAnotherPress) {
-  StatusLine line;
-  line.portOpened("SIM");
-  line.commandSent(BoardCommand::Measure, 50);
-  line.commandDropped(BoardCommand::SetRegulator);
-  EXPECT_EQ(line.text(),
+TEST_F(Status, ALostPortAndARequestOnAClosedPortSayNoPortIsOpen) {
+  open("BRD0");
+  EXPECT_EQ(status(), "Open: BRD0");
+  notice(static_cast<uintptr_t>(Notice::PortLost), "COM port connection lost.\n");
+  EXPECT_EQ(status(), "BRD0: connection lost; No port open");
+  notice(static_cast<uintptr_t>(Notice::PortClosed), "COM port is closed.\n");
+  EXPECT_EQ(status(), "No port open");
+}
+
+TEST_F(Status, ARequestTheBusyLinkDroppedAsksForAnotherPress) {
+  open();
+  measure("50");
+  click(ID_SET_REGULATOR);
+  logic.onPosted(Message{MSG_REQUEST_DROPPED, MSG_REG_SET, 0});
+  EXPECT_EQ(status(),
             "Set regulator dropped: the board was busy, the link was reset; press it again");
-  line.exchangeEnded(0x60);
-  EXPECT_EQ(line.text(), "Open: SIM");
+  idle(0x60);
+  EXPECT_EQ(status(), "Open: SIM") << "the reset's acknowledgement: ready again";
 }
 
 TEST(StatusLineAlone, ChangedOnlyUntilTaken) {

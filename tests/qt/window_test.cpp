@@ -322,13 +322,12 @@ Message sampleBuffer(int count) {
 }
 
 TEST_F(Window, SampleBuffersRepaintThePlotAloneAndLeaveTheWholeWindowsPixels) {
-  // The main form's controls; the panel's read-outs follow the samples on
-  // purpose.
-  PaintCounter controlPaints;
-  for (const auto& [id, w] : window.controls().all())
-    if (std::any_of(std::begin(kControls), std::end(kControls),
-                    [&](const ControlSpec& c) { return c.id == id; }))
-      w->installEventFilter(&controlPaints);
+  // The main table's controls; the panel redraws where its lines' text
+  // changes (the lines, and the box behind them).
+  PaintCounter controlPaints, panelPaints;
+  const auto& made = window.controls().all();
+  for (std::size_t i = 0; i < made.size(); ++i)
+    made[i].second->installEventFilter(i < kControlCount ? &controlPaints : &panelPaints);
   PaintCounter plotPaints;
   window.clientArea().installEventFilter(&plotPaints);
   for (int count : {1, 2, 40, 255}) {
@@ -337,6 +336,7 @@ TEST_F(Window, SampleBuffersRepaintThePlotAloneAndLeaveTheWholeWindowsPixels) {
   }
   EXPECT_GE(plotPaints.paints, 1);
   EXPECT_EQ(controlPaints.paints, 0) << "no control redraws for a sample buffer";
+  EXPECT_GE(panelPaints.paints, 1) << "the panel's numbers follow the buffers";
 
   const QImage afterBuffers = onScreen(window);
   window.clientArea().repaint();  // the whole client area, controls and all

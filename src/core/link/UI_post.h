@@ -27,8 +27,13 @@ class UiPoster {
   void UiSendCreateMsgBox(const char* aData);
   // Posts MSG_MSGBOX with the text of `code` and the code in wParam.
   void UiSendNotice(Notice code);
+  // Posts the Notice::OpenFailed text with the driver's reason beside the
+  // code (openFailedWord).
+  void UiSendOpenFailed(OpenError why);
   // Posts MSG_PORT_OPENED; no payload.
   void UiSendPortOpened();
+  // Posts MSG_REQUEST_DROPPED with the request's message id in wParam.
+  void UiSendRequestDropped(unsigned aMsgId);
   // Posts MSG_MEAS_HT with a heap copy of the 256 records at `aMeasData`, in
   // wParam.
   void UiSendMeasMsg(const MeasData* aMeasData);
@@ -37,7 +42,7 @@ class UiPoster {
   void UiSendProtoIdle(unsigned char aCompleted);
 
  private:
-  void postText(const char* text, Notice code);
+  void postText(const char* text, uintptr_t word);
 
   MessageChannel& toUi_;
 };

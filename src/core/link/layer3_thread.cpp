@@ -69,7 +69,7 @@ bool CommThread::closedPortLoop() {
           else
             opened = true;
         } else {
-          poster.UiSendNotice(Notice::OpenFailed);
+          poster.UiSendOpenFailed(name ? port.lastOpenError() : OpenError::NoSuchDevice);
         }
       } else if (isEnd(m.id)) {
         comThrdRunning = 0;
@@ -121,8 +121,10 @@ void CommThread::drainOpenPort() {
         cmHandleMessage(m);
         continue;  // the dispatcher owns the payload
       }
-      // Busy: the request gives way to a reset and is dropped.
+      // Busy: the request gives way to a reset and is dropped; the window
+      // says so.
       proto.regSetupResetBoard();
+      poster.UiSendRequestDropped(m.id);
     } else if (isEnd(m.id)) {
       comThrdRunning = 0;
     }

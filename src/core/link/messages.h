@@ -39,6 +39,9 @@ constexpr unsigned MSG_PROTO_IDLE = 0x8015;  // WM_APP + 21
 // communication thread takes requests on it; no payload. Outside the window's
 // range as well: programs wait for it before their first request.
 constexpr unsigned MSG_PORT_OPENED = 0x8016;  // WM_APP + 22
+// Posted to the user-interface side when a request met the protocol busy and
+// gave way to a reset: wParam is the request's message id; no payload.
+constexpr unsigned MSG_REQUEST_DROPPED = 0x8017;  // WM_APP + 23
 
 // Requests (to the communication thread) and results (to the window) that
 // the handlers take: 0x8001 to 0x800B inclusive.

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "rs232.h"
+
 namespace kestrion {
 
 enum class Notice : uintptr_t {
@@ -28,9 +30,16 @@ constexpr const char* TXT_PORT_LOST = "COM port connection lost.\n";
 // The text of a code; null for Notice::Other, which has no text of its own.
 const char* noticeText(Notice code);
 
-// The code a MSG_MSGBOX message carries.
+// A MSG_MSGBOX message's wParam: the code in the low 8 bits; for
+// Notice::OpenFailed the driver's reason (OpenError) in the bits above.
 inline Notice noticeCode(uintptr_t wParam) {
-  return static_cast<Notice>(wParam);
+  return static_cast<Notice>(wParam & 0xFF);
+}
+inline OpenError noticeOpenError(uintptr_t wParam) {
+  return static_cast<OpenError>(wParam >> 8);
+}
+inline uintptr_t openFailedWord(OpenError why) {
+  return static_cast<uintptr_t>(Notice::OpenFailed) | static_cast<uintptr_t>(why) << 8;
 }
 
 }  // namespace kestrion

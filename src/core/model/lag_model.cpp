@@ -42,13 +42,13 @@ void LagModelSimulator::apply(const Hold& h, double target) {
 }
 
 void LagModelSimulator::step(double u) {
-  // line_ shifts by one each period; its last entry is this period's input,
-  // so the one d periods back sits d + 1 from the end.
-  std::rotate(line_.begin(), line_.begin() + 1, line_.end());
-  line_.back() = gain_ * u;
+  // line_ is a ring of d + 2 inputs with this period's at newest_: the input
+  // d periods back is one place further on, d + 1 periods back the next.
   const std::size_t n = line_.size();
-  if (fractional_) apply(early_, line_[n - 2 - wholeDelay_]);
-  apply(late_, line_[n - 1 - wholeDelay_]);
+  newest_ = (newest_ + 1) % n;
+  line_[newest_] = gain_ * u;
+  if (fractional_) apply(early_, line_[(newest_ + 1) % n]);
+  apply(late_, line_[(newest_ + n - wholeDelay_) % n]);
 }
 
 std::vector<double> simulateLagModel(const LagModel& model, double period, double y0,

@@ -17,6 +17,7 @@
 // greater than 0 is not caught. Plain values, one thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace kestrion {
@@ -48,7 +49,8 @@ class LagModelSimulator {
   unsigned wholeDelay_;
   bool fractional_;
   Hold early_, late_;         // the first f·T and the rest of a period
-  std::vector<double> line_;  // the last wholeDelay_ + 2 targets K·u, newest last
+  std::vector<double> line_;  // the last wholeDelay_ + 2 targets K·u, a ring
+  std::size_t newest_ = 0;
   double x1_, x2_;
 };
 

@@ -12,6 +12,7 @@ namespace {
 
 constexpr float kFilterBackDifferences = 2;
 constexpr float kDerivativeFilterN = 10;
+constexpr double kOneStep = 1.0 / 64;  // of K's and Ti's fields
 
 // Compares a value as sent with the one asked for: quantisation moves it by
 // less than two steps of 1/64, limiting moves it further.
@@ -20,6 +21,33 @@ bool cut(float asked, float sent) {
 }
 
 }  // namespace
+
+regSettings_float psdSet(const regSettings_float& current, double k, double ti, double td) {
+  regSettings_float r = current;
+  r.iRegul = REGUL_PSD;
+  // A gain or Ti that rounds to 0 on the board would switch the regulator or
+  // its integral off: the smallest step its fields hold is the least asked.
+  r.iK = static_cast<float>(std::max(k, kOneStep));
+  r.iTi = static_cast<float>(std::max(ti, kOneStep));
+  r.iTd = static_cast<float>(td);
+  r.iN = kDerivativeFilterN;
+  r.iBeta = 1;
+  r.iFltr = kFilterBackDifferences;
+  const double period = boardSamplingPeriod(current);
+  r.iAwindup = static_cast<float>(period / (td > 0 ? std::sqrt(ti * td) : ti));
+  return r;
+}
+
+regSettings_float asSent(const regSettings_float& set, bool* limited) {
+  regSettings_float sent = set;
+  regSettings_frac frac = {};
+  Settings_float2frac(&frac, &sent);
+  Settings_frac2float2(&sent, &frac);
+  if (limited != nullptr)
+    *limited = cut(set.iK, sent.iK) || cut(set.iTi, sent.iTi) || cut(set.iTd, sent.iTd) ||
+               cut(set.iAwindup, sent.iAwindup);
+  return sent;
+}
 
 const char* suggestErrorText(SuggestError error) {
   switch (error) {
@@ -57,28 +85,8 @@ Suggestion suggestPsd(const LagModel& model, const regSettings_float& current,
 
   const double ti = s.seriesTi + s.seriesTd;
   const double td = s.seriesTi * s.seriesTd / ti;
-  const double period = boardSamplingPeriod(current);
-  regSettings_float& r = s.rule;
-  r = current;
-  r.iRegul = REGUL_PSD;
-  r.iK = static_cast<float>(s.seriesGain * (1 + s.seriesTd / s.seriesTi));
-  r.iTi = static_cast<float>(ti);
-  r.iTd = static_cast<float>(td);
-  r.iN = kDerivativeFilterN;
-  r.iBeta = 1;
-  r.iFltr = kFilterBackDifferences;
-  r.iAwindup = static_cast<float>(period / (td > 0 ? std::sqrt(ti * td) : ti));
-
-  s.asSent = r;
-  regSettings_frac frac = {};
-  Settings_float2frac(&frac, &s.asSent);
-  // A gain or Ti that rounds to 0 would switch the regulator or its
-  // integral off: the smallest step the field holds is sent instead.
-  frac.iK = std::max<uint16_t>(frac.iK, 1);
-  frac.iTi = std::max<uint16_t>(frac.iTi, 1);
-  Settings_frac2float2(&s.asSent, &frac);
-  s.limited = cut(r.iK, s.asSent.iK) || cut(r.iTi, s.asSent.iTi) || cut(r.iTd, s.asSent.iTd) ||
-              cut(r.iAwindup, s.asSent.iAwindup);
+  s.rule = psdSet(current, s.seriesGain * (1 + s.seriesTd / s.seriesTi), ti, td);
+  s.asSent = asSent(s.rule, &s.limited);
   return s;
 }
 

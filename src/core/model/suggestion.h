@@ -55,6 +55,16 @@ struct Suggestion {
 Suggestion suggestPsd(const LagModel& model, const regSettings_float& current,
                       std::optional<double> closedLoopTime = std::nullopt);
 
+// The set of the rules' form with gain k, Ti and Td (standard form, in s):
+// the rest as described above, W, Tvz and the hysteresis from `current`.
+// K and Ti are at least 1/64, one step of their fields: a 0 on the board
+// would switch the regulator or its integral off.
+regSettings_float psdSet(const regSettings_float& current, double k, double ti, double td);
+// `set` as Set regulator sends it: limited and quantised to the board's
+// fields and read back. `limited`, when given, tells whether K, Ti, Td or
+// the anti-windup had to be cut to the board's range.
+regSettings_float asSent(const regSettings_float& set, bool* limited = nullptr);
+
 struct Prediction {
   std::vector<StepSample> samples;  // numbered 0..count−1, as a measurement
   StepMetrics metrics;

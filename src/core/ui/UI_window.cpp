@@ -7,6 +7,7 @@
 #include <string>
 
 #include "layout.h"
+#include "notices.h"
 #include "step_panel_layout.h"
 
 namespace kestrion {
@@ -21,9 +22,17 @@ void MainWindowLogic::onPosted(const Message& m) {
   if (isUserRange(m.id)) {
     onUsrMessage(m.id, m.wParam, m.lParam);
   } else if (m.id == MSG_MSGBOX) {
+    noteNotice(m.wParam);
     UiCreateMsgBox(reinterpret_cast<char*>(m.lParam));
   } else {
-    if (m.id == MSG_PROTO_IDLE) panel_.status.exchangeEnded(static_cast<unsigned>(m.wParam));
+    StatusLine& status = panel_.status;
+    if (m.id == MSG_PROTO_IDLE) status.exchangeEnded(static_cast<unsigned>(m.wParam));
+    if (m.id == MSG_PORT_OPENED) status.portOpened();
+    if (m.id == MSG_REQUEST_DROPPED) {
+      if (m.wParam == MSG_REG_SET) status.commandDropped(BoardCommand::SetRegulator);
+      if (m.wParam == MSG_REG_GET) status.commandDropped(BoardCommand::LoadRegulator);
+      if (m.wParam == MSG_MEAS_HT) status.commandDropped(BoardCommand::Measure);
+    }
     releasePayload(Direction::ToUi, m);
   }
   panel_.takeEndedMeasurement(store);
@@ -82,15 +91,35 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
       constexpr int kPortBufferSize = 8;  // so at most 6 characters count
       char portName[kPortBufferSize] = {};
       UiGetEDITBoxText(form_, portName, ID_PORT_NAME, kPortBufferSize);
+      panel_.status.portRequested(portName);
       postOpenPort(toComm_, portName);
       break;
     }
+    case ID_SUGGEST:
+      if (const auto set = panel_.suggest()) UiSetEDITboxes(form_, &*set);
+      break;
     default:  // radio buttons, the panel's, and identifiers no control carries
       panel_.onClick(controlId);
       break;
   }
   panel_.refresh();
   return true;
+}
+
+void MainWindowLogic::noteNotice(uintptr_t word) {
+  switch (noticeCode(word)) {
+    case Notice::OpenFailed:
+      panel_.status.portOpenFailed(noticeOpenError(word));
+      break;
+    case Notice::PortClosed:
+      panel_.status.portClosed();
+      break;
+    case Notice::PortLost:
+      panel_.status.portLost();
+      break;
+    default:
+      break;
+  }
 }
 
 void MainWindowLogic::noteMeasurementSent(unsigned typed) {

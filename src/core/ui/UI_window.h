@@ -62,6 +62,8 @@ class MainWindowLogic {
   void showNotification(const char* text);
   // Tells the panel what Get H(t) with `typed` in the samples box sends.
   void noteMeasurementSent(unsigned typed);
+  // Tells the panel what a notice (its MSG_MSGBOX wParam) means for the port.
+  void noteNotice(uintptr_t word);
 
   FormView& form_;
   MessageChannel& toComm_;

@@ -14,17 +14,18 @@ constexpr uint64_t kNoAnswerMs = 5000;
 // Ids named one by one in the measurement line; beyond, only the first.
 constexpr std::size_t kMissingNamed = 3;
 
-const char* reasonText(OpenFailure why) {
+const char* reasonText(OpenError why) {
   switch (why) {
-    case OpenFailure::NoSuchDevice:
+    case OpenError::NoSuchDevice:
       return "no such device";
-    case OpenFailure::PermissionDenied:
+    case OpenError::PermissionDenied:
       return "permission denied: add yourself to the group dialout";
-    case OpenFailure::HeldByOther:
+    case OpenError::HeldByOther:
       return "held by another program";
-    case OpenFailure::NotSerial:
+    case OpenError::NotSerial:
       return "not a serial device";
-    case OpenFailure::Other:
+    case OpenError::None:
+    case OpenError::Other:
       break;
   }
   return "could not be opened";
@@ -88,17 +89,24 @@ uint64_t StatusLine::graceMs() const {
   return static_cast<uint64_t>(periodS_ * 1000.0 + 0.5);
 }
 
-void StatusLine::portOpened(const char* name) {
-  port_ = name;
+void StatusLine::portOpened() {
+  port_ = requested_port_;
   portOpen_ = true;
   waiting_ = false;
   set("Open: " + port_);
 }
 
-void StatusLine::portOpenFailed(const char* name, OpenFailure why) {
-  // A failed open of another name leaves an open port open.
+void StatusLine::portOpenFailed(OpenError why) {
+  // Only the closed port tries an open, so none is open now.
+  portOpen_ = false;
   waiting_ = false;
-  set(std::string(name) + ": " + reasonText(why));
+  set(requested_port_ + ": " + reasonText(why));
+}
+
+void StatusLine::portClosed() {
+  portOpen_ = false;
+  waiting_ = false;
+  set(TXT_NO_PORT);
 }
 
 void StatusLine::portLost() {

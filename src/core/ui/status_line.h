@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace kestrion {
+#include "rs232.h"  // OpenError
 
-// Why a port did not open, as the communication thread reports it.
-enum class OpenFailure { NoSuchDevice, PermissionDenied, HeldByOther, NotSerial, Other };
+namespace kestrion {
 
 enum class BoardCommand { SetRegulator, LoadRegulator, Measure };
 
@@ -32,9 +31,13 @@ class StatusLine {
   // The front end's timer; also dates the events that follow.
   void tick(uint64_t nowMs);
 
-  void portOpened(const char* name);
-  void portOpenFailed(const char* name, OpenFailure why);
+  // The name the user asked to open; the next open or failure is its.
+  void portRequested(const char* name) { requested_port_ = name; }
+  void portOpened();
+  void portOpenFailed(OpenError why);
   void portLost();
+  // A request met no open port.
+  void portClosed();
 
   // A command left for the board. `samples` is the count the board will
   // send (1 to 256) for a measurement, else ignored.
@@ -94,6 +97,7 @@ class StatusLine {
   std::string text_;
   std::string taken_;
   std::string port_;
+  std::string requested_port_;
   bool portOpen_ = false;
   uint64_t nowMs_ = 0;
 
