@@ -40,6 +40,16 @@ void MainWindowLogic::onPosted(const Message& m) {
   panel_.refresh();
 }
 
+void MainWindowLogic::onPlotHover(int x, int y) {
+  panel_.hover(x, y, store);
+  panel_.refresh();
+}
+
+void MainWindowLogic::onPlotLeave() {
+  panel_.leave();
+  panel_.refresh();
+}
+
 void MainWindowLogic::onTick(uint64_t nowMs) {
   panel_.tick(nowMs);
   panel_.takeEndedMeasurement(store);
@@ -86,6 +96,12 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
       UiGetEDITBoxText(portName, ID_PORT_NAME, kPortBufferSize);
       panel_.status.portRequested(portName);
       SendMessage2cm(MSG_OPEN_PORT, reinterpret_cast<uintptr_t>(portName));
+      break;
+    }
+    case ID_SAVE_PLOT: {
+      char fileName[kMaxFileName + 1] = {};
+      UiGetEDITfileBox(fileName);
+      panel_.savePlot(fileName);
       break;
     }
     case ID_SUGGEST:
