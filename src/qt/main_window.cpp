@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "layout.h"
 #include "notices.h"
 #include "qt_canvas.h"
+#include "qt_save_plot.h"
 #include "step_panel_layout.h"
 
 namespace kestrion {
@@ -21,10 +23,15 @@ namespace {
 
 constexpr int kPanelTickMs = 250;
 
-// The client area: paints through the window logic's plot.
+// The client area: paints through the window logic's plot, and tells where
+// the mouse is over it (for the cursor read-out) and when it leaves.
 class ClientArea final : public QWidget {
  public:
-  explicit ClientArea(std::function<void(Canvas&)> paint) : paint_(std::move(paint)) {}
+  ClientArea(std::function<void(Canvas&)> paint, std::function<void(int, int)> hover,
+             std::function<void()> leave)
+      : paint_(std::move(paint)), hover_(std::move(hover)), leave_(std::move(leave)) {
+    setMouseTracking(true);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -32,9 +39,16 @@ class ClientArea final : public QWidget {
     QPainterCanvas canvas(painter);
     paint_(canvas);
   }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    const QPoint at = event->position().toPoint();
+    hover_(at.x(), at.y());
+  }
+  void leaveEvent(QEvent*) override { leave_(); }
 
  private:
   std::function<void(Canvas&)> paint_;
+  std::function<void(int, int)> hover_;
+  std::function<void()> leave_;
 };
 
 }  // namespace
@@ -46,7 +60,9 @@ MainWindow::MainWindow()
         emit messageHandled(m.id);
       }),
       comm_(toUi_),
-      controls_(*new ClientArea([this](Canvas& c) { logic_->graph.GraphOnPaint(c); }),
+      controls_(*new ClientArea([this](Canvas& c) { logic_->graph.GraphOnPaint(c); },
+                                [this](int x, int y) { logic_->onPlotHover(x, y); },
+                                [this] { logic_->onPlotLeave(); }),
                 [this](int id) { onButtonClicked(id); }) {
   setWindowTitle(QString::fromUtf8(kWindowTitle));
   // At the window's own size and larger the client area fills the window as
@@ -97,10 +113,15 @@ void MainWindow::showRuns() {
   if (runs_ == nullptr)
     runs_ = new RunsDialog(
         this, logic_->panel(), [this](int64_t ms) { return clockText(ms); },
-        [this] { plotChanged(); });
+        [this] { logic_->panel().runsEdited(); });
   runs_->show();
   runs_->raise();
   runs_->activateWindow();
+}
+
+bool MainWindow::savePlot(const char* path, std::string* written) {
+  *written = path;
+  return saveWindowPlot(logic_->graph, path, files_, boxes_) == PlotFileError::Ok;
 }
 
 void MainWindow::plotChanged() {
@@ -128,9 +149,7 @@ void MainWindow::onButtonClicked(int id) {
     controls_.GetWindowText(ID_PORT_NAME, name, sizeof name);
     lastOpenName_ = QString::fromUtf8(name);
   }
-  logic_->OnBtnClick(static_cast<unsigned>(id));
-  // Every click wakes the communication thread, also one that posted nothing.
-  comm_.toComm().post(Message{MSG_WAKE, 0, 0});
+  logic_->buttonClicked(static_cast<unsigned>(id));
 }
 
 // Which port is open, and when it is lost, from the thread's messages.
@@ -165,7 +184,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
   if (!event->isAccepted()) return;
   panelTimer_.stop();
-  logic_->graph.GraphOnClose();
+  logic_->windowClosing();
   toUi_.close();
   emit closed();
 }

@@ -80,6 +80,7 @@ class MainWindow final : public QMainWindow, private PanelHost {
   void runsChanged() override;
   void showRuns() override;
   void plotChanged() override;
+  bool savePlot(const char* path, std::string* written) override;
 
   QtUiChannel toUi_;
   PosixCommStack comm_;

@@ -30,7 +30,6 @@ bool isFailure(WaitResult r) {
 CommThread::CommThread(SerialPort& port, CommQueue& queue, MessageChannel& toUi)
     : port(port), queue(queue), poster(toUi), staging(&port), min(staging), proto(min, poster) {
   port.attach(this);
-  staging.setPort(&port);
   min.setSink(&proto);
 }
 
