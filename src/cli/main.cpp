@@ -1,7 +1,10 @@
 // kestrion-cli: the board's settings and step response from a shell, through
 // the same communication thread, protocol, store and export as the windows.
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "cli_args.h"
@@ -14,6 +17,19 @@
 
 using namespace kestrion;
 using namespace kestrion::cli;
+
+namespace {
+
+// Ctrl-C: tune stops between measurements and prints what it found; a second
+// Ctrl-C ends the program at once. The one state a signal handler may reach.
+std::atomic<bool> interrupted{false};
+
+void onInterrupt(int) {
+  interrupted.store(true);
+  signal(SIGINT, SIG_DFL);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   Options options;
@@ -44,8 +60,16 @@ int main(int argc, char** argv) {
   PosixCommStack stack(results);
   stack.UiCreateThread();
   PosixExportFiles files;
+  const bool tuning = std::any_of(options.commands.begin(), options.commands.end(),
+                                  [](const Command& c) { return c.kind == CommandKind::Tune; });
+  if (tuning) {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+  }
   Session session(stack.toComm(), results, files, options,
-                  Session::Io{stdout, stderr, isatty(STDERR_FILENO) == 1});
+                  Session::Io{stdout, stderr, isatty(STDERR_FILENO) == 1, &interrupted});
   return session.run(target.openName(), target.shownName(),
                      [&target] { return target.whyOpenFailed(); });
 }

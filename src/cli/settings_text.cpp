@@ -238,6 +238,10 @@ std::string formatSettingsText(const regSettings_float& s) {
 }
 
 std::string formatSettingsJson(const regSettings_float& s) {
+  return dumpJson(settingsJson(s)) + "\n";
+}
+
+nlohmann::ordered_json settingsJson(const regSettings_float& s) {
   // ordered_json keeps the printed order of the fields.
   nlohmann::ordered_json object;
   for (const Field& f : kFields) {
@@ -248,7 +252,7 @@ std::string formatSettingsJson(const regSettings_float& s) {
       object[f.name] = jsonNumber(s.*f.value);
     }
   }
-  return dumpJson(object) + "\n";
+  return object;
 }
 
 }  // namespace kestrion::cli
