@@ -26,8 +26,10 @@ const CommandSpec kCommands[] = {
     {"set", CommandKind::Set, "set"},
     {"measure", CommandKind::Measure, "measure SAMPLES"},
     {"tune", CommandKind::Tune, "tune"},
+    {"analyze", CommandKind::Analyze, "analyze FILE..."},
+    {"plot", CommandKind::Plot, "plot FILE..."},
 };
-const char* const kCommandNames = "load, set, measure, tune";
+const char* const kCommandNames = "load, set, measure, tune, analyze, plot";
 
 const CommandSpec* findCommand(const std::string& word) {
   for (const CommandSpec& c : kCommands)
@@ -136,6 +138,7 @@ void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
     case CommandKind::Plot:
       app.add_option("FILE", p.positionals, "export files");
       addValueOption(app, "--out", p.outFile, "FILE", "the image: OUT.png, .svg or .pdf");
+      addTvzOption(app, p);
       break;
     case CommandKind::Ports:
       app.add_option("WORD", p.positionals);  // none belongs here: refused by name
@@ -379,7 +382,8 @@ class HelpFormatter : public CLI::Formatter {
  public:
   std::string make_usage(const CLI::App*, std::string) const override {
     return "Usage: kestrion-cli (--port NAME | --device PATH) [--timeout SECONDS] [--json]\n"
-           "                   COMMAND [COMMAND...]\n";
+           "                   COMMAND [COMMAND...]\n"
+           "       kestrion-cli [--json] (analyze | plot) FILE... [OPTIONS]\n";
   }
 };
 
@@ -408,7 +412,7 @@ more than once):
                      0, no type, and no filter chosen, which the board is
                      sent as filter 1. The output of load is valid input
                      to set.
-  measure SAMPLES [--export FILE] [--tvz S]
+  measure SAMPLES [--export FILE] [--tvz S] [--plot OUT]
                      record a step response of SAMPLES samples (the board is
                      sent the low 8 bits of the count: give 1 to 255) and
                      write the samples that arrived to FILE (default
@@ -420,7 +424,8 @@ more than once):
                      "metrics" object. The sampling period T for the
                      deadline and the metrics: --tvz S, else the Tvz of a
                      set or load earlier in the run, else the board's
-                     settings are read first.
+                     settings are read first. --plot OUT.png, .svg or .pdf
+                     also draws the run as a report page.
 
   tune [--samples N] [--max-overshoot P] [--iterations M] [--tc S] [--apply]
                      the tuning assistant: measure the set in force (N
@@ -435,6 +440,14 @@ more than once):
                      with --apply; otherwise the set in force goes back.
                      Ctrl-C stops between measurements and prints what was
                      found (exit 130); a second Ctrl-C ends at once.
+
+  analyze FILE... [--tvz S]
+                     the step metrics of export files (a decimal point or
+                     comma), one row a file (with --json one object); times
+                     in seconds with --tvz, else in samples. Needs no port.
+  plot FILE... --out OUT.(png|svg|pdf) [--tvz S]
+                     draws export files overlaid on one report page, with a
+                     legend naming each file and its metrics. Needs no port.
 
 Settings as sent and loaded show what the board holds: its image carries
 the hysteresis for ON-OFF and Ti for every other type, the other reads 0.
@@ -462,12 +475,13 @@ Exit status:
   3  unknown port name
   4  the port could not be opened ("Failed to open COM port.")
   5  no answer from the board within the time-out
-  6  the export file could not be written
+  6  the export file or a plot image could not be written
   7  the port was lost (the samples so far are exported), the command never
      reached the board, or the board abandoned a write
   8  incomplete measurement: samples missing (the message names them; the
      samples that arrived are exported)
   9  tune could not identify the plant or suggest a set (the message says why)
+  10 an export file given to analyze or plot could not be read
   130  tune stopped by Ctrl-C (what it found is printed)
 
 Examples:
@@ -477,6 +491,8 @@ Examples:
       Td=0.5 N=10 Beta=1 Awindup=0 filter=2
   kestrion-cli --device /dev/ttyUSB0 --json load
   kestrion-cli --port SIM tune --iterations 12 --max-overshoot 5 --apply
+  kestrion-cli analyze run1.txt run2.txt --tvz 0.03125
+  kestrion-cli plot run1.txt run2.txt --out runs.pdf --tvz 0.03125
 )";
 
 }  // namespace

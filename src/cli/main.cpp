@@ -11,6 +11,7 @@
 #include "comm_stack.h"
 #include "exit_codes.h"
 #include "export_files.h"
+#include "file_commands.h"
 #include "port_target.h"
 #include "posix_queue.h"
 #include "session.h"
@@ -27,6 +28,17 @@ std::atomic<bool> interrupted{false};
 void onInterrupt(int) {
   interrupted.store(true);
   signal(SIGINT, SIG_DFL);
+}
+
+// Commands on files alone: no port opens, no thread starts.
+int runWithoutPort(const Options& options, ExportFiles& files) {
+  const FileIo io{stdout, stderr, options.json};
+  for (const Command& command : options.commands) {
+    const int code = command.kind == CommandKind::Analyze ? runAnalyze(command, io)
+                                                          : runPlot(command, files, io);
+    if (code != kExitOk) return code;
+  }
+  return kExitOk;
 }
 
 }  // namespace
@@ -47,6 +59,11 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
 
+  PosixExportFiles files;
+  const bool portNeeded = std::any_of(options.commands.begin(), options.commands.end(),
+                                      [](const Command& c) { return needsPort(c.kind); });
+  if (!portNeeded) return runWithoutPort(options, files);
+
   PortTarget target;
   const bool resolved = options.device.empty() ? target.resolvePort(options.port, error)
                                                : target.resolveDevice(options.device, error);
@@ -59,7 +76,6 @@ int main(int argc, char** argv) {
   PosixQueue results(Direction::ToUi);
   PosixCommStack stack(results);
   stack.UiCreateThread();
-  PosixExportFiles files;
   const bool tuning = std::any_of(options.commands.begin(), options.commands.end(),
                                   [](const Command& c) { return c.kind == CommandKind::Tune; });
   if (tuning) {

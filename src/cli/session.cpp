@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "exit_codes.h"
+#include "file_commands.h"
 #include "metrics_json.h"
 #include "progress.h"
 #include "sampling_period.h"
@@ -57,6 +58,7 @@ struct Session::Run {
   regSettings_float toSend{};  // Write
   unsigned samples = 0;        // Measure: as typed
   std::string exportFile;      // Measure
+  std::string plotFile;        // Measure: a report image, or empty
   double period = 0;           // Measure: seconds a sample
   Clock::time_point started, progressBy, hardBy;
 
@@ -188,7 +190,9 @@ int Session::runCommand(const Command& command) {
     case CommandKind::Tune:
       return runTune(command);
     case CommandKind::Analyze:
+      return runAnalyze(command, FileIo{io_.out, io_.err, options_.json});
     case CommandKind::Plot:
+      return runPlot(command, files_, FileIo{io_.out, io_.err, options_.json});
     case CommandKind::Ports:
       break;
   }
@@ -210,6 +214,7 @@ int Session::readSettings(const char* what, const char* why, regSettings_float& 
   if (run.ending == Ending::Deadline) return timedOut(run);
   out = run.record;
   periodSeconds_ = boardSamplingPeriod(out);
+  lastSettings_ = out;
   return kExitOk;
 }
 
@@ -229,6 +234,7 @@ int Session::writeSettings(const char* what, const regSettings_float& set,
   if (run.ending == Ending::Failed) return run.exitCode;
   if (run.ending == Ending::Deadline) return timedOut(run);
   periodSeconds_ = boardSamplingPeriod(run.record);
+  lastSettings_ = run.record;
   asSent = run.record;
   return kExitOk;
 }
@@ -338,6 +344,7 @@ int Session::runMeasure(const Command& command) {
   Run run(Exchange::Measure, "measure");
   run.samples = command.samples;
   run.exportFile = command.exportFile;
+  run.plotFile = command.plotFile;
   run.period = command.tvz ? *command.tvz : *periodSeconds_;
   run.waitedFor = "the first sample";
   exchange(run);
@@ -485,6 +492,14 @@ int Session::finishMeasure(Run& run) {
                  run.exportFile.c_str());
   }
   std::fflush(io_.out);
+  if (!run.plotFile.empty()) {
+    const std::vector<floatMeasData> samples(run.store.fltMeasData,
+                                             run.store.fltMeasData + received);
+    const int plotted =
+        plotMeasurement(run.plotFile, run.exportFile, samples, run.period, lastSettings_, files_,
+                        FileIo{io_.out, io_.err, options_.json});
+    if (code == kExitOk) code = plotted;
+  }
   return code;
 }
 

@@ -105,8 +105,9 @@ class Session {
   Io io_;
   std::string portName_;  // as shown
   std::function<std::string()> whyOpenFailed_;
-  bool progressLineOpen_ = false;        // the bar is on err without its line end
-  std::optional<double> periodSeconds_;  // of the settings set or loaded in this run
+  bool progressLineOpen_ = false;                  // the bar is on err without its line end
+  std::optional<double> periodSeconds_;            // of the settings set or loaded in this run
+  std::optional<regSettings_float> lastSettings_;  // likewise, for a report's title
 };
 
 }  // namespace kestrion::cli
