@@ -1,7 +1,9 @@
 #include "main_window.h"
 
 #include <QCloseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <functional>
 #include <utility>
 
@@ -12,20 +14,31 @@ namespace kestrion {
 
 namespace {
 
-// The client area: paints through the window logic's plot.
+// The client area: paints through the window logic's plot. The plot covers
+// its rectangle, so the toolkit is told the area paints opaquely and does not
+// fill the window's background under the plot first; the area itself fills
+// the rest of what is repainted with that background.
 class ClientArea final : public QWidget {
  public:
-  explicit ClientArea(std::function<void(Canvas&)> paint) : paint_(std::move(paint)) {}
+  ClientArea(std::function<void(Canvas&)> paint, std::function<Rect()> opaque)
+      : paint_(std::move(paint)), opaque_(std::move(opaque)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
+    const Rect r = opaque_();
+    const QRegion background =
+        event->region().subtracted(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+    for (const QRect& part : background) painter.fillRect(part, palette().window());
     QPainterCanvas canvas(painter);
     paint_(canvas);
   }
 
  private:
   std::function<void(Canvas&)> paint_;
+  std::function<Rect()> opaque_;
 };
 
 }  // namespace
@@ -36,7 +49,8 @@ MainWindow::MainWindow()
         emit messageHandled(m.id);
       }),
       comm_(toUi_),
-      controls_(*new ClientArea([this](Canvas& c) { logic_->graph.GraphOnPaint(c); }),
+      controls_(*new ClientArea([this](Canvas& c) { logic_->graph.GraphOnPaint(c); },
+                                [this] { return logic_->graph.rcBckgnd; }),
                 [this](int id) { onButtonClicked(id); }) {
   setWindowTitle(QString::fromUtf8(kWindowTitle));
   setCentralWidget(&controls_.client());

@@ -22,7 +22,19 @@ QPen onePixel(const QColor& colour) {
 
 }  // namespace
 
+QPainterCanvas::~QPainterCanvas() {
+  drawPendingLines();
+}
+
+void QPainterCanvas::drawPendingLines() {
+  if (pending_.isEmpty()) return;
+  painter_.setPen(onePixel(pen_));
+  painter_.drawLines(pending_.constData(), static_cast<int>(pending_.size()));
+  pending_.clear();
+}
+
 void QPainterCanvas::Rectangle(const Rect& r) {
+  drawPendingLines();
   painter_.setPen(onePixel(Qt::black));
   painter_.setBrush(Qt::white);
   // A stroked QRect covers one pixel more than its size each way.
@@ -31,6 +43,7 @@ void QPainterCanvas::Rectangle(const Rect& r) {
 }
 
 void QPainterCanvas::SelectPen(const Pen& pen) {
+  drawPendingLines();
   pen_ = toQColor(pen.colour);
 }
 
@@ -46,8 +59,7 @@ void QPainterCanvas::LineTo(int x, int y) {
     // The last pixel drawn is one step before the end point; exact for the
     // horizontal and vertical lines the plot draws.
     const QPoint last = current_ + delta * (static_cast<double>(steps - 1) / steps);
-    painter_.setPen(onePixel(pen_));
-    painter_.drawLine(current_, last);
+    pending_.append(QLine(current_, last));
   }
   current_ = end;
 }
@@ -57,6 +69,7 @@ void QPainterCanvas::SetTextColor(Rgb colour) {
 }
 
 void QPainterCanvas::DrawText(const char* text, const Rect& r) {
+  drawPendingLines();
   painter_.setPen(onePixel(text_));
   painter_.setBackgroundMode(Qt::OpaqueMode);
   painter_.setBackground(Qt::white);

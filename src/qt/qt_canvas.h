@@ -2,14 +2,20 @@
 // original device context: a rectangle's frame covers left..right-1 and
 // top..bottom-1, and a line stops one pixel short of its end point.
 //
+// Lines are gathered and drawn together, in one call for each run of lines
+// in one pen, when the pen changes, before anything else is drawn, and when
+// the canvas goes; the pixels are those of drawing them one by one.
+//
 // Contract: the painter is active, unscaled and not antialiased; the canvas
 // lives for one paint.
 #pragma once
 
 #include <QColor>
+#include <QLine>
 #include <QPainter>
 #include <QPen>
 #include <QPoint>
+#include <QVarLengthArray>
 
 #include "graph.h"
 
@@ -18,6 +24,9 @@ namespace kestrion {
 class QPainterCanvas final : public Canvas {
  public:
   explicit QPainterCanvas(QPainter& painter) : painter_(painter) {}
+  ~QPainterCanvas();
+  QPainterCanvas(const QPainterCanvas&) = delete;
+  QPainterCanvas& operator=(const QPainterCanvas&) = delete;
 
   void Rectangle(const Rect& r) override;
   void SelectPen(const Pen& pen) override;
@@ -27,10 +36,14 @@ class QPainterCanvas final : public Canvas {
   void DrawText(const char* text, const Rect& r) override;
 
  private:
+  void drawPendingLines();
+
   QPainter& painter_;
   QColor pen_{Qt::black};   // a fresh device context's pen
   QColor text_{Qt::black};  // and its text colour
   QPoint current_{0, 0};
+  // A trace at 255 samples is 508 lines.
+  QVarLengthArray<QLine, 512> pending_;
 };
 
 }  // namespace kestrion
