@@ -32,7 +32,7 @@ class ClientArea final : public QWidget {
     const QRegion background =
         event->region().subtracted(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
     for (const QRect& part : background) painter.fillRect(part, palette().window());
-    QPainterCanvas canvas(painter);
+    QPainterCanvas canvas(painter, &event->region());
     paint_(canvas);
   }
 

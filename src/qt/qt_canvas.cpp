@@ -69,12 +69,14 @@ void QPainterCanvas::SetTextColor(Rgb colour) {
 }
 
 void QPainterCanvas::DrawText(const char* text, const Rect& r) {
+  const QRect box(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  if (repainted_ != nullptr && !repainted_->intersects(box)) return;
   drawPendingLines();
   painter_.setPen(onePixel(text_));
   painter_.setBackgroundMode(Qt::OpaqueMode);
   painter_.setBackground(Qt::white);
-  painter_.drawText(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top),
-                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromUtf8(text));
+  painter_.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                    QString::fromUtf8(text));
   painter_.setBackgroundMode(Qt::TransparentMode);
 }
 

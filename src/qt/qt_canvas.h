@@ -6,8 +6,11 @@
 // in one pen, when the pen changes, before anything else is drawn, and when
 // the canvas goes; the pixels are those of drawing them one by one.
 //
+// Text is clipped to its rectangle; text whose rectangle lies outside the
+// region being repainted is not laid out at all.
+//
 // Contract: the painter is active, unscaled and not antialiased; the canvas
-// lives for one paint.
+// lives for one paint, and `repainted` (when given) outlives it.
 #pragma once
 
 #include <QColor>
@@ -15,6 +18,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QPoint>
+#include <QRegion>
 #include <QVarLengthArray>
 
 #include "graph.h"
@@ -23,7 +27,8 @@ namespace kestrion {
 
 class QPainterCanvas final : public Canvas {
  public:
-  explicit QPainterCanvas(QPainter& painter) : painter_(painter) {}
+  explicit QPainterCanvas(QPainter& painter, const QRegion* repainted = nullptr)
+      : painter_(painter), repainted_(repainted) {}
   ~QPainterCanvas();
   QPainterCanvas(const QPainterCanvas&) = delete;
   QPainterCanvas& operator=(const QPainterCanvas&) = delete;
@@ -39,6 +44,7 @@ class QPainterCanvas final : public Canvas {
   void drawPendingLines();
 
   QPainter& painter_;
+  const QRegion* repainted_;
   QColor pen_{Qt::black};   // a fresh device context's pen
   QColor text_{Qt::black};  // and its text colour
   QPoint current_{0, 0};

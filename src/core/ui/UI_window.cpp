@@ -73,9 +73,9 @@ long MainWindowLogic::onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t
       if (wParam != 0) {
         store.UiStoMeasData(reinterpret_cast<const MeasData*>(wParam));
         graph.LoadData(store.fltMeasData, store.numMeasPoints);
-        // Only the plot changes; it paints all of its background rectangle,
-        // so repainting that alone leaves the pixels of a whole-window repaint.
-        form_.InvalidateRect(graph.rcBckgnd);
+        // Only the traces change: repainting where they were and are leaves
+        // the pixels of a whole-window repaint.
+        for (int i = 0; i < graph.changedCount; ++i) form_.InvalidateRect(graph.changed[i]);
       }
       break;
     default:

@@ -68,14 +68,28 @@ class Graph {
   void GraphPaint(Canvas& canvas);
   // Replaces the points by the store scaled to pixels. When all samples carry
   // the same sample number there is no span to divide: every point is at x 290.
+  // Sets `changed` to where a paint after it can differ from one before it.
   void LoadData(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints);
   void GraphOnClose();
 
   DataPoint3* iEqPt = nullptr;
   int points = 0;
 
+  // Where the last LoadData changed the plot: the rows the traces, old and
+  // new, cover in each band of columns, in changedCount rectangles (right and
+  // bottom excluded). Everything else the plot draws stays as it was, so
+  // repainting these alone gives the pixels of a whole repaint. Traces that
+  // leave the plot's background make it one rectangle: all of the client
+  // area.
+  static constexpr int kChangedBands = 16;
+  Rect changed[kChangedBands] = {};
+  int changedCount = 0;
+
   Pen hPenW{}, hPenADC{}, hPenDAC{}, hPenBlack{};
   Rect rcBckgnd{}, rcGraph{};
+
+ private:
+  void replacePoints(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints);
 };
 
 }  // namespace kestrion
