@@ -15,6 +15,7 @@
 #include "board_stream.h"
 #include "graph.h"
 #include "layout.h"
+#include "line_rate.h"
 #include "qt_canvas.h"
 
 namespace kestrion::bench {
