@@ -31,7 +31,6 @@
 #include "UI_window.h"
 #include "comm_stack.h"
 #include "graph.h"
-#include "layer3.h"
 #include "port_by_name.h"
 #include "posix_queue.h"
 
@@ -170,19 +169,23 @@ int main(int argc, char** argv) {
   const auto requestSamples = [&stack] {
     return postOrRelease(stack.toComm(), Direction::ToComm, MSG_MEAS_HT, 0, kSamples) == 0;
   };
-  if (!postOpen(stack.toComm(), portName.c_str()) || !requestSamples()) {
+  if (!postOpen(stack.toComm(), portName.c_str())) {
     std::fprintf(stderr, "host_measure: the communication thread takes no requests\n");
     return 1;
   }
   bool gotSamples = false, done = false;
-  int reposts = 0;
   while (!done && std::chrono::steady_clock::now() - start < kGiveUpAfter) {
     Message m;
     if (!results.take(m)) {
       results.wait(-1, 500);
       continue;
     }
-    if (m.id == MSG_MEAS_HT && m.wParam != 0) {
+    if (m.id == MSG_PORT_OPENED) {
+      if (!requestSamples()) {
+        std::fprintf(stderr, "host_measure: the communication thread takes no requests\n");
+        return 1;
+      }
+    } else if (m.id == MSG_MEAS_HT && m.wParam != 0) {
       store.UiStoMeasData(reinterpret_cast<const MeasData*>(m.wParam));
       graph.LoadData(store.fltMeasData, store.numMeasPoints);
       graph.GraphOnPaint(canvas);
@@ -190,15 +193,7 @@ int main(int argc, char** argv) {
     } else if (m.id == MSG_PROTO_IDLE && gotSamples) {
       done = true;
     } else if (m.id == MSG_MSGBOX && m.lParam != 0) {
-      // A request that reaches the thread before the port is open is
-      // refused with this notice; it is asked again, as the command line does.
-      const char* text = reinterpret_cast<const char*>(m.lParam);
-      if (std::strcmp(text, TXT_PORT_CLOSED) == 0 && reposts < 3) {
-        ++reposts;
-        requestSamples();
-      } else {
-        std::fprintf(stderr, "host_measure: %s", text);
-      }
+      std::fprintf(stderr, "host_measure: %s", reinterpret_cast<const char*>(m.lParam));
     }
     releasePayload(Direction::ToUi, m);
   }

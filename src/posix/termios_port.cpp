@@ -41,6 +41,27 @@ bool holdModemLinesOff(int fd) {
   return ioctl(fd, TIOCMBIC, &lines) == 0 || errno == ENOTTY || errno == EINVAL;
 }
 
+// The reason an open(2) or ioctl(2) on the device failed.
+OpenError openErrorOf(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case ENOTDIR:
+      return OpenError::NoSuchDevice;
+    case EACCES:
+    case EPERM:
+      return OpenError::PermissionDenied;
+    case EBUSY:
+    case EWOULDBLOCK:
+      return OpenError::HeldByOther;
+    case ENOTTY:
+      return OpenError::NotSerial;
+    default:
+      return OpenError::Other;
+  }
+}
+
 }  // namespace
 
 TermiosPort::TermiosPort(std::string aliasFolder) : aliasFolder_(std::move(aliasFolder)) {}
@@ -52,19 +73,31 @@ TermiosPort::~TermiosPort() {
 }
 
 int TermiosPort::RS232Open(const char* aName) {
+  openError_ = OpenError::Other;
   if (RS232CheckInit() == 0) return 1;
   const std::string path = devicePathFor(aName, aliasFolder_);
-  if (path.empty()) return 1;
-  fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) return 1;
-  // TIOCEXCL keeps other users out (root excepted); the lock also keeps out
-  // a second open by root or by this same program.
-  if (flock(fd_, LOCK_EX | LOCK_NB) != 0 || RS232SetRateTimeouts() != 0 ||
-      ioctl(fd_, TIOCEXCL) != 0) {
-    RS232Close();
+  if (path.empty()) {
+    openError_ = OpenError::NoSuchDevice;
     return 1;
   }
+  fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) {
+    openError_ = openErrorOf(errno);
+    return 1;
+  }
+  // TIOCEXCL keeps other users out (root excepted); the lock also keeps out
+  // a second open by root or by this same program.
+  const auto refuse = [this](OpenError why) {
+    openError_ = why;
+    RS232Close();
+    return 1;
+  };
+  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) return refuse(OpenError::HeldByOther);
+  if (RS232SetRateTimeouts() != 0)
+    return refuse(isatty(fd_) ? OpenError::Other : OpenError::NotSerial);
+  if (ioctl(fd_, TIOCEXCL) != 0) return refuse(openErrorOf(errno));
   exclusive_ = true;
+  openError_ = OpenError::None;
   // A port starts with an empty input buffer, as a freshly opened serial
   // driver has: bytes left from before belong to nobody.
   tcflush(fd_, TCIFLUSH);

@@ -41,6 +41,7 @@ class TermiosPort : public SerialPort {
 
   void attach(SerialHost* host) override { host_ = host; }
   int RS232Open(const char* aName) override;
+  OpenError lastOpenError() const override { return openError_; }
   void RS232StartReadEvent() override;
   int RS232Read() override;
   int RS232Write(const unsigned char* lpBuf, unsigned long dwToWrite) override;
@@ -68,6 +69,7 @@ class TermiosPort : public SerialPort {
   SerialHost* host_ = nullptr;
   bool exclusive_ = false;  // this open set the tty's exclusive mode
   int fd_ = -1;
+  OpenError openError_ = OpenError::None;
   Read read_ = Read::None;
   Clock::time_point issuedAt_;
   Clock::time_point lastByteAt_;

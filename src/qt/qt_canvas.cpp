@@ -20,6 +20,13 @@ QPen onePixel(const QColor& colour) {
   return pen;
 }
 
+QPen toQPen(const Pen& p) {
+  QPen pen = onePixel(toQColor(p.colour));
+  pen.setWidth(p.width > 1 ? p.width : 1);
+  if (p.style == PenStyle::Dashed) pen.setStyle(Qt::DashLine);
+  return pen;
+}
+
 }  // namespace
 
 QPainterCanvas::~QPainterCanvas() {
@@ -28,7 +35,7 @@ QPainterCanvas::~QPainterCanvas() {
 
 void QPainterCanvas::drawPendingLines() {
   if (pending_.isEmpty()) return;
-  painter_.setPen(onePixel(pen_));
+  painter_.setPen(toQPen(pen_));
   painter_.drawLines(pending_.constData(), static_cast<int>(pending_.size()));
   pending_.clear();
 }
@@ -44,7 +51,7 @@ void QPainterCanvas::Rectangle(const Rect& r) {
 
 void QPainterCanvas::SelectPen(const Pen& pen) {
   drawPendingLines();
-  pen_ = toQColor(pen.colour);
+  pen_ = pen;
 }
 
 void QPainterCanvas::MoveToEx(int x, int y) {
@@ -59,7 +66,15 @@ void QPainterCanvas::LineTo(int x, int y) {
     // The last pixel drawn is one step before the end point; exact for the
     // horizontal and vertical lines the plot draws.
     const QPoint last = current_ + delta * (static_cast<double>(steps - 1) / steps);
-    pending_.append(QLine(current_, last));
+    if (pen_.style == PenStyle::Solid && pen_.width <= 1) {
+      pending_.append(QLine(current_, last));
+    } else {
+      // A dash pattern runs on from line to line within one call: these
+      // go one by one, as each restarts its pattern.
+      drawPendingLines();
+      painter_.setPen(toQPen(pen_));
+      painter_.drawLine(current_, last);
+    }
   }
   current_ = end;
 }

@@ -2,9 +2,12 @@
 // original device context: a rectangle's frame covers left..right-1 and
 // top..bottom-1, and a line stops one pixel short of its end point.
 //
-// Lines are gathered and drawn together, in one call for each run of lines
-// in one pen, when the pen changes, before anything else is drawn, and when
-// the canvas goes; the pixels are those of drawing them one by one.
+// Dashed pens dash as a cosmetic Qt dash line of their width.
+//
+// Lines of solid one-pixel pens are gathered and drawn together, in one call
+// for each run of lines in one pen, when the pen changes, before anything
+// else is drawn, and when the canvas goes; the pixels are those of drawing
+// them one by one.
 //
 // Text is clipped to its rectangle; text whose rectangle lies outside the
 // region being repainted is not laid out at all.
@@ -45,7 +48,7 @@ class QPainterCanvas final : public Canvas {
 
   QPainter& painter_;
   const QRegion* repainted_;
-  QColor pen_{Qt::black};   // a fresh device context's pen
+  Pen pen_{{0, 0, 0}};      // a fresh device context's pen
   QColor text_{Qt::black};  // and its text colour
   QPoint current_{0, 0};
   // A trace at 255 samples is 508 lines.

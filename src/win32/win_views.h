@@ -41,6 +41,8 @@ class Win32FormView : public FormView {
   void setWindow(HWND hUiWnd) { hUiWnd_ = hUiWnd; }
 
   int GetWindowText(int id, char* buf, int size) override;
+  // UTF-8 text; ASCII, which is all the form itself writes, goes through
+  // unchanged.
   void SetDlgItemText(int id, const char* text) override;
   int IsDlgButtonChecked(int id) override;
   void CheckRadioButton(int first, int last, int check) override;

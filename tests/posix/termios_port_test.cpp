@@ -243,9 +243,12 @@ TEST_F(TermiosPortTest, OpensAgainOnANewPseudoTerminalAfterTheOldOneWentAway) {
 
 TEST_F(TermiosPortTest, OpenFailsWhenOpenUnknownOrInUse) {
   EXPECT_EQ(port.RS232Open("BRD7"), 1);
+  EXPECT_EQ(port.lastOpenError(), OpenError::NoSuchDevice);
   EXPECT_EQ(port.RS232Open("../BRD0"), 1);
+  EXPECT_EQ(port.lastOpenError(), OpenError::NoSuchDevice);
   EXPECT_EQ(port.RS232CheckInit(), 1);
   open();
+  EXPECT_EQ(port.lastOpenError(), OpenError::None);
   EXPECT_EQ(port.RS232Open("BRD0"), 1);
   EXPECT_EQ(port.RS232CheckInit(), 0);
 
@@ -253,6 +256,7 @@ TEST_F(TermiosPortTest, OpenFailsWhenOpenUnknownOrInUse) {
   test::RecordingHost otherHost;
   other.attach(&otherHost);
   EXPECT_EQ(other.RS232Open("BRD0"), 1);
+  EXPECT_EQ(other.lastOpenError(), OpenError::HeldByOther);
   port.RS232Close();
   EXPECT_EQ(other.RS232Open("BRD0"), 0);
   EXPECT_TRUE(host.notices.empty());
@@ -284,7 +288,21 @@ TEST_F(TermiosPortTest, ADeviceThatIsNoTtyGivesTheGetNoticeAndStaysClosed) {
   ASSERT_EQ(createBoardAlias(pty.folder, "/dev/null"), "BRD0");
   EXPECT_EQ(port.RS232Open("BRD0"), 1);
   EXPECT_EQ(host.notices, std::vector<std::string>{"Can't get COM port DCB structure\n"});
+  EXPECT_EQ(port.lastOpenError(), OpenError::NotSerial);
   EXPECT_EQ(port.RS232CheckInit(), 1);
+}
+
+TEST_F(TermiosPortTest, ADeviceTheUserMayNotOpenSaysSo) {
+  if (geteuid() == 0) GTEST_SKIP() << "root opens any file";
+  const std::string locked = pty.folder + "/locked";
+  const int fd = ::open(locked.c_str(), O_CREAT | O_WRONLY, 0);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  removeAlias(pty.folder, pty.alias);
+  ASSERT_EQ(createBoardAlias(pty.folder, locked), "BRD0");
+  EXPECT_EQ(port.RS232Open("BRD0"), 1);
+  EXPECT_EQ(port.lastOpenError(), OpenError::PermissionDenied);
+  unlink(locked.c_str());
 }
 
 TEST_F(TermiosPortTest, AWriteOnAStalledLineEndsWithinItsBound) {

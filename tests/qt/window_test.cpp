@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,6 +25,7 @@
 
 #include "layout.h"
 #include "main_window.h"
+#include "step_panel_layout.h"
 
 namespace kestrion {
 namespace {
@@ -69,40 +72,54 @@ TEST_F(Window, OpensAtItsOuterSizeTitledAndNormal) {
   EXPECT_EQ(window.clientArea().mapTo(&window, QPoint(0, 0)), QPoint(0, 0));
 }
 
+// A made control is the table row: its identifier, place, class and caption.
+void expectMadeFrom(const ControlSpec& spec, const std::pair<int, QWidget*>& made,
+                    QWidget& client) {
+  const auto& [id, w] = made;
+  EXPECT_EQ(id, spec.id);
+  EXPECT_EQ(w->parentWidget(), &client) << "a direct child, no layout";
+  EXPECT_EQ(w->geometry(), QRect(spec.x, spec.y, spec.width, spec.height));
+  EXPECT_TRUE(w->isVisible());
+  const QString caption = QString::fromUtf8(spec.caption);
+  switch (spec.style) {
+    case StyleSet::GroupBox:
+      expectWidget<QGroupBox>(w, caption, &QGroupBox::title);
+      break;
+    case StyleSet::Label:
+      expectWidget<QLabel>(w, caption, &QLabel::text);
+      break;
+    case StyleSet::EditBox:
+      expectWidget<QLineEdit>(w, caption, &QLineEdit::text);
+      break;
+    case StyleSet::PushButton:
+      expectWidget<QPushButton>(w, caption, &QPushButton::text);
+      break;
+    case StyleSet::RadioButton:
+      expectWidget<QRadioButton>(w, caption, &QRadioButton::text);
+      EXPECT_FALSE(qobject_cast<QRadioButton*>(w)->isChecked());
+      break;
+    case StyleSet::CheckBox:
+      expectWidget<QCheckBox>(w, caption, &QCheckBox::text);
+      EXPECT_FALSE(qobject_cast<QCheckBox*>(w)->isChecked()) << "off at start";
+      break;
+    case StyleSet::ComboBox:
+      ASSERT_NE(qobject_cast<QComboBox*>(w), nullptr);
+      EXPECT_TRUE(qobject_cast<QComboBox*>(w)->isEditable());
+      break;
+  }
+}
+
 TEST_F(Window, MakesTheTableControlsAtTheirClientCoordinates) {
   const auto& made = window.controls().all();
-  ASSERT_EQ(made.size(), kControlCount);
+  ASSERT_EQ(made.size(), kControlCount + kPanelControlCount);
   for (std::size_t i = 0; i < kControlCount; ++i) {
-    const ControlSpec& spec = kControls[i];
-    SCOPED_TRACE(spec.number);
-    const auto& [id, w] = made[i];
-    EXPECT_EQ(id, spec.id);
-    EXPECT_EQ(w->parentWidget(), &window.clientArea()) << "a direct child, no layout";
-    EXPECT_EQ(w->geometry(), QRect(spec.x, spec.y, spec.width, spec.height));
-    EXPECT_TRUE(w->isVisible());
-    const QString caption = QString::fromUtf8(spec.caption);
-    switch (spec.style) {
-      case StyleSet::GroupBox:
-        expectWidget<QGroupBox>(w, caption, &QGroupBox::title);
-        break;
-      case StyleSet::Label:
-        expectWidget<QLabel>(w, caption, &QLabel::text);
-        break;
-      case StyleSet::EditBox:
-        expectWidget<QLineEdit>(w, caption, &QLineEdit::text);
-        break;
-      case StyleSet::PushButton:
-        expectWidget<QPushButton>(w, caption, &QPushButton::text);
-        break;
-      case StyleSet::RadioButton:
-        expectWidget<QRadioButton>(w, caption, &QRadioButton::text);
-        EXPECT_FALSE(qobject_cast<QRadioButton*>(w)->isChecked());
-        break;
-      case StyleSet::ComboBox:
-        ASSERT_NE(qobject_cast<QComboBox*>(w), nullptr);
-        EXPECT_TRUE(qobject_cast<QComboBox*>(w)->isEditable());
-        break;
-    }
+    SCOPED_TRACE(kControls[i].number);
+    expectMadeFrom(kControls[i], made[i], window.clientArea());
+  }
+  // The panel's table follows, made by the same factory.
+  for (std::size_t i = 0; i < kPanelControlCount; ++i) {
+    SCOPED_TRACE(kPanelControls[i].id);
+    expectMadeFrom(kPanelControls[i], made[kControlCount + i], window.clientArea());
   }
   EXPECT_EQ(qobject_cast<QLineEdit*>(control(ID_FILE_NAME))->text(), "Ht.txt");
 }
@@ -305,8 +322,12 @@ Message sampleBuffer(int count) {
 }
 
 TEST_F(Window, SampleBuffersRepaintThePlotAloneAndLeaveTheWholeWindowsPixels) {
-  PaintCounter controlPaints;
-  for (const auto& [id, w] : window.controls().all()) w->installEventFilter(&controlPaints);
+  // The main table's controls; the panel redraws where its lines' text
+  // changes (the lines, and the box behind them).
+  PaintCounter controlPaints, panelPaints;
+  const auto& made = window.controls().all();
+  for (std::size_t i = 0; i < made.size(); ++i)
+    made[i].second->installEventFilter(i < kControlCount ? &controlPaints : &panelPaints);
   PaintCounter plotPaints;
   window.clientArea().installEventFilter(&plotPaints);
   for (int count : {1, 2, 40, 255}) {
@@ -315,6 +336,7 @@ TEST_F(Window, SampleBuffersRepaintThePlotAloneAndLeaveTheWholeWindowsPixels) {
   }
   EXPECT_GE(plotPaints.paints, 1);
   EXPECT_EQ(controlPaints.paints, 0) << "no control redraws for a sample buffer";
+  EXPECT_GE(panelPaints.paints, 1) << "the panel's numbers follow the buffers";
 
   const QImage afterBuffers = onScreen(window);
   window.clientArea().repaint();  // the whole client area, controls and all

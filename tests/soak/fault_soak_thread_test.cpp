@@ -112,26 +112,17 @@ class FaultSoak : public test::StackTest, public ::testing::WithParamInterface<S
     ASSERT_EQ(board->alias(), "BRD0");
   }
   void stopBoard() { board.stop(); }
-  void clickOpen(const char* name) {
+  Mark clickOpen(const char* name) {
     window.type(ID_PORT_NAME, name);
-    window.click(ID_OPEN_PORT);
+    return window.click(ID_OPEN_PORT);
   }
-  // Opens the port and loads the board's set through it. A click that the
-  // thread takes in the same pass as the open (a slow thread on a loaded
-  // machine) still meets the closed port and says so; that click and its
-  // notice are the open's, and the click is repeated.
+  // Opens the port, waits until the thread has it open, and loads the
+  // board's set through it.
   void openAndLoad(const char* name) {
-    clickOpen(name);
-    for (int attempt = 0; attempt < maxClicks; ++attempt) {
-      const size_t told = window.box.shown.size();
-      const Mark mark = window.click(ID_LOAD_REGULATOR);
-      ++clicks;
-      const auto closed = [&] { return window.box.shown.size() > told; };
-      window.pumpUntil([&] { return window.readSince(mark) || closed(); }, milliseconds(2000));
-      if (window.readSince(mark)) return;
-      if (closed() && window.box.shown.back() == TXT_PORT_CLOSED) window.box.shown.pop_back();
-    }
-    FAIL() << "the port did not open and serve";
+    const Mark opening = clickOpen(name);
+    ASSERT_TRUE(window.pumpUntil([&] { return window.openedSince(opening); }, milliseconds(3000)))
+        << "the port did not open";
+    ASSERT_GT(load(), 0) << "the open port did not serve";
   }
   // The first notice not yet expected; it is expected from here on.
   std::string nextNotice() {
@@ -243,7 +234,8 @@ void FaultSoak::noisyLine() {
 }
 
 // The board stops talking part-way through a measurement: clicks meanwhile
-// go unanswered, with no notice; once it talks again the first click is a
+// go unanswered, with no notice box (the window hears that the request gave
+// way to a reset); once it talks again the first click is a
 // reset and the next one is carried out.
 void FaultSoak::silentMidMeasurement() {
   startNoisy(0);
@@ -257,6 +249,7 @@ void FaultSoak::silentMidMeasurement() {
     const Mark quiet = window.click(ID_LOAD_REGULATOR);
     window.pumpFor(milliseconds(700));
     EXPECT_FALSE(window.answeredSince(quiet)) << round;
+    EXPECT_TRUE(window.droppedSince(quiet)) << round;
     EXPECT_EQ(stored(), held);
     noisy->line.requestFault({});
     // The first click resets the protocol, the one after the reset's

@@ -109,6 +109,8 @@ class SoakWindow {
     pumpUntil([] { return false; }, t);
   }
 
+  // The thread told the window a port opened after `mark`.
+  bool openedSince(Mark mark) const { return lastOpened > mark.seq; }
   // A read result arrived after `mark`.
   bool readSince(Mark mark) const { return lastRead > mark.seq; }
   // A measurement ran to its end after `mark`: a buffer was posted, then the
@@ -119,8 +121,11 @@ class SoakWindow {
   bool gaveWaySince(Mark mark, unsigned long lastOfKind) const {
     return lastIdle > mark.seq && lastOfKind <= mark.seq;
   }
-  // Anything at all arrived after `mark`.
-  bool answeredSince(Mark mark) const { return seq > mark.seq; }
+  // Anything but the thread's own word of a dropped request arrived after
+  // `mark`.
+  bool answeredSince(Mark mark) const { return lastAnswer > mark.seq; }
+  // A request made after `mark` gave way to a reset, and the window was told.
+  bool droppedSince(Mark mark) const { return lastDropped > mark.seq; }
 
   PosixQueue queue{Direction::ToUi};
   test::FakeForm form;
@@ -133,15 +138,23 @@ class SoakWindow {
   unsigned long storeChecks = 0;
   std::string firstStoreFault;
   // Sequence numbers: of the last message, the last read result, the last
-  // sample buffer and the last idle notice.
-  unsigned long seq = 0, lastRead = 0, lastPost = 0, lastIdle = 0;
+  // sample buffer, the last idle notice, the last open, the last message
+  // other than a dropped request's, and the last dropped request.
+  unsigned long seq = 0, lastRead = 0, lastPost = 0, lastIdle = 0, lastOpened = 0;
+  unsigned long lastAnswer = 0, lastDropped = 0;
 
  private:
   void handle(const Message& m) {
     ++seq;
+    if (m.id == MSG_REQUEST_DROPPED)
+      lastDropped = seq;
+    else
+      lastAnswer = seq;
     if (m.id == MSG_PROTO_IDLE) {
       ++idles;
       lastIdle = seq;
+    } else if (m.id == MSG_PORT_OPENED) {
+      lastOpened = seq;
     } else if (m.id == MSG_REG_GET) {
       ++reads;
       lastRead = seq;

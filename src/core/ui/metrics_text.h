@@ -1,0 +1,46 @@
+// The step metrics as the panel and the runs table show them: short lines of
+// fixed-point numbers with their units, "—" for what is unknown, the same in
+// every locale.
+//
+// Contract: pure functions, any thread; texts are UTF-8.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lag_model.h"
+#include "run_history.h"
+#include "step_analysis.h"
+
+namespace kestrion {
+
+// Shown for a metric that is unknown.
+constexpr const char* TXT_UNKNOWN = "\u2014";
+constexpr const char* TXT_LOAD_FOR_SECONDS = "Load regulator for times in seconds";
+
+// `value` with `decimals` digits after the point and no exponent, or "—".
+std::string fixedText(std::optional<double> value, int decimals);
+
+// The panel's first line: rise, overshoot, settling, steady-state error.
+std::string metricsLine(const StepMetrics& m);
+// The panel's second line: IAE and the samples received of requested, and
+// the hint when times are in samples.
+std::string detailLine(const StepMetrics& m);
+
+// The cursor read-out: the sample under the mouse, its time (in seconds when
+// the period is known) and its W, Y and U.
+std::string cursorLine(float number, float w, float y, float u, std::optional<double> period);
+
+// The status line after Suggest: the model, its fit, and what the suggested
+// set is predicted to do.
+std::string suggestionText(const LagModel& model, double nrmsePercent, const StepMetrics& predicted,
+                           bool limited);
+
+// The runs table's columns, and one row of text a run.
+extern const char* const kRunColumns[12];
+constexpr std::size_t kRunColumnCount = 12;
+// `clock` is the time of day the run was taken, as the front end writes it.
+std::vector<std::string> runRow(const Run& run, const std::string& clock);
+
+}  // namespace kestrion
