@@ -344,6 +344,8 @@ TEST_F(Window, SampleBuffersRepaintThePlotAloneAndLeaveTheWholeWindowsPixels) {
   const QImage whole = onScreen(window);
   ASSERT_FALSE(whole.isNull());
   EXPECT_EQ(afterBuffers, whole);
+  // Beside the plot, where no control is, the window's background.
+  EXPECT_EQ(whole.pixelColor(1336, 300), window.palette().window().color());
 }
 
 TEST_F(Window, ClosingReleasesThePlotAndEndsTheWindowsTraffic) {
