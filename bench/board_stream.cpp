@@ -1,10 +1,10 @@
 #include "board_stream.h"
 
+#include "UI_post.h"
 #include "board.h"
 #include "frame_tap.h"
 #include "min.h"
 #include "rs232.h"
-#include "UI_post.h"
 
 namespace kestrion::bench {
 
