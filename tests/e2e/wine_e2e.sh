@@ -155,7 +155,7 @@ echo "wine-e2e: window up after ${SECONDS}s; client area ${client_w}x$client_h a
 declare -A control=(
   [W]=222 [Tvz]=223 [PSD]=240 [K]=224 [Ti]=225 [Td]=226 [N]=227 [Beta]=228
   [Awindup]=230 [Filter]=250 [Port]=219 [OpenPort]=207 [Set]=200 [Load]=201
-  [Samples]=220 [GetHt]=203 [Export]=205
+  [Samples]=220 [GetHt]=203 [Export]=205 [SavePlot]=408
 )
 for name in "${!control[@]}"; do
   [ -n "${control_at[${control[$name]}]:-}" ] || fail "no position for $name in $5"
@@ -263,6 +263,24 @@ import -window root "$artifacts/wine-e2e.png"
 exported=$(probe text "$title" 403)
 [[ $exported == "Exported 50 samples to "*'\work\Ht.txt' ]] ||
   fail "the panel's status after the export reads \"$exported\""
+
+# The cursor read-out: sample 10 of 50 lies at x 290 + 10 * 20 (20 pixels a
+# sample), its step to the right of it.
+xdotool mousemove --sync $((ox + 290 + 10 * 20 + 5)) $((oy + 300))
+deadline=$((SECONDS + 10))
+until cursor=$(probe text "$title" 402) && [[ $cursor == "Sample 10:   t "* ]]; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "the cursor read-out reads \"$cursor\""
+  sleep 0.1
+done
+echo "wine-e2e: cursor: $cursor"
+
+# Save plot: Ht.png beside Ht.txt, a PNG through WIC.
+click SavePlot
+poll 10 "Save plot to write Ht.png" test -s "$tmp/work/Ht.png"
+[ "$(head -c 8 "$tmp/work/Ht.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+  fail "Ht.png is no PNG"
+saved=$(probe text "$title" 403)
+[[ $saved == "Saved the plot to "*'\work\Ht.png' ]] || fail "after Save plot the panel reads \"$saved\""
 
 # The format, checked on its own: CR LF line ends, the two header lines, then
 # 50 lines of five "%f" numbers: sample 0 to 49, W as sent, U(regulator) 0.

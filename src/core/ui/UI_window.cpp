@@ -39,6 +39,16 @@ void MainWindowLogic::onPosted(const Message& m) {
   panel_.refresh();
 }
 
+void MainWindowLogic::onPlotHover(int x, int y) {
+  panel_.hover(x, y, store);
+  panel_.refresh();
+}
+
+void MainWindowLogic::onPlotLeave() {
+  panel_.leave();
+  panel_.refresh();
+}
+
 void MainWindowLogic::onTick(uint64_t nowMs) {
   panel_.tick(nowMs);
   panel_.takeEndedMeasurement(store);
@@ -93,6 +103,12 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
       UiGetEDITBoxText(form_, portName, ID_PORT_NAME, kPortBufferSize);
       panel_.status.portRequested(portName);
       postOpenPort(toComm_, portName);
+      break;
+    }
+    case ID_SAVE_PLOT: {
+      char fileName[kMaxFileName + 1] = {};
+      UiGetEDITfileBox(form_, fileName);
+      panel_.savePlot(fileName);
       break;
     }
     case ID_SUGGEST:

@@ -46,6 +46,10 @@ class MainWindowLogic {
   bool OnBtnClick(unsigned controlId);
   // The front end's timer (a few times a second) with a monotonic time.
   void onTick(uint64_t nowMs);
+  // The mouse at (x, y) in client coordinates, and its leaving the client
+  // area: the cursor read-out over the plot.
+  void onPlotHover(int x, int y);
+  void onPlotLeave();
   long onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t lParam);
 
   // Notifications
@@ -69,7 +73,7 @@ class MainWindowLogic {
   MessageChannel& toComm_;
   MessageBoxView& box_;
   ExportFiles& files_;
-  StepPanel panel_{form_};
+  StepPanel panel_{form_, graph};
 };
 
 }  // namespace kestrion
