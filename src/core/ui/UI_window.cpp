@@ -107,7 +107,7 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
     }
     case ID_SAVE_PLOT: {
       char fileName[kMaxFileName + 1] = {};
-      UiGetEDITfileBox(fileName);
+      UiGetEDITfileBox(form_, fileName);
       panel_.savePlot(fileName);
       break;
     }
