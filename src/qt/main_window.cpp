@@ -1,14 +1,18 @@
 #include "main_window.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <functional>
 #include <utility>
 
 #include "layout.h"
+#include "notices.h"
 #include "qt_canvas.h"
 #include "qt_save_plot.h"
 #include "step_panel_layout.h"
@@ -51,6 +55,7 @@ class ClientArea final : public QWidget {
 
 MainWindow::MainWindow()
     : toUi_([this](const Message& m) {
+        watchPort(m);
         logic_->onPosted(m);
         emit messageHandled(m.id);
       }),
@@ -60,7 +65,14 @@ MainWindow::MainWindow()
                                 [this] { logic_->onPlotLeave(); }),
                 [this](int id) { onButtonClicked(id); }) {
   setWindowTitle(QString::fromUtf8(kWindowTitle));
-  setCentralWidget(&controls_.client());
+  // At the window's own size and larger the client area fills the window as
+  // if there were no scroll area; smaller, it keeps the size its controls
+  // need and scrolls.
+  scroller_ = new QScrollArea;
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setWidgetResizable(true);
+  scroller_->setWidget(&controls_.client());
+  setCentralWidget(scroller_);
   // Without a window manager's frame the outer size is the client size; a
   // frame, once known, is taken off the client (fitOuterSizeOnce).
   resize(kWindowWidth, kWindowHeight);
@@ -70,6 +82,8 @@ MainWindow::MainWindow()
   // The logic makes the plot's pens and rectangles: after the controls, as
   // window creation does.
   logic_ = std::make_unique<MainWindowLogic>(controls_, comm_.toComm(), boxes_, files_);
+  portChooser_ = new PortChooser(*qobject_cast<QLineEdit*>(controls_.control(ID_PORT_NAME)));
+  connect(&returnWatch_, &PortReturnWatch::returned, this, &MainWindow::offerReopen);
   logic_->panel().setHost(this);
   // The panel counts the seconds it waits for the board by this timer.
   clock_.start();
@@ -116,6 +130,7 @@ void MainWindow::plotChanged() {
 }
 
 MainWindow::~MainWindow() {
+  delete reopenOffer_.data();
   toUi_.close();
   comm_.UiEndThread();
 }
@@ -129,7 +144,40 @@ void MainWindow::endCommunication() {
 }
 
 void MainWindow::onButtonClicked(int id) {
+  if (id == ID_OPEN_PORT) {
+    char name[8] = {};
+    controls_.GetWindowText(ID_PORT_NAME, name, sizeof name);
+    lastOpenName_ = QString::fromUtf8(name);
+  }
   logic_->buttonClicked(static_cast<unsigned>(id));
+}
+
+// Which port is open, and when it is lost, from the thread's messages.
+void MainWindow::watchPort(const Message& m) {
+  if (m.id == MSG_PORT_OPENED) {
+    returnWatch_.portOpened(lastOpenName_);
+    delete reopenOffer_.data();
+  } else if (m.id == MSG_MSGBOX && noticeCode(m.wParam) == Notice::PortLost) {
+    returnWatch_.portLost();
+  }
+}
+
+// Asks, without blocking the window, whether to open the port that came
+// back; yes puts its name in the port box and opens it.
+void MainWindow::offerReopen(const QString& typedName) {
+  delete reopenOffer_.data();
+  auto* box = new QMessageBox(QMessageBox::Question, QString::fromUtf8(TXT_NOTIFICATION_CAPTION),
+                              QStringLiteral("The port %1 is back. Open it again?").arg(typedName),
+                              QMessageBox::Yes | QMessageBox::No, nullptr);
+  box->setWindowModality(Qt::NonModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box->button(QMessageBox::Yes), &QAbstractButton::clicked, this, [this, typedName] {
+    controls_.SetDlgItemText(ID_PORT_NAME, typedName.toUtf8().constData());
+    onButtonClicked(ID_OPEN_PORT);
+  });
+  reopenOffer_ = box;
+  boxes_.placeAfterOpenBoxes(*box);  // beside "COM port connection lost."
+  box->show();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -142,8 +190,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
+  keepControlsReachable();
   QMainWindow::showEvent(event);
   fitOuterSizeOnce();
+}
+
+// The client area never shrinks below what its controls and the plot cover,
+// with the left margin of the controls on the right and bottom as well.
+void MainWindow::keepControlsReachable() {
+  const Rect& plot = logic_->graph.rcBckgnd;
+  const QRect covered = clientArea().childrenRect().united(
+      QRect(QPoint(plot.left, plot.top), QPoint(plot.right - 1, plot.bottom - 1)));
+  const int margin = std::max(0, covered.left());
+  clientArea().setMinimumSize(covered.right() + 1 + margin, covered.bottom() + 1 + margin);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
