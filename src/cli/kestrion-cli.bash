@@ -25,10 +25,10 @@ _kestrion_cli() {
     --device)
       COMPREPLY=($(compgen -f -- "${cur:-/dev/}"))
       return ;;
-    --export)
+    --export|--plot|--out)
       COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
-    --timeout|--tvz|measure)
+    --timeout|--tvz|--samples|--max-overshoot|--iterations|--tc|measure)
       return ;;
   esac
   case $cur in
@@ -40,17 +40,23 @@ _kestrion_cli() {
       return ;;
     -*)
       COMPREPLY=($(compgen -W "--port --device --timeout --json --export --tvz --replace \
-        --help --version" -- "$cur"))
+        --plot --out --samples --max-overshoot --iterations --tc --apply --help --version" \
+        -- "$cur"))
       return ;;
   esac
-  local word in_set=
+  local word in_set= files=
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
     case $word in
       set) in_set=1 ;;
-      load|measure|ports) in_set= ;;
+      load|measure|ports|tune) in_set= ;;
+      analyze|plot) files=1 ;;
     esac
   done
-  local words="load set measure ports"
+  if [ -n "$files" ]; then
+    COMPREPLY=($(compgen -f -- "$cur"))
+    return
+  fi
+  local words="load set measure tune analyze plot ports"
   [ -n "$in_set" ] && words+=" W= Tvz= K= Ti= Td= N= Beta= Awindup= Hyst= type= filter="
   COMPREPLY=($(compgen -W "$words" -- "$cur"))
   [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace
