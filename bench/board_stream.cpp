@@ -67,11 +67,4 @@ std::vector<MeasData> receivedSamples(uint8_t samples) {
   return channel.latest;
 }
 
-void countLine(benchmark::State& state, double wireBytes) {
-  const double bytes = wireBytes * static_cast<double>(state.iterations());
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  state.counters["x_line"] =
-      benchmark::Counter(bytes / kLineBytesPerSecond, benchmark::Counter::kIsRate);
-}
-
 }  // namespace kestrion::bench
