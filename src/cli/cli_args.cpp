@@ -28,8 +28,9 @@ const CommandSpec kCommands[] = {
     {"tune", CommandKind::Tune, "tune"},
     {"analyze", CommandKind::Analyze, "analyze FILE..."},
     {"plot", CommandKind::Plot, "plot FILE..."},
+    {"ports", CommandKind::Ports, "ports"},
 };
-const char* const kCommandNames = "load, set, measure, tune, analyze, plot";
+const char* const kCommandNames = "load, set, measure, tune, analyze, plot, ports";
 
 const CommandSpec* findCommand(const std::string& word) {
   for (const CommandSpec& c : kCommands)
@@ -383,7 +384,8 @@ class HelpFormatter : public CLI::Formatter {
   std::string make_usage(const CLI::App*, std::string) const override {
     return "Usage: kestrion-cli (--port NAME | --device PATH) [--timeout SECONDS] [--json]\n"
            "                   COMMAND [COMMAND...]\n"
-           "       kestrion-cli [--json] (analyze | plot) FILE... [OPTIONS]\n";
+           "       kestrion-cli [--json] (analyze | plot) FILE... [OPTIONS]\n"
+           "       kestrion-cli [--json] ports\n";
   }
 };
 
@@ -448,6 +450,11 @@ more than once):
   plot FILE... --out OUT.(png|svg|pdf) [--tvz S]
                      draws export files overlaid on one report page, with a
                      legend naming each file and its metrics. Needs no port.
+  ports              lists the serial ports present (the name to type, the
+                     device, its /dev/serial/by-id path, USB vendor:product,
+                     maker, product and serial number, free or held by
+                     which program) and the running kestrion-board names.
+                     Needs no port; never opens a device.
 
 Settings as sent and loaded show what the board holds: its image carries
 the hysteresis for ON-OFF and Ti for every other type, the other reads 0.
