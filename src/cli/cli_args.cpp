@@ -378,14 +378,17 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
   return true;
 }
 
-// The usage line names the commands, which CLI11's default does not.
+// The usage lines name the commands, which CLI11's default does not, and
+// come first, the description after them.
 class HelpFormatter : public CLI::Formatter {
  public:
-  std::string make_usage(const CLI::App*, std::string) const override {
+  std::string make_description(const CLI::App*) const override { return ""; }
+  std::string make_usage(const CLI::App* app, std::string) const override {
     return "Usage: kestrion-cli (--port NAME | --device PATH) [--timeout SECONDS] [--json]\n"
            "                   COMMAND [COMMAND...]\n"
            "       kestrion-cli [--json] (analyze | plot) FILE... [OPTIONS]\n"
-           "       kestrion-cli [--json] ports\n";
+           "       kestrion-cli [--json] ports\n\n" +
+           app->get_description() + "\n";
   }
 };
 
