@@ -10,6 +10,7 @@
 #include "board_stream.h"
 #include "graph.h"
 #include "layer2.h"
+#include "line_rate.h"
 
 namespace kestrion::bench {
 namespace {

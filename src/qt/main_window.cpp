@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -24,19 +26,30 @@ namespace {
 constexpr int kPanelTickMs = 250;
 
 // The client area: paints through the window logic's plot, and tells where
-// the mouse is over it (for the cursor read-out) and when it leaves.
+// the mouse is over it (for the cursor read-out) and when it leaves. The plot
+// covers its rectangle, so the toolkit is told the area paints opaquely and
+// does not fill the window's background under the plot first; the area
+// itself fills the rest of what is repainted with that background.
 class ClientArea final : public QWidget {
  public:
-  ClientArea(std::function<void(Canvas&)> paint, std::function<void(int, int)> hover,
-             std::function<void()> leave)
-      : paint_(std::move(paint)), hover_(std::move(hover)), leave_(std::move(leave)) {
+  ClientArea(std::function<void(Canvas&)> paint, std::function<Rect()> opaque,
+             std::function<void(int, int)> hover, std::function<void()> leave)
+      : paint_(std::move(paint)),
+        opaque_(std::move(opaque)),
+        hover_(std::move(hover)),
+        leave_(std::move(leave)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
-    QPainterCanvas canvas(painter);
+    const Rect r = opaque_();
+    const QRegion background =
+        event->region().subtracted(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+    for (const QRect& part : background) painter.fillRect(part, palette().window());
+    QPainterCanvas canvas(painter, &event->region());
     paint_(canvas);
   }
   void mouseMoveEvent(QMouseEvent* event) override {
@@ -47,6 +60,7 @@ class ClientArea final : public QWidget {
 
  private:
   std::function<void(Canvas&)> paint_;
+  std::function<Rect()> opaque_;
   std::function<void(int, int)> hover_;
   std::function<void()> leave_;
 };
@@ -61,6 +75,7 @@ MainWindow::MainWindow()
       }),
       comm_(toUi_),
       controls_(*new ClientArea([this](Canvas& c) { logic_->graph.GraphOnPaint(c); },
+                                [this] { return logic_->graph.rcBckgnd; },
                                 [this](int x, int y) { logic_->onPlotHover(x, y); },
                                 [this] { logic_->onPlotLeave(); }),
                 [this](int id) { onButtonClicked(id); }) {

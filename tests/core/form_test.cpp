@@ -312,12 +312,15 @@ TEST_F(Window, SampleBufferFillsStoreAndPlotAndRepaints) {
   ASSERT_EQ(logic.graph.points, 10);
   EXPECT_EQ(logic.graph.iEqPt[9].iX, 1289);
   EXPECT_EQ(logic.graph.iEqPt[0].iADC, 91);
-  // The plot's background rectangle alone is repainted.
-  EXPECT_EQ(form.invalidated, (std::vector<Rect>{logic.graph.rcBckgnd}));
+  // Where the traces changed is repainted, and nothing else.
+  ASSERT_GT(logic.graph.changedCount, 0);
+  EXPECT_EQ(form.invalidated,
+            std::vector<Rect>(logic.graph.changed, logic.graph.changed + logic.graph.changedCount));
 
+  const std::size_t repaints = form.invalidated.size();
   logic.onPosted({MSG_MEAS_HT, 0, 0});
   EXPECT_EQ(logic.store.numMeasPoints, 10u);
-  EXPECT_EQ(form.invalidated.size(), 1u);
+  EXPECT_EQ(form.invalidated.size(), repaints);
 }
 
 TEST_F(Window, NotificationsAreShownCutTo255AndFreed) {

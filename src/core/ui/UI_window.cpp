@@ -170,9 +170,9 @@ long MainWindowLogic::onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t
         const auto* buffer = reinterpret_cast<const MeasData*>(wParam);
         store.UiStoMeasData(buffer);
         graph.LoadData(store.fltMeasData, store.numMeasPoints);
-        // Only the plot changes; it paints all of its background rectangle,
-        // so repainting that alone leaves the pixels of a whole-window repaint.
-        form_.InvalidateRect(graph.rcBckgnd);
+        // Only the traces change: repainting where they were and are leaves
+        // the pixels of a whole-window repaint.
+        for (int i = 0; i < graph.changedCount; ++i) form_.InvalidateRect(graph.changed[i]);
         panel_.samplesArrived(buffer, store);
       }
       break;
