@@ -39,23 +39,18 @@ _kestrion_cli() {
       COMPREPLY=($(compgen -P filter= -W "0 1 2 3" -- "${cur#filter=}"))
       return ;;
     -*)
-      COMPREPLY=($(compgen -W "--port --device --timeout --json --export --tvz --replace \
-        --plot --out --samples --max-overshoot --iterations --tc --apply --help --version" \
+      COMPREPLY=($(compgen -W "--port --device --timeout --json --export --tvz --plot \
+        --replace --samples --max-overshoot --iterations --tc --apply --out --help --version" \
         -- "$cur"))
       return ;;
   esac
-  local word in_set= files=
+  local word in_set=
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
     case $word in
       set) in_set=1 ;;
-      load|measure|ports|tune) in_set= ;;
-      analyze|plot) files=1 ;;
+      load|measure|tune|analyze|plot|ports) in_set= ;;
     esac
   done
-  if [ -n "$files" ]; then
-    COMPREPLY=($(compgen -f -- "$cur"))
-    return
-  fi
   local words="load set measure tune analyze plot ports"
   [ -n "$in_set" ] && words+=" W= Tvz= K= Ti= Td= N= Beta= Awindup= Hyst= type= filter="
   COMPREPLY=($(compgen -W "$words" -- "$cur"))
