@@ -25,7 +25,8 @@ class PosixCommStack {
   int UiCreateThread();
   // Posts WM_DESTROY to the thread and waits until it has ended.
   void UiEndThread();
-  // The channel that requests go through (SendMessage2cm posts here).
+  // The channel that requests go through (postOpenPort and the other
+  // request builders of messages.h post here).
   MessageChannel& toComm();
 
  private:

@@ -1,6 +1,7 @@
 // The status line's texts and the waiting clock behind them.
 #include "status_line.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace kestrion {
@@ -55,6 +56,30 @@ std::string missingText(const std::vector<unsigned>& missing) {
     text += std::to_string(missing[i]);
   }
   return text + " missing)";
+}
+
+// Why a file could not be written, in the user's terms.
+const char* fileErrorText(int systemError) {
+  switch (systemError) {
+    case ENOENT:
+    case ENOTDIR:
+      return "no such folder";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case ENOSPC:
+      return "the disk is full";
+    case EROFS:
+      return "the file system is read-only";
+    case ENAMETOOLONG:
+      return "the name is too long";
+    case EISDIR:
+      return "that is a folder";
+    case EFBIG:
+      return "the file would be too large";
+    default:
+      return "the file could not be written";
+  }
 }
 
 }  // namespace
@@ -219,8 +244,8 @@ void StatusLine::exported(unsigned samples, const char* path) {
   set("Exported " + std::to_string(samples) + " samples to " + path);
 }
 
-void StatusLine::exportFailed(const char* path, const char* reason) {
-  set("Export to " + std::string(path) + " failed: " + reason);
+void StatusLine::exportFailed(const char* path, int systemError) {
+  set("Export to " + std::string(path) + " failed: " + fileErrorText(systemError));
 }
 
 }  // namespace kestrion
