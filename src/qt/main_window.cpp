@@ -22,28 +22,33 @@ constexpr int kPanelTickMs = 250;
 // The client area: paints through the window logic's plot. The plot covers
 // its rectangle, so the toolkit is told the area paints opaquely and does not
 // fill the window's background under the plot first; the area itself fills
-// the rest of what is repainted with that background.
+// the rest of what is repainted with that background. A repaint that misses
+// all the plot can touch (a control's, beside it) leaves the plot out.
 class ClientArea final : public QWidget {
  public:
-  ClientArea(std::function<void(Canvas&)> paint, std::function<Rect()> opaque)
-      : paint_(std::move(paint)), opaque_(std::move(opaque)) {
+  ClientArea(std::function<void(Canvas&)> paint, std::function<const Graph&()> graph)
+      : paint_(std::move(paint)), graph_(std::move(graph)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
   }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
-    const Rect r = opaque_();
-    const QRegion background =
-        event->region().subtracted(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+    const Graph& graph = graph_();
+    const QRegion background = event->region().subtracted(qRect(graph.rcBckgnd));
     for (const QRect& part : background) painter.fillRect(part, palette().window());
+    if (!event->region().intersects(qRect(graph.drawn))) return;
     QPainterCanvas canvas(painter, &event->region());
     paint_(canvas);
   }
 
  private:
+  static QRect qRect(const Rect& r) {
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  }
+
   std::function<void(Canvas&)> paint_;
-  std::function<Rect()> opaque_;
+  std::function<const Graph&()> graph_;
 };
 
 }  // namespace
@@ -55,7 +60,7 @@ MainWindow::MainWindow()
       }),
       comm_(toUi_),
       controls_(*new ClientArea([this](Canvas& c) { logic_->graph.GraphOnPaint(c); },
-                                [this] { return logic_->graph.rcBckgnd; }),
+                                [this]() -> const Graph& { return logic_->graph; }),
                 [this](int id) { onButtonClicked(id); }) {
   setWindowTitle(QString::fromUtf8(kWindowTitle));
   setCentralWidget(&controls_.client());
