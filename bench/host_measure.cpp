@@ -86,14 +86,6 @@ ThreadUse threadUse(const std::string& name) {
   return use;
 }
 
-bool postOpen(MessageChannel& toComm, const char* name) {
-  char* block = static_cast<char*>(std::calloc(8, 1));
-  if (block == nullptr) return false;
-  std::strncpy(block, name, 7);
-  return postOrRelease(toComm, Direction::ToComm, MSG_OPEN_PORT, 0,
-                       reinterpret_cast<uintptr_t>(block)) == 0;
-}
-
 // kestrion-board in a child process, with its alias in a private folder of
 // its own.
 class BoardProcess {
@@ -166,10 +158,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const double cpuBefore = cpuSeconds();
   const ThreadUse commBefore = threadUse(kCommThreadName);
-  const auto requestSamples = [&stack] {
-    return postOrRelease(stack.toComm(), Direction::ToComm, MSG_MEAS_HT, 0, kSamples) == 0;
-  };
-  if (!postOpen(stack.toComm(), portName.c_str())) {
+  if (!postOpenPort(stack.toComm(), portName.c_str())) {
     std::fprintf(stderr, "host_measure: the communication thread takes no requests\n");
     return 1;
   }
@@ -181,7 +170,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (m.id == MSG_PORT_OPENED) {
-      if (!requestSamples()) {
+      if (!postMeasure(stack.toComm(), kSamples)) {
         std::fprintf(stderr, "host_measure: the communication thread takes no requests\n");
         return 1;
       }

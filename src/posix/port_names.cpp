@@ -1,6 +1,7 @@
 // Mapping of typed port names to devices, and the per-user alias folder.
 #include "port_names.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,14 @@ namespace kestrion {
 namespace {
 
 constexpr size_t NAME_CHARS = 7;
+// Aliases of one kind are numbered 0 to 99.
+constexpr int kMaxAliases = 100;
+
+std::string linkTarget(const std::string& link) {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
+  return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
+}
 
 bool allDigits(const std::string& s) {
   if (s.empty() || s.size() > 3) return false;
@@ -83,20 +92,27 @@ std::string devicePathFor(const char* typedName, const std::string& aliasFolder)
   return alias;
 }
 
-std::string createBoardAlias(const std::string& folder, const std::string& target) {
-  if (!prepareAliasFolder(folder)) return {};
-  for (int i = 0; i < 100; ++i) {
-    const std::string name = "BRD" + std::to_string(i);
+AliasLink linkFirstFreeName(const std::string& folder, const std::string& prefix,
+                            const std::string& target, bool reuseSame) {
+  for (int i = 0; i < kMaxAliases; ++i) {
+    const std::string name = prefix + std::to_string(i);
     const std::string path = folder + "/" + name;
-    if (symlink(target.c_str(), path.c_str()) == 0) return name;
+    if (symlink(target.c_str(), path.c_str()) == 0) return {name, true};
     if (errno != EEXIST) return {};
-    // A link left by a board that did not end cleanly points nowhere: reuse it.
+    if (reuseSame && linkTarget(path) == target) return {name, false};
+    // A link left by a program that did not end cleanly points nowhere:
+    // reuse it.
     struct stat st;
     if (stat(path.c_str(), &st) != 0 && unlink(path.c_str()) == 0 &&
         symlink(target.c_str(), path.c_str()) == 0)
-      return name;
+      return {name, true};
   }
   return {};
+}
+
+std::string createBoardAlias(const std::string& folder, const std::string& target) {
+  if (!prepareAliasFolder(folder)) return {};
+  return linkFirstFreeName(folder, "BRD", target, false).name;
 }
 
 void removeAlias(const std::string& folder, const std::string& name) {

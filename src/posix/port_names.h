@@ -33,8 +33,20 @@ bool prepareAliasFolder(const std::string& folder);
 // empty when the name is refused or names an alias that does not exist.
 std::string devicePathFor(const char* typedName, const std::string& aliasFolder);
 
-// Links the first free name of BRD0..BRD99 in `folder` to `target`; returns
-// the name, or empty when none could be made.
+struct AliasLink {
+  std::string name;   // empty when no name could be had
+  bool made = false;  // linked by this call: the caller removes it when done
+};
+
+// Links the first free name of <prefix>0..<prefix>99 in `folder` to
+// `target`. A name whose link points nowhere (left by a program that did not
+// end cleanly) is free; with `reuseSame`, a link that already points at
+// `target` serves as it is.
+AliasLink linkFirstFreeName(const std::string& folder, const std::string& prefix,
+                            const std::string& target, bool reuseSame);
+
+// Links the first free name of BRD0..BRD99 in `folder` (made private) to
+// `target`; returns the name, or empty when none could be made.
 std::string createBoardAlias(const std::string& folder, const std::string& target);
 
 // Removes the alias `name` from `folder` if it is still a symlink.

@@ -59,7 +59,7 @@ class Window : public ::testing::Test {
  protected:
   regSettings_float readForm() {
     regSettings_float s{};
-    logic.UiGetEDITboxes(&s);
+    UiGetEDITboxes(form, &s);
     return s;
   }
   float readW(const std::string& text) {
@@ -138,7 +138,7 @@ TEST_F(Window, ShowingARecordPrintsGAndMapsTypeAndFilter) {
   s.iTi = 1.0f / 3;
   s.iRegul = 2;
   s.iFltr = 2.9f;
-  logic.UiSetEDITboxes(&s);
+  UiSetEDITboxes(form, &s);
   EXPECT_EQ(form.texts[ID_W], "1.5");
   EXPECT_EQ(form.texts[ID_TVZ], "0.0001");
   EXPECT_EQ(form.texts[ID_K], "1e+06");
@@ -155,17 +155,17 @@ TEST_F(Window, ShowingARecordPrintsGAndMapsTypeAndFilter) {
   for (Case c : {Case{1, ID_PSD}, Case{3, ID_ONOFF}, Case{4, ID_ONOFF}, Case{127, ID_ONOFF},
                  Case{0, 0}, Case{-1, 0}}) {
     s.iRegul = c.regul;
-    logic.UiSetEDITboxes(&s);
+    UiSetEDITboxes(form, &s);
     for (int id : {ID_PSD, ID_BPSD, ID_ONOFF})
       EXPECT_EQ(form.checked[id], id == c.checkedId) << int(c.regul) << " " << id;
   }
   for (float fltr : {-1.0f, 4.0f, NAN}) {
     s.iFltr = fltr;
-    logic.UiSetEDITboxes(&s);
+    UiSetEDITboxes(form, &s);
     EXPECT_EQ(form.selection, -1) << fltr;
   }
   s.iFltr = -0.5f;  // toward zero: the first entry
-  logic.UiSetEDITboxes(&s);
+  UiSetEDITboxes(form, &s);
   EXPECT_EQ(form.selection, 0);
 }
 
@@ -175,7 +175,7 @@ TEST_F(Window, FormDoesNotFollowADecimalCommaLocale) {
   EXPECT_EQ(readW("2,25"), 2.25f);
   regSettings_float s{};
   s.iW = 0.75f;
-  logic.UiSetEDITboxes(&s);
+  UiSetEDITboxes(form, &s);
   EXPECT_EQ(form.texts[ID_W], "0.75");
 }
 
@@ -233,6 +233,24 @@ TEST_F(Window, LoadPostsNoPayloadAndOtherIdentifiersPostNothing) {
   EXPECT_EQ(channel.posted.size(), 1u);
 }
 
+TEST_F(Window, EveryClickWakesTheThreadAfterItsCommand) {
+  logic.buttonClicked(ID_LOAD_REGULATOR);
+  logic.buttonClicked(ID_PSD);  // posts nothing of its own
+  std::vector<unsigned> ids;
+  for (const Message& m : channel.posted) ids.push_back(m.id);
+  EXPECT_EQ(ids, (std::vector<unsigned>{MSG_REG_GET, MSG_WAKE, MSG_WAKE}));
+}
+
+TEST_F(Window, ClosingReleasesThePlot) {
+  auto* block = static_cast<MeasData*>(std::calloc(MEAS_BUFF_LEN, sizeof(MeasData)));
+  for (int i = 0; i < 3; ++i) block[i].iReceived = true;
+  logic.onPosted({MSG_MEAS_HT, reinterpret_cast<uintptr_t>(block), 0});
+  ASSERT_EQ(logic.graph.points, 3);
+  logic.windowClosing();
+  EXPECT_EQ(logic.graph.points, 0);
+  EXPECT_EQ(logic.graph.iEqPt, nullptr);
+}
+
 TEST_F(Window, RefusedPostsFreeTheirPayloads) {
   // The sanitizer run reports the blocks if they leak.
   channel.refuse = true;
@@ -261,10 +279,10 @@ TEST_F(Window, FileNamesKeepUpTo259Characters) {
   char name[kMaxFileName + 1];
   const std::string longest(kMaxFileName, 'a');
   form.texts[ID_FILE_NAME] = longest;
-  logic.UiGetEDITfileBox(name);
+  UiGetEDITfileBox(form, name);
   EXPECT_EQ(std::string(name), longest);
   form.texts[ID_FILE_NAME] = longest + "bcd";
-  logic.UiGetEDITfileBox(name);
+  UiGetEDITfileBox(form, name);
   EXPECT_EQ(std::string(name), longest);
 }
 

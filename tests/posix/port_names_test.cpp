@@ -79,6 +79,19 @@ TEST_F(AliasFolder, AStaleAliasOfABoardThatDiedIsReused) {
   EXPECT_EQ(fs::read_symlink(folder + "/BRD0"), "/dev/null");
 }
 
+TEST_F(AliasFolder, ALinkToTheSameTargetServesAgainOnlyWhenAsked) {
+  ASSERT_TRUE(prepareAliasFolder(folder));
+  const AliasLink first = linkFirstFreeName(folder, "DEV", "/dev/null", true);
+  EXPECT_EQ(first.name, "DEV0");
+  EXPECT_TRUE(first.made);
+  const AliasLink again = linkFirstFreeName(folder, "DEV", "/dev/null", true);
+  EXPECT_EQ(again.name, "DEV0");
+  EXPECT_FALSE(again.made) << "not ours to remove";
+  const AliasLink fresh = linkFirstFreeName(folder, "DEV", "/dev/null", false);
+  EXPECT_EQ(fresh.name, "DEV1");
+  EXPECT_TRUE(fresh.made);
+}
+
 TEST_F(AliasFolder, AliasesInAFolderOthersMayEnterAreNotBelieved) {
   ASSERT_EQ(createBoardAlias(folder, "/dev/null"), "BRD0");
   ASSERT_EQ(chmod(folder.c_str(), 0755), 0);

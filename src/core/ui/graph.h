@@ -10,19 +10,13 @@
 
 #include "layer2.h"
 #include "plot_layers.h"
+#include "rect.h"
 
 namespace kestrion {
 
 struct Rgb {
   uint8_t r, g, b;
   bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-struct Rect {
-  int left, top, right, bottom;
-  bool operator==(const Rect& o) const {
-    return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
-  }
 };
 
 enum class PenStyle : uint8_t { Solid, Dashed };
