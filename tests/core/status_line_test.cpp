@@ -181,7 +181,7 @@ TEST_F(Status, AtTheEndEverySampleNotReceivedIsMissing) {
   samples({0, 1, 2, 5, 6});
   EXPECT_EQ(status(), "Measurement: 5 of 10 samples (samples 3 and 4 missing)");
   idle(0x60);
-  EXPECT_EQ(status(), "Measurement: 5 of 10 samples (5 missing, the first 3)");
+  EXPECT_EQ(status(), "Measurement: 5 of 10 samples (5 missing, the first is sample 3)");
 }
 
 TEST_F(Status, AllSamplesInCompleteTheMeasurementWithoutItsEndMarker) {
@@ -203,8 +203,9 @@ TEST_F(Status, AStreamThatStopsSaysWhatArrivedAndForHowLongNothingCame) {
   at(5'800);
   EXPECT_EQ(status(), "Waiting for the board: 5 s");
   at(6'000);
-  EXPECT_EQ(status(),
-            "Measurement: 8 of 20 samples (12 missing, the first 8); nothing more for 5 s");
+  EXPECT_EQ(
+      status(),
+      "Measurement: 8 of 20 samples (12 missing, the first is sample 8); nothing more for 5 s");
 }
 
 TEST_F(Status, TheSamplesBoxOutsideOneTo256IsTold) {
@@ -313,9 +314,10 @@ TEST_F(Status, APortLostMidMeasurementKeepsWhatArrivedAsARun) {
   measure("40");
   samples(range(0, 30));
   notice(static_cast<uintptr_t>(Notice::PortLost), "COM port connection lost.\n");
-  EXPECT_EQ(status(),
-            "Measurement: 30 of 40 samples (10 missing, the first 30); BRD0: connection lost; "
-            "No port open");
+  EXPECT_EQ(
+      status(),
+      "Measurement: 30 of 40 samples (10 missing, the first is sample 30); BRD0: connection lost; "
+      "No port open");
   ASSERT_EQ(logic.panel().runs().runs().size(), 1u);
   EXPECT_EQ(logic.panel().runs().runs().front().samples.size(), 30u);
 }

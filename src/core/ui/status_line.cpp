@@ -12,7 +12,8 @@ namespace {
 // worth saying, five are a fault to act on.
 constexpr uint64_t kWaitShownMs = 1000;
 constexpr uint64_t kNoAnswerMs = 5000;
-// Ids named one by one in the measurement line; beyond, only the first.
+// Ids named one by one in the measurement line; beyond, only the first,
+// said as a sample so that "the first 10" is not read as samples 0 to 9.
 constexpr std::size_t kMissingNamed = 3;
 
 const char* reasonText(OpenError why) {
@@ -48,7 +49,7 @@ std::string missingText(const std::vector<unsigned>& missing) {
   if (missing.empty()) return {};
   if (missing.size() == 1) return " (sample " + std::to_string(missing[0]) + " missing)";
   if (missing.size() > kMissingNamed)
-    return " (" + std::to_string(missing.size()) + " missing, the first " +
+    return " (" + std::to_string(missing.size()) + " missing, the first is sample " +
            std::to_string(missing[0]) + ")";
   std::string text = " (samples ";
   for (std::size_t i = 0; i < missing.size(); ++i) {
