@@ -38,6 +38,7 @@ class NoBox : public MessageBoxView {
 class NoFiles : public ExportFiles {
  public:
   std::FILE* createTemporaryBeside(const char*, char*, std::size_t) override { return nullptr; }
+  bool isWrittenInPlace(const char*) override { return false; }
   bool commit(std::FILE*) override { return false; }
   bool replace(const char*, const char*) override { return false; }
 };

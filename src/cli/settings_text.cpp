@@ -82,6 +82,7 @@ struct Unconnected : MessageChannel, MessageBoxView, ExportFiles {
   bool post(const Message&) override { return false; }
   void show(const char*, const char*) override {}
   std::FILE* createTemporaryBeside(const char*, char*, std::size_t) override { return nullptr; }
+  bool isWrittenInPlace(const char*) override { return false; }
   bool commit(std::FILE*) override { return false; }
   bool replace(const char*, const char*) override { return false; }
 };

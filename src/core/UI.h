@@ -58,17 +58,21 @@ class MessageBoxView {
 // replacing the target with it.
 class ExportFiles {
  public:
-  // Creates and opens a new file in the folder of `target`; returns its
-  // stdio stream (binary) and its name in `tmpName`, or null when none can be
-  // made there or the target must be written in place (it exists and is not
-  // a regular file this process may write).
+  // Creates and opens a new file in the folder of the file `target` stands
+  // for (a link is followed to its file); returns its stdio stream (binary)
+  // and its name in `tmpName`, or null when none can be made there or the
+  // target is no regular file this process may write.
   virtual std::FILE* createTemporaryBeside(const char* target, char* tmpName,
                                            std::size_t tmpNameSize) = 0;
+  // Asked when no temporary could be made: true when `target` is written in
+  // place because it has no previous content to keep (it exists and is no
+  // regular file nor folder: a device, a FIFO).
+  virtual bool isWrittenInPlace(const char* target) = 0;
   // Flushes `file` (the open temporary) and has the system put it on the
   // device, so that the replace cannot leave an empty or partial file after
   // a crash; true on success.
   virtual bool commit(std::FILE* file) = 0;
-  // Replaces `target` by `tmp`; true on success.
+  // Replaces the file `target` stands for by `tmp`; true on success.
   virtual bool replace(const char* tmp, const char* target) = 0;
 
  protected:
@@ -94,9 +98,9 @@ class MeasurementStore {
   // Writes the store to `aFileName`: the header lines, then one line a sample,
   // every line ending in CR LF. Goes through a temporary file beside the
   // target, moved over it once everything is written and committed; where no
-  // temporary can be made, writes the target in place. False when the file
-  // could not be written: the temporary is gone and, on the temporary route,
-  // the previous file is as it was.
+  // temporary can be made, writes in place only a target that has no content
+  // to keep (a device). False when the file could not be written: the
+  // temporary is gone and the previous file is as it was.
   bool doExportDataFile(const char* aFileName, ExportFiles& files);
 
   floatMeasData* fltMeasData = nullptr;

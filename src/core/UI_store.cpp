@@ -90,8 +90,10 @@ bool MeasurementStore::doExportDataFile(const char* aFileName, ExportFiles& file
     std::remove(tmpName);
     return false;
   }
-  // No temporary beside the target (a read-only folder may still hold a
-  // writable file): write in place, binary so that CR LF stays as it is.
+  // Writing in place empties the file first, and a failure half-way would
+  // leave a wreck of it: only a device or the like, with nothing to lose, is
+  // written so. Binary, so that CR LF stays as it is.
+  if (!files.isWrittenInPlace(aFileName)) return false;
   std::FILE* file = std::fopen(aFileName, "wb");
   return file != nullptr && writeAndClose(file, text, nullptr);
 }

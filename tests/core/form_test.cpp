@@ -50,6 +50,7 @@ struct FakeFiles : ExportFiles {
     targets.push_back(target);
     return nullptr;
   }
+  bool isWrittenInPlace(const char*) override { return true; }
   bool commit(std::FILE*) override { return false; }
   bool replace(const char*, const char*) override { return false; }
   std::vector<std::string> targets;
