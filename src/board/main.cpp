@@ -12,6 +12,7 @@
 #include <string>
 
 #include "faults.h"
+#include "kestrion_version.h"
 #include "port_names.h"
 #include "pty_board.h"
 
@@ -27,7 +28,10 @@ void usage(FILE* out) {
   std::fprintf(out,
                "usage: kestrion-board [--fault NAME] [--nth N] [--noise-bytes N]\n"
                "                      [--stray-ms N] [--time-scale X] [--alias-dir DIR]\n"
-               "                      [--log-rx FILE]\n"
+               "                      [--log-rx FILE] [--help] [--version]\n"
+               "The emulated regulator board on a pseudo-terminal. The first line printed is\n"
+               "the pty's device and the port name to type in Kestrion (BRD0, BRD1, ...).\n"
+               "It runs until Ctrl-C, SIGTERM or SIGHUP and then removes the name.\n"
                "faults: none silent drop corrupt noise stray ack-id ack-cmd no-end cut\n"
                "  --nth N        the frame (or acknowledgement, or sample) a one-off fault hits\n"
                "  --time-scale X run the board X times faster than real time\n"
@@ -56,6 +60,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       usage(stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("kestrion-board %s\n", KESTRION_VERSION);
       return 0;
     }
     if (i + 1 >= argc) {

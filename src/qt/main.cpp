@@ -1,12 +1,39 @@
 // kestrion: the desktop program. Opens the main window, starts the
 // communication thread, runs the event loop until the window is closed, ends
 // the thread, and exits with 0.
+//
+// --help and --version are answered before the toolkit starts, so they work
+// without a display. The toolkit then takes its own options (-platform,
+// -display, -style, ...); anything left over is refused.
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
 
+#include "kestrion_version.h"
 #include "main_window.h"
 
 namespace {
+
+void usage(FILE* out) {
+  std::fputs(
+      "usage: kestrion [--help] [--version] [toolkit options]\n"
+      "The regulator window: type a port name (SIM for the built-in emulated board,\n"
+      "USB0, ACM0, S0, COM1, or the BRDn name kestrion-board prints) and press Open Port.\n"
+      "  -h, --help     show this help and exit\n"
+      "  --version      show the version and exit\n"
+      "Toolkit options are Qt's, e.g. -platform offscreen, -display :1.\n"
+      "Without a display, use kestrion-cli.\n",
+      out);
+}
+
+// True when argv holds `option` before any "--".
+bool hasOption(int argc, char** argv, const char* option) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) return false;
+    if (std::strcmp(argv[i], option) == 0) return true;
+  }
+  return false;
+}
 
 // Qt aborts when it cannot reach a display; say so plainly instead.
 bool displayConfigured() {
@@ -18,6 +45,14 @@ bool displayConfigured() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (hasOption(argc, argv, "--help") || hasOption(argc, argv, "-h")) {
+    usage(stdout);
+    return 0;
+  }
+  if (hasOption(argc, argv, "--version")) {
+    std::printf("kestrion %s\n", KESTRION_VERSION);
+    return 0;
+  }
   if (!displayConfigured()) {
     std::fprintf(stderr,
                  "kestrion: no display to open the window on (neither DISPLAY nor "
@@ -26,6 +61,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
+  const QStringList rest = QApplication::arguments().mid(1);
+  if (!rest.isEmpty()) {
+    std::fprintf(stderr, "kestrion: unknown argument %s\n", qPrintable(rest.first()));
+    usage(stderr);
+    return 2;
+  }
   // Notification boxes are windows of their own: the program ends with the
   // main window, not with the last box.
   app.setQuitOnLastWindowClosed(false);

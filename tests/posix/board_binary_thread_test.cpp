@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "kestrion_version.h"
 #include "stack_fixture.h"
 
 extern char** environ;
@@ -101,6 +102,16 @@ TEST_F(BoardProgram, RefusesAnUnknownFault) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   pid = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+}
+
+TEST_F(BoardProgram, PrintsTheProjectVersionAndMakesNoAlias) {
+  spawn({"--version"});
+  EXPECT_EQ(readLine(out, 10000), "kestrion-board " KESTRION_VERSION);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  pid = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(std::filesystem::exists(aliasFolder + "/BRD0"));
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 """The built kestrion program as a user starts and ends it, on a virtual X
 display: the window opens at 1366 x 768 with its title, takes a port name,
 and closing it through the window manager's protocol (WM_DELETE_WINDOW) ends
-the program with exit code 0. Without any display it says so and exits 1.
+the program with exit code 0. Without any display it says so and exits 1,
+and still answers --help and --version.
 
-usage: program_test.py KESTRION_BINARY   (run under xvfb-run)
+usage: program_test.py KESTRION_BINARY VERSION   (run under xvfb-run)
 """
 import ctypes
 import os
@@ -14,6 +15,7 @@ import tempfile
 import time
 
 BINARY = os.path.abspath(sys.argv[1])
+VERSION = sys.argv[2]
 TITLE = "Regulator settings Kestrion"
 
 
@@ -92,12 +94,27 @@ def check_without_display_says_so():
     result = subprocess.run([BINARY], env=env, capture_output=True, text=True, timeout=30)
     assert result.returncode == 1, result
     assert "no display" in result.stderr, result.stderr
+    result = subprocess.run([BINARY, "--version"], env=env, capture_output=True, text=True,
+                            timeout=30)
+    assert (result.returncode, result.stdout) == (0, f"kestrion {VERSION}\n"), result
+    result = subprocess.run([BINARY, "--help"], env=env, capture_output=True, text=True,
+                            timeout=30)
+    assert result.returncode == 0 and result.stdout.startswith("usage: kestrion"), result
+
+
+def check_refuses_an_unknown_argument():
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    result = subprocess.run([BINARY, "--frobnicate"], env=env, capture_output=True, text=True,
+                            timeout=30)
+    assert result.returncode == 2, result
+    assert "unknown argument --frobnicate" in result.stderr, result.stderr
 
 
 def main():
     with tempfile.TemporaryDirectory() as runtime:  # made 0700
         check_closes_with_exit_code_0(runtime)
     check_without_display_says_so()
+    check_refuses_an_unknown_argument()
     print("ok")
 
 

@@ -1,0 +1,64 @@
+// The runs of a session: each completed measurement with the settings in
+// force when it was taken, when it was taken, and its step metrics, so that
+// runs can be compared and overlaid.
+//
+// The last kRunHistoryCapacity runs are kept; adding one more drops the
+// oldest. Every run gets a number, 1 for the first of the history and one
+// more for each after it; numbers are never reused, not even after remove()
+// or clear(), so a number names the same run for as long as it is kept.
+//
+// Contract:
+// - Errors: none; lookups by a number no run has return null or false.
+// - Time: the caller gives the time a run was taken as a value; nothing here
+//   reads a clock.
+// - Threading: no lock; one thread at a time (the window's UI thread).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "layer3.h"
+#include "step_analysis.h"
+
+namespace kestrion {
+
+constexpr std::size_t kRunHistoryCapacity = 8;
+
+struct Run {
+  unsigned number = 0;
+  std::vector<StepSample> samples;
+  // The set last sent or loaded before the run; nullopt when unknown.
+  std::optional<regSettings_float> settings;
+  std::int64_t takenAtMs = 0;  // as given by the caller, e.g. ms since 1970 UTC
+  StepMetrics metrics;
+  bool shown = true;  // drawn in the overlay
+};
+
+class RunHistory {
+ public:
+  // Adds a completed measurement of `requested` samples and returns its run
+  // number. The metrics are computed here, with T the period the board runs
+  // at for the settings (boardSamplingPeriod; times in samples when the
+  // settings are unknown).
+  unsigned add(std::vector<StepSample> samples, unsigned requested,
+               std::optional<regSettings_float> settings, std::int64_t takenAtMs);
+
+  // Oldest first.
+  const std::deque<Run>& runs() const { return runs_; }
+  const Run* find(unsigned number) const;
+  const Run* latest() const { return runs_.empty() ? nullptr : &runs_.back(); }
+
+  // False when no run has that number.
+  bool setShown(unsigned number, bool shown);
+  bool remove(unsigned number);
+  void clear() { runs_.clear(); }
+
+ private:
+  std::deque<Run> runs_;
+  unsigned nextNumber_ = 1;
+};
+
+}  // namespace kestrion
