@@ -41,6 +41,26 @@ bool holdModemLinesOff(int fd) {
   return ioctl(fd, TIOCMBIC, &lines) == 0 || errno == ENOTTY || errno == EINVAL;
 }
 
+// Frames that RS232Write reported as written may still wait in the output
+// queue: they get as long to go out as a write of that many bytes may take.
+// Only what a stalled line still holds then (or a queue that cannot be
+// measured) is dropped, since it would hold close() up.
+void letOutputDrain(int fd) {
+  int queued = 0;
+  if (ioctl(fd, TIOCOUTQ, &queued) != 0) queued = -1;
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::milliseconds(TermiosPort::WRITE_MS_PER_BYTE * std::max(queued, 0) +
+                                TermiosPort::WRITE_CONSTANT_MS);
+  while (queued > 0) {
+    const int left = msUntil(deadline);
+    if (left == 0) break;
+    poll(nullptr, 0, std::min(left, TermiosPort::WRITE_MS_PER_BYTE));
+    if (ioctl(fd, TIOCOUTQ, &queued) != 0) queued = -1;
+  }
+  if (queued != 0) tcflush(fd, TCOFLUSH);
+}
+
 }  // namespace
 
 TermiosPort::TermiosPort(std::string aliasFolder) : aliasFolder_(std::move(aliasFolder)) {}
@@ -92,8 +112,7 @@ int TermiosPort::RS232SetRateTimeouts() {
 
 void TermiosPort::RS232Close() {
   if (fd_ >= 0) {
-    // Unsent output would hold close() up on a stalled line.
-    tcflush(fd_, TCOFLUSH);
+    letOutputDrain(fd_);
     // The exclusive mode belongs to the tty, not to this descriptor: it
     // outlives the close while anyone else (a pty's board) keeps the tty
     // open, and would refuse every later open but root's.

@@ -245,6 +245,29 @@ TEST_F(TermiosPortTest, CloseGivesTheTtyUpForEveryone) {
   EXPECT_EQ(ttyExclusive(pty.slavePath), 0);
 }
 
+TEST_F(TermiosPortTest, CloseLetsAWrittenFrameGoOutInsteadOfDroppingIt) {
+  // In packet mode the master hears of every flush of the output queue: a
+  // flush at close would drop a frame RS232Write had reported as written
+  // while a real line was still sending it.
+  open();
+  int on = 1;
+  ASSERT_EQ(ioctl(pty.master, TIOCPKT, &on), 0);
+  const Bytes frame{0xAA, 0xAA, 0xAA, 0x00, 0x60, 0x60, 0x60, 0x55};
+  ASSERT_EQ(port.RS232Write(frame.data(), frame.size()), 0);
+  port.RS232Close();
+  Bytes data;
+  bool flushed = false;
+  uint8_t packet[64];
+  for (ssize_t n; (n = read(pty.master, packet, sizeof packet)) > 0;) {
+    if (packet[0] == TIOCPKT_DATA)
+      data.insert(data.end(), packet + 1, packet + n);
+    else
+      flushed = flushed || (packet[0] & TIOCPKT_FLUSHWRITE) != 0;
+  }
+  EXPECT_EQ(data, frame);
+  EXPECT_FALSE(flushed);
+}
+
 TEST_F(TermiosPortTest, ADeviceThatIsNoTtyGivesTheGetNoticeAndStaysClosed) {
   removeAlias(pty.folder, pty.alias);
   ASSERT_EQ(createBoardAlias(pty.folder, "/dev/null"), "BRD0");
