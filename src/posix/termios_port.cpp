@@ -73,10 +73,13 @@ TermiosPort::~TermiosPort() {
 
 int TermiosPort::RS232Open(const char* aName) {
   if (RS232CheckInit() == 0) return 1;
-  const std::string path = devicePathFor(aName, aliasFolder_);
+  // A stale board alias is refused before anything is opened: its pty's
+  // number may belong to another program's terminal by now.
+  const std::string path = devicePathFor(aName, aliasFolder_, &openProblem_);
   if (path.empty()) return 1;
   fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) return 1;
+  if (!isatty(fd_)) openProblem_ = PortProblem::NotASerialDevice;
   // TIOCEXCL keeps other users out (root excepted); the lock also keeps out
   // a second open by root or by this same program.
   if (flock(fd_, LOCK_EX | LOCK_NB) != 0 || RS232SetRateTimeouts() != 0 ||

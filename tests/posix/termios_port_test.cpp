@@ -269,11 +269,12 @@ TEST_F(TermiosPortTest, CloseLetsAWrittenFrameGoOutInsteadOfDroppingIt) {
 }
 
 TEST_F(TermiosPortTest, ADeviceThatIsNoTtyGivesTheGetNoticeAndStaysClosed) {
-  removeAlias(pty.folder, pty.alias);
-  ASSERT_EQ(createBoardAlias(pty.folder, "/dev/null"), "BRD0");
+  ASSERT_TRUE(pty.board.create(pty.folder, "/dev/null"));
+  ASSERT_EQ(pty.board.name(), "BRD0");
   EXPECT_EQ(port.RS232Open("BRD0"), 1);
   EXPECT_EQ(host.notices, std::vector<std::string>{"Can't get COM port DCB structure\n"});
   EXPECT_EQ(port.RS232CheckInit(), 1);
+  EXPECT_EQ(port.openProblem(), PortProblem::NotASerialDevice);
 }
 
 TEST_F(TermiosPortTest, AWriteOnAStalledLineEndsWithinItsBound) {

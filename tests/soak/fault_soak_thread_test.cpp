@@ -129,7 +129,12 @@ class FaultSoak : public test::StackTest, public ::testing::WithParamInterface<S
       const auto closed = [&] { return window.box.shown.size() > told; };
       window.pumpUntil([&] { return window.readSince(mark) || closed(); }, milliseconds(2000));
       if (window.readSince(mark)) return;
-      if (closed() && window.box.shown.back() == TXT_PORT_CLOSED) window.box.shown.pop_back();
+      if (closed() && window.box.shown.back() == TXT_PORT_CLOSED) {
+        window.box.shown.pop_back();
+        // The thread's pass goes on while clicks keep coming; a click at
+        // once would meet the closed port again. A user's hand is slower.
+        std::this_thread::sleep_for(milliseconds(20));
+      }
     }
     FAIL() << "the port did not open and serve";
   }
