@@ -34,17 +34,22 @@ void usage(FILE* out) {
                "It runs until Ctrl-C, SIGTERM or SIGHUP and then removes the name.\n"
                "faults: none silent drop corrupt noise stray ack-id ack-cmd no-end cut\n"
                "  --nth N        the frame (or acknowledgement, or sample) a one-off fault hits\n"
+               "  --noise-bytes N  stray bytes before every frame (fault noise; 0 to 5600)\n"
                "  --time-scale X run the board X times faster than real time\n"
                "  --alias-dir    where the port alias goes (default: %s)\n"
                "  --log-rx FILE  write every byte received from the host to FILE as it arrives\n",
                kestrion::defaultAliasFolder().c_str());
 }
 
-bool parseUnsigned(const char* text, unsigned* out) {
+// One second of the line's time: more noise before every frame would leave
+// no room for the frames (and each frame's noise is held in memory).
+constexpr unsigned long kMaxNoiseBytes = 5600;
+
+bool parseUnsigned(const char* text, unsigned* out, unsigned long most = 1000000000UL) {
   char* end = nullptr;
   errno = 0;
   const unsigned long v = std::strtoul(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || v > 1000000000UL) return false;
+  if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || v > most) return false;
   *out = static_cast<unsigned>(v);
   return true;
 }
@@ -77,7 +82,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--nth") {
       ok = parseUnsigned(value, &faults.nth) && faults.nth > 0;
     } else if (arg == "--noise-bytes") {
-      ok = parseUnsigned(value, &faults.noiseBytes);
+      ok = parseUnsigned(value, &faults.noiseBytes, kMaxNoiseBytes);
     } else if (arg == "--stray-ms") {
       ok = parseUnsigned(value, &faults.strayPeriodMs) && faults.strayPeriodMs > 0;
     } else if (arg == "--time-scale") {

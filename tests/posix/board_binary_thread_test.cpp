@@ -145,12 +145,35 @@ TEST_F(BoardProgram, AKilledBoardsNameOpensNoTerminalThatTookItsPty) {
   close(master);
 }
 
-TEST_F(BoardProgram, RefusesAnUnknownFault) {
-  spawn({"--fault", "sleepy"});
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  pid = -1;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+TEST_F(BoardProgram, RefusesBadOptionsBeforeItStarts) {
+  const std::vector<std::vector<std::string>> refused = {
+      {"--fault", "sleepy"},
+      // 10^9 stray bytes before every frame once ran out of memory.
+      {"--fault", "noise", "--noise-bytes", "1000000000"},
+      {"--noise-bytes", "5601"},
+      {"--noise-bytes", "-1"},
+  };
+  for (const auto& args : refused) {
+    spawn(args);
+    // A board that took the options would run, not end: give it a while.
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 100 && ended == 0; ++i) {
+      ended = waitpid(pid, &status, WNOHANG);
+      if (ended == 0) usleep(50000);
+    }
+    EXPECT_EQ(ended, pid) << args.back() << ": still running";
+    EXPECT_TRUE(ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == 2) << args.back();
+    if (ended != pid) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+    close(out);
+    out = -1;
+  }
+  spawn({"--fault", "noise", "--noise-bytes", "5600"});
+  EXPECT_EQ(readLine(out, 10000).substr(0, 5), "/dev/") << "the largest noise is taken";
 }
 
 TEST_F(BoardProgram, PrintsTheProjectVersionAndMakesNoAlias) {
