@@ -3,10 +3,14 @@
 
 #include <io.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "win_api.h"
+// After <windows.h>, which it needs.
+#include <winioctl.h>  // NOLINT
 
 namespace kestrion {
 
@@ -30,23 +34,78 @@ bool folderOf(const char* path, char* folder, std::size_t size) {
   return true;
 }
 
-// The path of the file `target` stands for: a symbolic link (a reparse
-// point) is followed to its file, anything else is `target` itself.
-bool fileBehind(const char* target, char* file, std::size_t size) {
-  const DWORD attributes = GetFileAttributesA(target);
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    if (std::strlen(target) + 1 > size) return false;
-    std::strcpy(file, target);
-    return true;
-  }
-  const HANDLE handle =
-      CreateFileA(target, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  const DWORD length =
-      GetFinalPathNameByHandleA(handle, file, static_cast<DWORD>(size), FILE_NAME_NORMALIZED);
+// As a symbolic link's reparse data holds its target (the public part of
+// the system's REPARSE_DATA_BUFFER).
+struct SymbolicLinkData {
+  ULONG tag;
+  USHORT dataLength;
+  USHORT reserved;
+  USHORT substituteOffset;
+  USHORT substituteLength;
+  USHORT printOffset;
+  USHORT printLength;
+  ULONG flags;
+  WCHAR path[1];
+};
+constexpr ULONG kRelativeLink = 1;  // SYMLINK_FLAG_RELATIVE
+constexpr int kMaxLinks = 31;       // as many as the system follows
+
+enum class Link { None, Followed, Unreadable };
+
+// When `path` is a symbolic link, replaces it by the path the link names.
+// Other reparse points (a placeholder of a cloud folder) stand for the file
+// itself.
+Link followLink(std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return Link::None;
+  const HANDLE handle = CreateFileA(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Link::Unreadable;
+  alignas(SymbolicLinkData) char buffer[MAXIMUM_REPARSE_DATA_BUFFER_SIZE];
+  DWORD got = 0;
+  const BOOL read = DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer,
+                                    sizeof buffer, &got, nullptr);
   CloseHandle(handle);
-  return length != 0 && length < size;
+  const auto* data = reinterpret_cast<const SymbolicLinkData*>(buffer);
+  if (!read || got < sizeof(SymbolicLinkData)) return Link::Unreadable;
+  if (data->tag != IO_REPARSE_TAG_SYMLINK) return Link::None;
+  const std::size_t room = got - offsetof(SymbolicLinkData, path);
+  if (static_cast<std::size_t>(data->printOffset) + data->printLength > room)
+    return Link::Unreadable;
+  char target[MAX_PATH];
+  const int length =
+      WideCharToMultiByte(CP_ACP, 0, data->path + data->printOffset / 2, data->printLength / 2,
+                          target, sizeof target, nullptr, nullptr);
+  if (length <= 0) return Link::Unreadable;
+  char folder[MAX_PATH];
+  if ((data->flags & kRelativeLink) && folderOf(path.c_str(), folder, sizeof folder) &&
+      path.find_first_of("\\/:") != std::string::npos)
+    path = std::string(folder) + std::string(target, static_cast<std::size_t>(length));
+  else
+    path.assign(target, static_cast<std::size_t>(length));
+  return Link::Followed;
+}
+
+// The path of the file `target` stands for: symbolic links followed to
+// their file; false on a loop or a link that cannot be read.
+bool fileBehind(const char* target, char* file, std::size_t size) {
+  std::string path = target;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    switch (followLink(path)) {
+      case Link::Followed:
+        continue;
+      case Link::Unreadable:
+        return false;
+      case Link::None:
+        if (path.size() + 1 > size) return false;
+        path.copy(file, path.size());
+        file[path.size()] = '\0';
+        return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace

@@ -113,8 +113,9 @@ TEST_F(ExportFilesTest, ALinkIsFollowedAndStaysALink) {
   write(real, "previous");
   if (!CreateSymbolicLinkA(link.c_str(), real.c_str(), 0))
     GTEST_SKIP() << "no symbolic links here (error " << GetLastError() << ")";
-  // Wine makes a link the program cannot see as one: it passes for the file.
-  if (!(GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT))
+  // Wine makes a link that the program cannot even find again.
+  const DWORD attributes = GetFileAttributesA(link.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
     GTEST_SKIP() << "links do not show as reparse points here";
   char tmp[4096];
   std::FILE* f = files.createTemporaryBeside(link.c_str(), tmp, sizeof tmp);
