@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "layer2.h"
+#include "layer2_protocol.h"
 
 namespace kestrion::bench {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "UI.h"
+#include "UI_store.h"
 #include "board_stream.h"
 #include "graph.h"
 #include "layer2.h"

@@ -24,10 +24,11 @@
 #include <filesystem>
 #include <string>
 
-#include "UI.h"
+#include "UI_window.h"
 #include "board_stream.h"
 #include "comm_stack.h"
 #include "graph.h"
+#include "layer3.h"
 #include "port_by_name.h"
 #include "posix_queue.h"
 

@@ -7,7 +7,8 @@
 #include "board_stream.h"
 #include "frame_tap.h"
 #include "layer2.h"
-#include "layer3.h"
+#include "layer2_image.h"
+#include "layer3_settings.h"
 #include "min.h"
 #include "rs232.h"
 

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "UI.h"
+#include "UI_window.h"
 #include "core/fake_form.h"
 #include "fuzz_check.h"
 #include "layout.h"

@@ -23,7 +23,7 @@
 // period of 0 is not caught). One thread at a time.
 #pragma once
 
-#include "layer3.h"
+#include "layer3_settings.h"
 
 namespace kestrion::sim {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "layer3.h"
+#include "layer3_settings.h"
 
 namespace kestrion::cli {
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "exit_codes.h"
+#include "layer3.h"
 #include "progress.h"
 #include "settings_text.h"
 

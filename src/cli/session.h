@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <string>
 
-#include "UI.h"
+#include "UI_store.h"
 #include "cli_args.h"
 #include "messages.h"
 

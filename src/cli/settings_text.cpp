@@ -7,7 +7,7 @@
 #include <cstring>
 #include <map>
 
-#include "UI.h"
+#include "UI_window.h"
 #include "layout.h"
 
 namespace kestrion::cli {

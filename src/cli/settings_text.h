@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "layer3.h"
+#include "layer3_settings.h"
 
 namespace kestrion::cli {
 

@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "UI.h"
+#include "UI_export.h"
 
 namespace kestrion {
 

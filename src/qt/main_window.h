@@ -13,7 +13,7 @@
 #include <QMainWindow>
 #include <memory>
 
-#include "UI.h"
+#include "UI_window.h"
 #include "comm_stack.h"
 #include "export_files.h"
 #include "qt_controls.h"

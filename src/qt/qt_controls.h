@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "UI.h"
+#include "UI_form_view.h"
 #include "layout.h"
 
 namespace kestrion {

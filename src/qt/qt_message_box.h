@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <vector>
 
-#include "UI.h"
+#include "UI_message_box.h"
 
 namespace kestrion {
 

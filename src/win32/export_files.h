@@ -7,7 +7,7 @@
 // Contract: see ExportFiles. UI thread only; no state.
 #pragma once
 
-#include "UI.h"
+#include "UI_export.h"
 
 namespace kestrion {
 

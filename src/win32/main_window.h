@@ -7,7 +7,7 @@
 // the window through `toUi`.
 #pragma once
 
-#include "UI.h"
+#include "UI_window.h"
 #include "comm_stack.h"
 #include "export_files.h"
 #include "gdi_canvas.h"

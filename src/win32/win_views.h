@@ -6,7 +6,8 @@
 // looked up under the main window by identifier.
 #pragma once
 
-#include "UI.h"
+#include "UI_form_view.h"
+#include "UI_message_box.h"
 #include "layout.h"
 #include "win_api.h"
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "UI.h"
+#include "UI_form_view.h"
 
 namespace kestrion::test {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "UI.h"
+#include "UI_window.h"
 #include "common/temp_dir.h"
 #include "core/comma_locale.h"
 #include "core/fake_form.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "UI.h"
+#include "UI_store.h"
 
 namespace kestrion {
 namespace {

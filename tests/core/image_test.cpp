@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "layer2.h"
-#include "layer3.h"
+#include "layer2_image.h"
+#include "layer3_settings.h"
 
 namespace kestrion {
 

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "board_script.h"
-#include "layer2.h"
-#include "layer3.h"
+#include "layer2_protocol.h"
+#include "layer3_settings.h"
 
 namespace kestrion {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "layer3.h"
+#include "layer3_settings.h"
 
 namespace kestrion {
 namespace {

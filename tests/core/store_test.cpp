@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-#include "UI.h"
+#include "UI_store.h"
 #include "common/temp_dir.h"
 #include "core/comma_locale.h"
 

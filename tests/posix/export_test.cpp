@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "UI_store.h"
 #include "common/temp_dir.h"
 #include "export_files.h"
 #include "file_size_limit.h"

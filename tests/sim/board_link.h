@@ -9,7 +9,8 @@
 #include "core/fakes.h"
 #include "frame_tap.h"
 #include "layer2.h"
-#include "layer3.h"
+#include "layer2_image.h"
+#include "layer3_settings.h"
 #include "min.h"
 
 namespace kestrion::sim::test {

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "board_link.h"
-#include "layer2.h"
 #include "UI_post.h"
+#include "board_link.h"
+#include "layer2_protocol.h"
 
 namespace kestrion::sim::test {
 namespace {

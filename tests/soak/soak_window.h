@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "UI.h"
+#include "UI_window.h"
 #include "core/fake_form.h"
 #include "export_files.h"
 #include "layout.h"

@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-#include "layer3.h"
+#include "layer3_settings.h"
 #include "step_analysis.h"
 
 namespace kestrion {

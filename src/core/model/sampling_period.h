@@ -6,7 +6,7 @@
 // any thread.
 #pragma once
 
-#include "layer3.h"
+#include "layer3_settings.h"
 
 namespace kestrion {
 

@@ -1,8 +1,8 @@
 // Conversion of a regulator parameter set between engineering units and the
 // board's fixed-point units.
-#include <cmath>
+#include "layer3_settings.h"
 
-#include "layer3.h"
+#include <cmath>
 
 namespace kestrion {
 

@@ -1,9 +1,11 @@
 // Packing of a fixed-point parameter set into the 14-byte settings image
 // and back.
+#include "layer2_image.h"
+
 #include <cstring>
 
 #include "layer2.h"
-#include "layer3.h"
+#include "layer3_settings.h"
 
 namespace kestrion {
 

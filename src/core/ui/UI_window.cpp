@@ -1,10 +1,11 @@
 // The main window's message handling: routing of posted messages, the
 // commands behind the buttons, the results from the communication thread and
 // the notification box.
+#include "UI_window.h"
+
 #include <cstdlib>
 #include <cstring>
 
-#include "UI.h"
 #include "layout.h"
 
 namespace kestrion {

@@ -1,9 +1,10 @@
 // The measurement store in volts, and its export file.
+#include "UI_store.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "UI.h"
 #include "textnum.h"
 
 namespace kestrion {

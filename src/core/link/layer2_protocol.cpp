@@ -4,11 +4,12 @@
 // min_frame_received at the transaction's handler and sends the first frame;
 // the handler takes each valid frame from the decoder, answers or ignores it,
 // and at the end points the hook back at the reset handler.
+#include "layer2_protocol.h"
+
 #include <cstdlib>
 #include <cstring>
 
-#include "layer2.h"
-#include "layer3.h"
+#include "layer3_settings.h"
 
 namespace kestrion {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "UI.h"
+#include "UI_window.h"
 #include "layout.h"
 #include "textnum.h"
 

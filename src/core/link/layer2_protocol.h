@@ -1,5 +1,5 @@
-// Board protocol: the settings image, the transactions with the board and the
-// step-response sample stream.
+// Board protocol: the transactions with the board (reset, read and write the
+// settings, the step-response measurement) and the sample stream.
 //
 // Contract:
 // - Errors: none are reported to the user. A frame a handler does not expect
@@ -14,65 +14,11 @@
 #include <cstdint>
 
 #include "UI_post.h"
+#include "layer2.h"
+#include "layer2_image.h"
 #include "min.h"
 
 namespace kestrion {
-
-struct regSettings_frac;
-
-// Command codes, bits 7 to 4 of a control byte; bits 3 to 0 hold the payload
-// length.
-constexpr uint8_t CMD_GET_SETTINGS = 0x10;
-constexpr uint8_t CMD_SET_SETTINGS = 0x20;
-constexpr uint8_t CMD_MEASURE_HT = 0x30;
-constexpr uint8_t CMD_RESET_COMM = 0x60;
-constexpr uint8_t CMD_ACK = 0x70;
-
-// One outgoing settings frame before framing: the first (iControl & 0x0F)
-// bytes of iData are sent.
-struct packet {
-  uint8_t iControl;
-  uint8_t iData[15];
-};
-
-// One raw step-response sample.
-struct MeasData {
-  uint16_t iAdcVal;  // 12-bit ADC reading (measured output)
-  uint8_t iTime;     // low 8 bits of timeOffset + frame id
-  uint16_t iDacVal;  // 12-bit DAC value (actuator)
-  int16_t iW;        // setpoint, 12-bit two's complement sign-extended
-  bool iovrsmpl;     // never set
-  bool iReceived;    // filled during the current measurement
-};
-
-constexpr int MEAS_BUFF_LEN = 256;
-
-// One sample in volts, for the plot and the export.
-struct floatMeasData {
-  float iAdcVal;
-  float iTime;
-  float iDacVal;
-  float iUVal;
-  float iW;
-  bool iovrsmpl;
-  bool iReceived;
-};
-
-constexpr int SETTINGS_IMAGE_LEN = 14;
-
-// The 14-byte settings image carried in two frames of 7 bytes. Ti and the
-// hysteresis share one slot (the hysteresis for ON-OFF, Ti otherwise); the
-// value not carried is remembered from the last set packed.
-class SettingsImage {
- public:
-  // Fills iControl (0x27) and iData[0..6] of packets[0] and packets[1].
-  void regCreatRegSetBuff(packet* packets, const regSettings_frac* aRegSettings);
-  // Overwrites every field of aRegSettings from the 14 bytes.
-  void regParsRegParseBuf(regSettings_frac* aRegSettings, const unsigned char* aRegSettingsBuff);
-
-  uint16_t tmpTi = 0;    // iTi of the last ON-OFF set packed
-  uint16_t tmpHyst = 0;  // iHyst of the last set of any other type packed
-};
 
 class Protocol : public FrameSink {
  public:

@@ -1,0 +1,47 @@
+// What the export needs from the platform's files: a temporary beside the
+// target, making it durable, and putting it in the target's place; and the
+// notice of a failed export.
+//
+// Contract:
+// - Errors: each step reports failure in its result; the caller removes the
+//   temporary.
+// - Threading: called on the thread that exports (the UI thread, or the
+//   command-line program's only thread).
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+namespace kestrion {
+
+// Writing the export file needs three things from the platform: a temporary
+// file beside the target, making what was written to it durable, and
+// replacing the target with it.
+class ExportFiles {
+ public:
+  // Creates and opens a new file in the folder of the file `target` stands
+  // for (a link is followed to its file); returns its stdio stream (binary)
+  // and its name in `tmpName`, or null when none can be made there or the
+  // target is no regular file this process may write.
+  virtual std::FILE* createTemporaryBeside(const char* target, char* tmpName,
+                                           std::size_t tmpNameSize) = 0;
+  // Asked when no temporary could be made: true when `target` is written in
+  // place because it has no previous content to keep (it exists and is no
+  // regular file nor folder: a device, a FIFO).
+  virtual bool isWrittenInPlace(const char* target) = 0;
+  // Flushes `file` (the open temporary) and has the system put it on the
+  // device, so that the replace cannot leave an empty or partial file after
+  // a crash; true on success.
+  virtual bool commit(std::FILE* file) = 0;
+  // Replaces the file `target` stands for by `tmp`; true on success.
+  virtual bool replace(const char* tmp, const char* target) = 0;
+
+ protected:
+  ~ExportFiles() = default;
+};
+
+constexpr const char* TXT_EXPORT_FAILED = "Failed to write the export file.\n";
+// File names are taken as typed, up to this many characters.
+constexpr int kMaxFileName = 259;
+
+}  // namespace kestrion

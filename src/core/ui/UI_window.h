@@ -1,0 +1,70 @@
+// The main window's logic, independent of any toolkit: the settings form and
+// its commands, the result handler, and the notification box; it owns the
+// measurement store and the plot.
+//
+// Contract:
+// - Errors: text without a number reads as 0; a failed post or allocation
+//   posts nothing; a failed export leaves the previous file as it was and
+//   tells the user.
+// - Threading: UI thread only. Requests leave through the channel to the
+//   communication thread; results arrive through onUsrMessage.
+#pragma once
+
+#include <cstdint>
+
+#include "UI_export.h"
+#include "UI_form_view.h"
+#include "UI_message_box.h"
+#include "UI_store.h"
+#include "graph.h"
+#include "layer3_settings.h"
+#include "messages.h"
+
+namespace kestrion {
+
+class MainWindowLogic {
+ public:
+  // Also makes the plot's pens and rectangles (GraphOnCreate).
+  MainWindowLogic(FormView& form, MessageChannel& toComm, MessageBoxView& box, ExportFiles& files);
+  MainWindowLogic(const MainWindowLogic&) = delete;
+  MainWindowLogic& operator=(const MainWindowLogic&) = delete;
+
+  // Form
+  void UiGetEDITboxes(regSettings_float* aPregSettings);
+  void UiSetEDITboxes(const regSettings_float* aPregSettings);
+  void UiGetEDITsmplBox(unsigned* aSmpls);
+  // Reads the export file name, as typed, into a buffer of kMaxFileName + 1.
+  void UiGetEDITfileBox(char* afileName);
+  // Reads at most aTxtLen - 2 characters of control aId into buff (aTxtLen
+  // bytes), terminated.
+  void UiGetEDITBoxText(char* buff, int aId, int aTxtLen);
+
+  // Routing of a message posted to the window: the range 0x8001..0x800B to
+  // onUsrMessage, MSG_MSGBOX to UiCreateMsgBox; anything else (MSG_PROTO_IDLE
+  // among them) is released and ignored.
+  void onPosted(const Message& m);
+
+  // Commands and results
+  bool OnBtnClick(unsigned controlId);
+  long onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t lParam);
+  void SendMessage2cm(unsigned aMsgId, uintptr_t aData);
+
+  // Notifications
+  void UiCreateMsgBox(char* aData);
+  char TextBuffer[256] = {};
+
+  MeasurementStore store;
+  Graph graph;
+
+ private:
+  // Shows `text` (cut to 255 characters) from TextBuffer, captioned
+  // "Notification".
+  void showNotification(const char* text);
+
+  FormView& form_;
+  MessageChannel& toComm_;
+  MessageBoxView& box_;
+  ExportFiles& files_;
+};
+
+}  // namespace kestrion
