@@ -41,7 +41,9 @@ class ExportFiles {
 };
 
 constexpr const char* TXT_EXPORT_FAILED = "Failed to write the export file.\n";
-// File names are taken as typed, up to this many characters.
+constexpr const char* TXT_FILE_NAME_TOO_LONG = "File name too long.\n";
+// File names are taken as typed, up to this many characters; a longer one is
+// refused, never cut.
 constexpr int kMaxFileName = 259;
 
 }  // namespace kestrion

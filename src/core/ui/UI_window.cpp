@@ -45,8 +45,10 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
     }
     case ID_EXPORT: {
       char fileName[kMaxFileName + 1] = {};
-      UiGetEDITfileBox(fileName);
-      if (!store.doExportDataFile(fileName, files_)) showNotification(TXT_EXPORT_FAILED);
+      if (!UiGetEDITfileBox(fileName))
+        showNotification(TXT_FILE_NAME_TOO_LONG);
+      else if (!store.doExportDataFile(fileName, files_))
+        showNotification(TXT_EXPORT_FAILED);
       break;
     }
     case ID_OPEN_PORT: {

@@ -33,8 +33,10 @@ class MainWindowLogic {
   void UiGetEDITboxes(regSettings_float* aPregSettings);
   void UiSetEDITboxes(const regSettings_float* aPregSettings);
   void UiGetEDITsmplBox(unsigned* aSmpls);
-  // Reads the export file name, as typed, into a buffer of kMaxFileName + 1.
-  void UiGetEDITfileBox(char* afileName);
+  // Reads the export file name, as typed up to its first line end, into a
+  // buffer of kMaxFileName + 1; false (and an empty name) when it is longer
+  // than kMaxFileName characters.
+  bool UiGetEDITfileBox(char* afileName);
   // Reads at most aTxtLen - 2 characters of control aId into buff (aTxtLen
   // bytes), terminated.
   void UiGetEDITBoxText(char* buff, int aId, int aTxtLen);
