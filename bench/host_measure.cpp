@@ -1,15 +1,18 @@
-// The whole host during one 255-sample step response from the emulated board
-// at the line's real rate: the communication thread, protocol and serial
-// driver of the POSIX stack, and on this thread what the window does with each
-// result (rebuild the store, scale the plot, paint it onto a canvas that draws
-// nothing). Prints the process's CPU time against the time the board's bytes
-// take on the wire, as key=value lines.
+// The host without its window during one 255-sample step response from the
+// emulated board at the line's real rate: the communication thread, protocol
+// and serial driver of the POSIX stack, and on this thread what the window
+// logic does with each result (rebuild the store, scale the plot, paint it
+// onto a canvas that draws nothing). Prints, as key=value lines, the
+// process's CPU time, and the communication thread's CPU time and wake-ups
+// (its voluntary context switches, from the system) against the frames the
+// board sent.
 //
 // usage: host_measure [BOARD_PROGRAM]
 // Without an argument the board is the built-in port SIM, which runs inside
 // this process and so is counted too. With the path of kestrion-board, the
 // board runs in a process of its own on a pseudo-terminal, and the figure is
 // the host's alone, through the tty driver.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -22,13 +25,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "UI_window.h"
 #include "board_stream.h"
 #include "comm_stack.h"
 #include "graph.h"
-#include "layer3.h"
 #include "port_by_name.h"
 #include "posix_queue.h"
 
@@ -38,6 +41,7 @@ namespace {
 
 constexpr unsigned kSamples = 255;
 constexpr auto kGiveUpAfter = std::chrono::seconds(30);
+constexpr const char* kCommThreadName = "kestrion-comm";
 
 class NullCanvas final : public Canvas {
  public:
@@ -54,6 +58,33 @@ double cpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct ThreadUse {
+  double cpuSeconds = 0;
+  long wakeups = 0;
+};
+
+// The named thread's CPU time (schedstat, in nanoseconds) and voluntary
+// context switches; zeros when no thread of this process has that name.
+ThreadUse threadUse(const std::string& name) {
+  ThreadUse use;
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return use;
+  while (const dirent* entry = readdir(tasks)) {
+    const std::string dir = std::string("/proc/self/task/") + entry->d_name;
+    std::string comm;
+    std::getline(std::ifstream(dir + "/comm"), comm);
+    if (comm != name) continue;
+    long long ns = 0;
+    std::ifstream(dir + "/schedstat") >> ns;
+    use.cpuSeconds = ns / 1e9;
+    std::ifstream status(dir + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) use.wakeups = std::stol(line.substr(24));
+  }
+  closedir(tasks);
+  return use;
 }
 
 bool postOpen(MessageChannel& toComm, const char* name) {
@@ -123,6 +154,8 @@ int main(int argc, char** argv) {
     }
   }
   const double wireBytes = static_cast<double>(bench::measurementStream(kSamples).size());
+  // Every sample is a frame, and the end marker one more.
+  const unsigned frames = kSamples + 1;
 
   PosixQueue results(Direction::ToUi);
   PosixCommStack stack(results);
@@ -134,22 +167,27 @@ int main(int argc, char** argv) {
 
   const auto start = std::chrono::steady_clock::now();
   const double cpuBefore = cpuSeconds();
+  const ThreadUse commBefore = threadUse(kCommThreadName);
   const auto requestSamples = [&stack] {
     return postOrRelease(stack.toComm(), Direction::ToComm, MSG_MEAS_HT, 0, kSamples) == 0;
   };
-  if (!postOpen(stack.toComm(), portName.c_str()) || !requestSamples()) {
+  if (!postOpen(stack.toComm(), portName.c_str())) {
     std::fprintf(stderr, "host_measure: the communication thread takes no requests\n");
     return 1;
   }
   bool gotSamples = false, done = false;
-  int reposts = 0;
   while (!done && std::chrono::steady_clock::now() - start < kGiveUpAfter) {
     Message m;
     if (!results.take(m)) {
       results.wait(-1, 500);
       continue;
     }
-    if (m.id == MSG_MEAS_HT && m.wParam != 0) {
+    if (m.id == MSG_PORT_OPENED) {
+      if (!requestSamples()) {
+        std::fprintf(stderr, "host_measure: the communication thread takes no requests\n");
+        return 1;
+      }
+    } else if (m.id == MSG_MEAS_HT && m.wParam != 0) {
       store.UiStoMeasData(reinterpret_cast<const MeasData*>(m.wParam));
       graph.LoadData(store.fltMeasData, store.numMeasPoints);
       graph.GraphOnPaint(canvas);
@@ -157,19 +195,12 @@ int main(int argc, char** argv) {
     } else if (m.id == MSG_PROTO_IDLE && gotSamples) {
       done = true;
     } else if (m.id == MSG_MSGBOX && m.lParam != 0) {
-      // A request that reaches the thread before the port is open is
-      // refused with this notice; it is asked again, as the command line does.
-      const char* text = reinterpret_cast<const char*>(m.lParam);
-      if (std::strcmp(text, TXT_PORT_CLOSED) == 0 && reposts < 3) {
-        ++reposts;
-        requestSamples();
-      } else {
-        std::fprintf(stderr, "host_measure: %s", text);
-      }
+      std::fprintf(stderr, "host_measure: %s", reinterpret_cast<const char*>(m.lParam));
     }
     releasePayload(Direction::ToUi, m);
   }
   const double cpu = cpuSeconds() - cpuBefore;
+  const ThreadUse commAfter = threadUse(kCommThreadName);
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!done || store.numMeasPoints != kSamples) {
@@ -177,7 +208,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double wire = wireBytes / bench::kLineBytesPerSecond;
-  std::printf("samples=%u\nwire_bytes=%.0f\nwire_s=%.4f\nwall_s=%.4f\ncpu_s=%.6f\n", kSamples,
-              wireBytes, wire, wall, cpu);
+  std::printf("samples=%u\nframes=%u\nwire_bytes=%.0f\nwire_s=%.4f\nwall_s=%.4f\ncpu_s=%.6f\n",
+              kSamples, frames, wireBytes, wire, wall, cpu);
+  std::printf("comm_cpu_s=%.6f\ncomm_wakeups=%ld\n", commAfter.cpuSeconds - commBefore.cpuSeconds,
+              commAfter.wakeups - commBefore.wakeups);
   return 0;
 }

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "UI.h"
+#include "UI_store.h"
 #include "board_stream.h"
 #include "step_analysis.h"
 

@@ -11,9 +11,9 @@
 // by zero. One thread at a time.
 #pragma once
 
-namespace kestrion::sim {
+#include "actuator.h"
 
-constexpr double ACTUATOR_LIMIT_V = 12.0;
+namespace kestrion::sim {
 
 struct PlantModel {
   double gain = 1.0;

@@ -4,23 +4,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "exit_codes.h"
-#include "layer3.h"
 #include "progress.h"
 #include "settings_text.h"
 
 namespace kestrion::cli {
 
 namespace {
-
-// A request that meets the closed-port loop in the same pass as the open
-// draws "COM port is closed." although the port opened; it is sent again,
-// after a pause: sent at once it could still land in that same pass, since
-// the notice wakes this thread ahead of the communication thread's next take.
-constexpr int kMaxReposts = 3;
-constexpr auto kRepostPause = std::chrono::milliseconds(20);
 
 const char* commandName(CommandKind kind) {
   switch (kind) {
@@ -34,12 +25,8 @@ const char* commandName(CommandKind kind) {
   return "";
 }
 
-bool sameText(const char* a, const char* b) {
-  return std::strcmp(a, b) == 0;
-}
-
 // A notice without its line end, for quoting it in a message of our own.
-std::string noticeText(const char* text) {
+std::string withoutLineEnd(const char* text) {
   std::string s = text;
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
   return s;
@@ -52,7 +39,6 @@ struct Session::Run {
   const Command& command;
   bool gotResult = false;
   bool idleWithoutResult = false;  // the protocol was reset before any result
-  int reposts = 0;
   int exitCode = kExitOk;
   regSettings_float record{};
   MeasurementStore store;
@@ -76,6 +62,8 @@ int Session::run(const std::string& openName, const std::string& shownName,
     error("the communication thread is not running");
     return kExitLinkFailed;
   }
+  const int opened = awaitOpen();
+  if (opened != kExitOk) return opened;
   for (const Command& command : options_.commands) {
     const int code = runCommand(command);
     if (code != kExitOk) return code;
@@ -91,6 +79,43 @@ bool Session::postOpen(const std::string& portName) {
   std::memcpy(name, portName.data(), portName.size());
   return postOrRelease(toComm_, Direction::ToComm, MSG_OPEN_PORT, 0,
                        reinterpret_cast<uintptr_t>(name)) == 0;
+}
+
+int Session::awaitOpen() {
+  Message m;
+  while (nextResult(m)) {
+    int code = -1;  // none yet
+    if (m.id == MSG_PORT_OPENED) {
+      code = kExitOk;
+    } else if (m.id == MSG_MSGBOX && m.lParam) {
+      const char* text = reinterpret_cast<const char*>(m.lParam);
+      code = noticeExit(noticeCode(m.wParam), text);
+      if (code == kExitOk) code = -1;  // passed on; the open goes on
+    }
+    releasePayload(Direction::ToUi, m);
+    if (code >= 0) return code;
+  }
+  error("open: no answer from the communication thread within " +
+        shortestFloat(options_.timeoutMs / 1000.0f) + " s");
+  return kExitTimeout;
+}
+
+int Session::noticeExit(Notice code, const char* text) {
+  switch (code) {
+    case Notice::OpenFailed:
+      error(portName_ + ": " + withoutLineEnd(text));
+      if (!openHint_.empty()) error(openHint_);
+      return kExitOpenFailed;
+    case Notice::PortClosed:
+    case Notice::PortLost:
+      error(portName_ + ": " + withoutLineEnd(text));
+      return kExitLinkFailed;
+    default:
+      // Any other notice (a refused line setting, a failed wait) is passed
+      // on; the thread carries on after it.
+      error(withoutLineEnd(text));
+      return kExitOk;
+  }
 }
 
 bool Session::postRequest(const Command& command) {
@@ -123,14 +148,6 @@ int Session::runCommand(const Command& command) {
     switch (step) {
       case Step::Continue:
         break;
-      case Step::Repost:
-        ++run.reposts;
-        std::this_thread::sleep_for(kRepostPause * run.reposts);
-        if (!postRequest(command)) {
-          error("the communication thread is not running");
-          return kExitLinkFailed;
-        }
-        break;
       case Step::Done:
         return finish(run);
       case Step::Failed:
@@ -145,7 +162,11 @@ Session::Step Session::handle(const Message& m, Run& run) {
   const CommandKind kind = run.command.kind;
   switch (m.id) {
     case MSG_MSGBOX:
-      return m.lParam ? onNotice(reinterpret_cast<const char*>(m.lParam), run) : Step::Continue;
+      if (m.lParam) {
+        run.exitCode = noticeExit(noticeCode(m.wParam), reinterpret_cast<const char*>(m.lParam));
+        if (run.exitCode != kExitOk) return Step::Failed;
+      }
+      return Step::Continue;
     case MSG_REG_GET:
     case MSG_REG_SET:
       if (m.lParam && ((m.id == MSG_REG_GET && kind == CommandKind::Load) ||
@@ -186,27 +207,6 @@ Session::Step Session::handle(const Message& m, Run& run) {
   }
 }
 
-Session::Step Session::onNotice(const char* text, Run& run) {
-  if (sameText(text, TXT_OPEN_FAILED)) {
-    openFailed_ = true;
-    error(portName_ + ": " + noticeText(text));
-    if (!openHint_.empty()) error(openHint_);
-    run.exitCode = kExitOpenFailed;
-    return Step::Failed;
-  }
-  if (sameText(text, TXT_PORT_CLOSED) && !openFailed_ && run.reposts < kMaxReposts)
-    return Step::Repost;
-  if (sameText(text, TXT_PORT_CLOSED) || sameText(text, TXT_PORT_LOST)) {
-    error(portName_ + ": " + noticeText(text));
-    run.exitCode = kExitLinkFailed;
-    return Step::Failed;
-  }
-  // Any other notice (a refused line setting, a failed wait) is passed on;
-  // the thread carries on after it.
-  error(noticeText(text));
-  return Step::Continue;
-}
-
 int Session::finish(Run& run) {
   const Command& command = run.command;
   if (command.kind != CommandKind::Measure) {
@@ -225,7 +225,7 @@ int Session::finish(Run& run) {
   if (received != expected)
     error(std::to_string(received) + " of " + std::to_string(expected) + " samples received");
   if (!run.store.doExportDataFile(command.exportFile.c_str(), files_)) {
-    error(command.exportFile + ": " + noticeText(TXT_EXPORT_FAILED));
+    error(command.exportFile + ": " + withoutLineEnd(TXT_EXPORT_FAILED));
     return kExitExportFailed;
   }
   if (options_.json)

@@ -19,6 +19,7 @@
 #include "UI_store.h"
 #include "cli_args.h"
 #include "messages.h"
+#include "notices.h"
 
 namespace kestrion::cli {
 
@@ -39,14 +40,19 @@ class Session {
   int run(const std::string& openName, const std::string& shownName, const std::string& openHint);
 
  private:
-  enum class Step { Continue, Done, Repost, Failed };
+  enum class Step { Continue, Done, Failed };
   struct Run;
 
   bool postOpen(const std::string& portName);
+  // Waits for the open port (0), a failed open or a lost port (its exit
+  // code), or the time-out.
+  int awaitOpen();
   bool postRequest(const Command& command);
   int runCommand(const Command& command);
   Step handle(const Message& m, Run& run);
-  Step onNotice(const char* text, Run& run);
+  // Prints the notice; the exit code it ends the run with, or kExitOk when
+  // the run goes on.
+  int noticeExit(Notice code, const char* text);
   int finish(Run& run);
   int timedOut(Run& run);
   // The next result, or false once `timeoutMs` has passed without one.
@@ -60,7 +66,6 @@ class Session {
   Io io_;
   std::string portName_;  // as shown
   std::string openHint_;
-  bool openFailed_ = false;
 };
 
 }  // namespace kestrion::cli

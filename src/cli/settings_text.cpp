@@ -69,7 +69,7 @@ class WordsForm : public FormView {
   void CheckRadioButton(int, int, int) override {}
   int GetComboSelection(int) override { return filterSelection; }
   void SetComboSelection(int, int) override {}
-  void InvalidateAll() override {}
+  void InvalidateRect(const Rect&) override {}
 
   std::map<int, std::string> texts;
   int checkedRadio = 0;

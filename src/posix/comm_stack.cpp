@@ -2,6 +2,8 @@
 // name router, the thread's body and the std::thread that runs it.
 #include "comm_stack.h"
 
+#include <pthread.h>
+
 #include <thread>
 
 #include "layer3.h"
@@ -33,7 +35,12 @@ int PosixCommStack::UiCreateThread() {
   // The queue exists before the thread does, so nothing posted from here on
   // is lost and there is no start-up handshake to wait for.
   if (!impl_->worker.joinable())
-    impl_->worker = std::thread([this] { impl_->thread.communicationThread(); });
+    impl_->worker = std::thread([this] {
+      // Named for profilers and for the measurements, which read each
+      // thread's CPU from the system.
+      pthread_setname_np(pthread_self(), "kestrion-comm");
+      impl_->thread.communicationThread();
+    });
   return 0;
 }
 

@@ -61,6 +61,27 @@ void letOutputDrain(int fd) {
   if (queued != 0) tcflush(fd, TCOFLUSH);
 }
 
+// The reason an open(2) or ioctl(2) on the device failed.
+OpenError openErrorOf(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case ENOTDIR:
+      return OpenError::NoSuchDevice;
+    case EACCES:
+    case EPERM:
+      return OpenError::PermissionDenied;
+    case EBUSY:
+    case EWOULDBLOCK:
+      return OpenError::HeldByOther;
+    case ENOTTY:
+      return OpenError::NotSerial;
+    default:
+      return OpenError::Other;
+  }
+}
+
 }  // namespace
 
 TermiosPort::TermiosPort(std::string aliasFolder) : aliasFolder_(std::move(aliasFolder)) {}
@@ -72,22 +93,35 @@ TermiosPort::~TermiosPort() {
 }
 
 int TermiosPort::RS232Open(const char* aName) {
+  openError_ = OpenError::Other;
   if (RS232CheckInit() == 0) return 1;
   // A stale board alias is refused before anything is opened: its pty's
   // number may belong to another program's terminal by now.
   const std::string path = devicePathFor(aName, aliasFolder_, &openProblem_);
-  if (path.empty()) return 1;
+  if (path.empty()) {
+    openError_ = openProblem_ == PortProblem::NotASerialDevice ? OpenError::NotSerial
+                                                               : OpenError::NoSuchDevice;
+    return 1;
+  }
   fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) return 1;
+  if (fd_ < 0) {
+    openError_ = openErrorOf(errno);
+    return 1;
+  }
   if (!isatty(fd_)) openProblem_ = PortProblem::NotASerialDevice;
   // TIOCEXCL keeps other users out (root excepted); the lock also keeps out
   // a second open by root or by this same program.
-  if (flock(fd_, LOCK_EX | LOCK_NB) != 0 || RS232SetRateTimeouts() != 0 ||
-      ioctl(fd_, TIOCEXCL) != 0) {
+  const auto refuse = [this](OpenError why) {
+    openError_ = why;
     RS232Close();
     return 1;
-  }
+  };
+  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) return refuse(OpenError::HeldByOther);
+  if (RS232SetRateTimeouts() != 0)
+    return refuse(isatty(fd_) ? OpenError::Other : OpenError::NotSerial);
+  if (ioctl(fd_, TIOCEXCL) != 0) return refuse(openErrorOf(errno));
   exclusive_ = true;
+  openError_ = OpenError::None;
   // A port starts with an empty input buffer, as a freshly opened serial
   // driver has: bytes left from before belong to nobody.
   tcflush(fd_, TCIFLUSH);
@@ -125,6 +159,7 @@ void TermiosPort::RS232Close() {
   fd_ = -1;
   exclusive_ = false;
   read_ = Read::None;
+  streaming_ = false;
   bytesRed_ = 0;
 }
 
@@ -168,14 +203,16 @@ void TermiosPort::collectAvailable() {
       read_ = Read::Failed;
     }
   }
-  if (read_ != Read::Pending) return;
   const auto now = Clock::now();
+  lastLookAt_ = now;
+  if (read_ != Read::Pending) return;
   if (bytesRed_ == READ_SIZE || now - issuedAt_ >= std::chrono::milliseconds(READ_TOTAL_MS) ||
       (bytesRed_ > 0 && now - lastByteAt_ >= std::chrono::milliseconds(READ_GAP_MS)))
     read_ = Read::Done;
 }
 
 void TermiosPort::handOn() {
+  streaming_ = bytesRed_ > 0;
   if (host_ == nullptr) return;
   for (int i = 0; i < bytesRed_; ++i) host_->min_rx_byte(buff_[i]);
 }
@@ -219,13 +256,21 @@ bool TermiosPort::readSignalled() {
   return read_ != Read::Pending;
 }
 
+// A board sends in bursts, a byte at a time; waking for every byte would cost
+// a wake-up a byte. The descriptor is waited on only for the first byte on a
+// quiet line. Once a read holds bytes it can end only when a gap has passed
+// without a new one, so the line is looked at on the clock alone, once a gap;
+// bytes found at a look count as arriving then. While a board streams (the
+// last read ended holding bytes), an empty read looks once a gap as well.
 WaitSource TermiosPort::waitSource() {
   if (fd_ < 0 || read_ == Read::None) return {};
   if (read_ != Read::Pending) return {-1, 0};
   if (readableButEmpty_) return {-1, 1};
-  auto due = issuedAt_ + std::chrono::milliseconds(READ_TOTAL_MS);
-  if (bytesRed_ > 0) due = std::min(due, lastByteAt_ + std::chrono::milliseconds(READ_GAP_MS));
-  return {fd_, msUntil(due)};
+  const auto total = issuedAt_ + std::chrono::milliseconds(READ_TOTAL_MS);
+  const auto gap = std::chrono::milliseconds(READ_GAP_MS);
+  if (bytesRed_ > 0) return {-1, msUntil(std::min(total, lastByteAt_ + gap))};
+  if (streaming_) return {-1, msUntil(std::min(total, lastLookAt_ + gap))};
+  return {fd_, msUntil(total)};
 }
 
 int TermiosPort::RS232Write(const unsigned char* lpBuf, unsigned long dwToWrite) {

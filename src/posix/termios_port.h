@@ -5,7 +5,12 @@
 // up to 32 bytes, and completes on the 32nd byte, 20 ms after a byte with no
 // further byte, or 420 ms after it was issued (then possibly with 0 bytes).
 // The communication thread polls waitSource().handle, sleeps at most
-// dueInMs, and asks readSignalled(), which drains what has arrived.
+// dueInMs, and asks readSignalled(), which drains what has arrived. Only a
+// read on a quiet line waits on the descriptor, for its first byte; after
+// that the line is drained once a gap (20 ms), and bytes count from the
+// drain that finds them. So a read ends 20 to 40 ms after its last byte, on
+// the drain that finds it full, or 420 ms after it was issued, and the
+// thread wakes about once a gap while a board streams, not once a byte.
 //
 // A hang-up (the pseudo-terminal's other end closed, a USB adapter pulled)
 // completes the pending read as a failure: RS232Read returns 1, the host
@@ -37,6 +42,7 @@ class TermiosPort : public SerialPort {
 
   void attach(SerialHost* host) override { host_ = host; }
   int RS232Open(const char* aName) override;
+  OpenError lastOpenError() const override { return openError_; }
   void RS232StartReadEvent() override;
   int RS232Read() override;
   int RS232Write(const unsigned char* lpBuf, unsigned long dwToWrite) override;
@@ -68,6 +74,7 @@ class TermiosPort : public SerialPort {
   SerialHost* host_ = nullptr;
   bool exclusive_ = false;  // this open set the tty's exclusive mode
   int fd_ = -1;
+  OpenError openError_ = OpenError::None;
   Read read_ = Read::None;
   Clock::time_point issuedAt_;
   Clock::time_point lastByteAt_;
@@ -76,6 +83,9 @@ class TermiosPort : public SerialPort {
   // The last drain found the device readable with nothing to read; polling it
   // again at once would find the same, so the wait sleeps instead.
   bool readableButEmpty_ = false;
+  // The last read ended holding bytes: the board is streaming.
+  bool streaming_ = false;
+  Clock::time_point lastLookAt_;  // the last drain
 };
 
 }  // namespace kestrion

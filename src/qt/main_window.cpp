@@ -1,16 +1,21 @@
 #include "main_window.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QPainter>
 #include <functional>
 #include <utility>
 
 #include "layout.h"
 #include "qt_canvas.h"
+#include "step_panel_layout.h"
 
 namespace kestrion {
 
 namespace {
+
+constexpr int kPanelTickMs = 250;
 
 // The client area: paints through the window logic's plot.
 class ClientArea final : public QWidget {
@@ -45,9 +50,48 @@ MainWindow::MainWindow()
   resize(kWindowWidth, kWindowHeight);
   DoCreateRegSettingsWindow(controls_);
   DoCreateCtrlPanel(controls_);
+  DoCreateStepPanel(controls_);
   // The logic makes the plot's pens and rectangles: after the controls, as
   // window creation does.
   logic_ = std::make_unique<MainWindowLogic>(controls_, comm_.toComm(), boxes_, files_);
+  logic_->panel().setHost(this);
+  // The panel counts the seconds it waits for the board by this timer.
+  clock_.start();
+  panelTimer_.setInterval(kPanelTickMs);
+  connect(&panelTimer_, &QTimer::timeout,
+          [this] { logic_->onTick(static_cast<uint64_t>(clock_.elapsed())); });
+  panelTimer_.start();
+}
+
+std::string MainWindow::absolutePath(const char* name) {
+  return QFileInfo(QString::fromUtf8(name)).absoluteFilePath().toStdString();
+}
+
+int64_t MainWindow::wallClockMs() {
+  return QDateTime::currentMSecsSinceEpoch();
+}
+
+std::string MainWindow::clockText(int64_t ms) {
+  return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss")).toStdString();
+}
+
+void MainWindow::runsChanged() {
+  if (runs_ != nullptr) runs_->reload();
+}
+
+void MainWindow::showRuns() {
+  if (runs_ == nullptr)
+    runs_ = new RunsDialog(
+        this, logic_->panel(), [this](int64_t ms) { return clockText(ms); },
+        [this] { plotChanged(); });
+  runs_->show();
+  runs_->raise();
+  runs_->activateWindow();
+}
+
+void MainWindow::plotChanged() {
+  const Rect& r = logic_->graph.rcBckgnd;
+  controls_.client().update(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
 }
 
 MainWindow::~MainWindow() {
@@ -72,6 +116,7 @@ void MainWindow::onButtonClicked(int id) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
   if (!event->isAccepted()) return;
+  panelTimer_.stop();
   logic_->graph.GraphOnClose();
   toUi_.close();
   emit closed();

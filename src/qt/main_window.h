@@ -10,8 +10,11 @@
 //   ends the communication thread if endCommunication() has not.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QTimer>
 #include <memory>
+#include <string>
 
 #include "UI_window.h"
 #include "comm_stack.h"
@@ -19,16 +22,19 @@
 #include "qt_controls.h"
 #include "qt_message_box.h"
 #include "qt_ui_channel.h"
+#include "runs_dialog.h"
 
 namespace kestrion {
 
-class MainWindow final : public QMainWindow {
+class MainWindow final : public QMainWindow, private PanelHost {
   Q_OBJECT
 
  public:
   MainWindow();
   ~MainWindow() override;
 
+  // The runs window, once the user has opened it; null before.
+  RunsDialog* runsDialog() const { return runs_; }
   void startCommunication();
   void endCommunication();
 
@@ -53,6 +59,14 @@ class MainWindow final : public QMainWindow {
   void onButtonClicked(int id);
   void fitOuterSizeOnce();
 
+  // PanelHost
+  std::string absolutePath(const char* name) override;
+  int64_t wallClockMs() override;
+  std::string clockText(int64_t wallClockMs) override;
+  void runsChanged() override;
+  void showRuns() override;
+  void plotChanged() override;
+
   QtUiChannel toUi_;
   PosixCommStack comm_;
   PosixExportFiles files_;
@@ -60,6 +74,9 @@ class MainWindow final : public QMainWindow {
   QtControls controls_;
   std::unique_ptr<MainWindowLogic> logic_;
   bool outerSizeFitted_ = false;
+  QTimer panelTimer_;
+  RunsDialog* runs_ = nullptr;  // a child of the window
+  QElapsedTimer clock_;
 };
 
 }  // namespace kestrion

@@ -1,17 +1,21 @@
 #include "qt_controls.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
 #include <cstring>
 
 namespace kestrion {
 
 namespace {
+
+constexpr int kDialogFontPixels = 11;
 
 QString textOf(const QWidget* w) {
   if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
@@ -49,11 +53,15 @@ QWidget* QtControls::make(const ControlSpec& spec) {
     case StyleSet::EditBox:
       return new QLineEdit(caption, &client_);
     case StyleSet::PushButton:
-    case StyleSet::RadioButton: {
-      QAbstractButton* button =
-          spec.style == StyleSet::PushButton
-              ? static_cast<QAbstractButton*>(new QPushButton(caption, &client_))
-              : new QRadioButton(caption, &client_);
+    case StyleSet::RadioButton:
+    case StyleSet::CheckBox: {
+      QAbstractButton* button = nullptr;
+      if (spec.style == StyleSet::PushButton)
+        button = new QPushButton(caption, &client_);
+      else if (spec.style == StyleSet::RadioButton)
+        button = new QRadioButton(caption, &client_);
+      else
+        button = new QCheckBox(caption, &client_);
       QObject::connect(button, &QAbstractButton::clicked, [this, id] { onClick_(id); });
       return button;
     }
@@ -71,6 +79,13 @@ void QtControls::createControl(const ControlSpec& spec) {
   QWidget* w = make(spec);
   if (w == nullptr) return;
   w->setGeometry(spec.x, spec.y, spec.width, spec.height);
+  if (spec.extra & EXTRA_DIALOG_FONT) {
+    // The panel's rows are 14 pixels apart: the dialog size of the font.
+    QFont font = w->font();
+    font.setPixelSize(kDialogFontPixels);
+    w->setFont(font);
+    if (auto* label = qobject_cast<QLabel*>(w)) label->setWordWrap(true);
+  }
   // Qt stacks a sibling over those made before it, and the table makes every
   // group box before the controls it frames (an inner box included): each box
   // lies behind its members and takes none of their clicks. Lowering boxes
@@ -137,8 +152,8 @@ void QtControls::SetComboSelection(int id, int index) {
   combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
 }
 
-void QtControls::InvalidateAll() {
-  client_.update();
+void QtControls::InvalidateRect(const Rect& r) {
+  client_.update(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
 }
 
 }  // namespace kestrion

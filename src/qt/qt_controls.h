@@ -39,7 +39,7 @@ class QtControls final : public ControlFactory, public FormView {
   void CheckRadioButton(int first, int last, int check) override;
   int GetComboSelection(int id) override;
   void SetComboSelection(int id, int index) override;
-  void InvalidateAll() override;
+  void InvalidateRect(const Rect& r) override;
 
   QWidget& client() const { return client_; }
   QWidget* control(int id) const;

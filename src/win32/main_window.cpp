@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "layout.h"
+#include "step_panel_layout.h"
 
 namespace kestrion {
 
@@ -11,6 +12,11 @@ namespace {
 
 // WM_APP to 0xBFFF; registered window messages start above.
 constexpr UINT kAppRangeEnd = 0xC000;
+constexpr UINT_PTR kPanelTimerId = 1;
+constexpr UINT kPanelTickMs = 250;
+// FILETIME counts 100 ns from 1601.
+constexpr uint64_t kTicksPerMs = 10000;
+constexpr uint64_t kMsFrom1601To1970 = 11644473600000ULL;
 
 MainWindow* windowState(HWND hWnd) {
   return reinterpret_cast<MainWindow*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
@@ -21,6 +27,10 @@ void onCreate(MainWindow& app, HWND hWnd) {
   Win32ControlFactory factory(hWnd, app.UiWincl.hInstance);
   DoCreateRegSettingsWindow(factory);
   DoCreateCtrlPanel(factory);
+  DoCreateStepPanel(factory);
+  app.logic.panel().setHost(&app);
+  // The panel counts the seconds it waits for the board by this timer.
+  SetTimer(hWnd, kPanelTimerId, kPanelTickMs, nullptr);
 }
 
 void onPaint(MainWindow& app, HWND hWnd) {
@@ -34,6 +44,36 @@ void onPaint(MainWindow& app, HWND hWnd) {
 }
 
 }  // namespace
+
+std::string MainWindow::absolutePath(const char* name) {
+  char full[MAX_PATH];
+  const DWORD length = GetFullPathNameA(name, sizeof full, full, nullptr);
+  return length > 0 && length < sizeof full ? std::string(full, length) : std::string(name);
+}
+
+int64_t MainWindow::wallClockMs() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  return static_cast<int64_t>(ticks / kTicksPerMs - kMsFrom1601To1970);
+}
+
+std::string MainWindow::clockText(int64_t ms) {
+  const uint64_t ticks = (static_cast<uint64_t>(ms) + kMsFrom1601To1970) * kTicksPerMs;
+  const FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  FILETIME local;
+  SYSTEMTIME time;
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &time)) return "";
+  char text[16];
+  wsprintfA(text, "%02u:%02u:%02u", time.wHour, time.wMinute, time.wSecond);
+  return text;
+}
+
+void MainWindow::plotChanged() {
+  const Rect& r = logic.graph.rcBckgnd;
+  const RECT plot{r.left, r.top, r.right, r.bottom};
+  InvalidateRect(hUiWnd, &plot, TRUE);
+}
 
 HWND UiDoCreateMainWindow(MainWindow& app, HINSTANCE hThisInstance, HINSTANCE, LPSTR, int) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
@@ -90,7 +130,11 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
     case WM_CREATE:
       onCreate(*app, hWnd);
       return 0;
+    case WM_TIMER:
+      if (wParam == kPanelTimerId) app->logic.onTick(GetTickCount64());
+      return 0;
     case WM_DESTROY:
+      KillTimer(hWnd, kPanelTimerId);
       app->logic.graph.GraphOnClose();
       PostQuitMessage(0);
       return 0;

@@ -7,17 +7,20 @@
 // the window through `toUi`.
 #pragma once
 
+#include <string>
+
 #include "UI_window.h"
 #include "comm_stack.h"
 #include "export_files.h"
 #include "gdi_canvas.h"
+#include "runs_window.h"
 #include "win_api.h"
 #include "win_channels.h"
 #include "win_views.h"
 
 namespace kestrion {
 
-struct MainWindow {
+struct MainWindow final : PanelHost {
   MainWindow() = default;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -29,9 +32,19 @@ struct MainWindow {
   Win32ExportFiles files;
   MainWindowLogic logic{form, comm.toComm(), box, files};
   PenCache pens;
+  RunsWindow runs{logic.panel(), [this](int64_t ms) { return clockText(ms); },
+                  [this] { plotChanged(); }};
 
   WNDCLASSEXA UiWincl{};
   HWND hUiWnd = nullptr;
+
+  // PanelHost
+  std::string absolutePath(const char* name) override;
+  int64_t wallClockMs() override;
+  std::string clockText(int64_t wallClockMs) override;
+  void runsChanged() override { runs.reload(); }
+  void showRuns() override { runs.show(UiWincl.hInstance, hUiWnd); }
+  void plotChanged() override;
 };
 
 constexpr const char* TXT_CLASS_FAILED = "Window class creation failed\r\n";

@@ -19,14 +19,40 @@ int Win32Port::RS232CheckInit() {
   return hEvent != nullptr && hComm != INVALID_HANDLE_VALUE && hComm != nullptr ? 0 : 1;
 }
 
+namespace {
+
+// The reason CreateFileA refused a port. Windows opens a port for one
+// program at a time, so a port in use reads as access denied.
+OpenError openErrorOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return OpenError::NoSuchDevice;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return OpenError::HeldByOther;
+    default:
+      return OpenError::Other;
+  }
+}
+
+}  // namespace
+
 int Win32Port::RS232Open(const char* aName) {
+  openError_ = OpenError::Other;
   if (RS232CheckInit() == 0) return 1;
   std::strcpy(portName, "\\\\.\\");
   std::strncat(portName, aName != nullptr ? aName : "", NAME_CHARS);
   hComm = CreateFileA(portName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                       FILE_FLAG_OVERLAPPED, nullptr);
-  if (hComm == INVALID_HANDLE_VALUE) return 1;
+  if (hComm == INVALID_HANDLE_VALUE) {
+    openError_ = openErrorOf(GetLastError());
+    return 1;
+  }
   if (RS232SetRateTimeouts() != 0) {
+    // A device that takes no line settings is no serial port.
+    openError_ = OpenError::NotSerial;
     RS232Close();
     return 1;
   }
@@ -37,6 +63,7 @@ int Win32Port::RS232Open(const char* aName) {
   }
   hOvelpRead = OVERLAPPED{};
   hOvelpRead.hEvent = hEvent;
+  openError_ = OpenError::None;
   return 0;
 }
 

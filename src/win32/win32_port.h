@@ -36,6 +36,7 @@ class Win32Port : public SerialPort {
 
   void attach(SerialHost* host) override { host_ = host; }
   int RS232Open(const char* aName) override;
+  OpenError lastOpenError() const override { return openError_; }
   void RS232StartReadEvent() override;
   int RS232Read() override;
   int RS232Write(const unsigned char* lpBuf, unsigned long dwToWrite) override;
@@ -69,6 +70,7 @@ class Win32Port : public SerialPort {
   // A read is out: the driver owns buff and hOvelpRead until it completes.
   bool readPending = false;
   char portName[4 + NAME_CHARS + 1] = {};
+  OpenError openError_ = OpenError::None;
 };
 
 }  // namespace kestrion

@@ -1,6 +1,8 @@
 // Controls, form and notification box on Win32.
 #include "win_views.h"
 
+#include <string>
+
 namespace kestrion {
 
 ControlStyle controlStyleFor(StyleSet set, unsigned extra) {
@@ -25,6 +27,9 @@ ControlStyle controlStyleFor(StyleSet set, unsigned extra) {
     case StyleSet::ComboBox:
       s = {kChild | WS_GROUP | CBS_DROPDOWN | CBS_HASSTRINGS, 0};
       break;
+    case StyleSet::CheckBox:
+      s = {kChild | WS_GROUP | BS_AUTOCHECKBOX, 0};
+      break;
   }
   if (extra & EXTRA_WS_GROUP) s.style |= WS_GROUP;
   if (extra & EXTRA_WS_TABSTOP) s.style |= WS_TABSTOP;
@@ -34,9 +39,14 @@ ControlStyle controlStyleFor(StyleSet set, unsigned extra) {
 
 void Win32ControlFactory::createControl(const ControlSpec& spec) {
   const ControlStyle s = controlStyleFor(spec.style, spec.extra);
-  CreateWindowExA(s.exStyle, spec.className, spec.caption, s.style, spec.x, spec.y, spec.width,
-                  spec.height, parent_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
-                  instance_, nullptr);
+  HWND control = CreateWindowExA(
+      s.exStyle, spec.className, spec.caption, s.style, spec.x, spec.y, spec.width, spec.height,
+      parent_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance_, nullptr);
+  // Controls take the large system font unless told otherwise; the panel's
+  // lines need the dialog font to fit their box.
+  if (control != nullptr && (spec.extra & EXTRA_DIALOG_FONT))
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+                 FALSE);
 }
 
 void Win32ControlFactory::addComboString(int id, const char* text) {
@@ -54,7 +64,13 @@ int Win32FormView::GetWindowText(int id, char* buf, int size) {
 }
 
 void Win32FormView::SetDlgItemText(int id, const char* text) {
-  SetDlgItemTextA(hUiWnd_, id, text);
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  std::wstring wide(length > 0 ? static_cast<std::size_t>(length) : 0, L'\0');
+  if (length <= 0 || MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length) != length) {
+    SetDlgItemTextA(hUiWnd_, id, text);
+    return;
+  }
+  SetDlgItemTextW(hUiWnd_, id, wide.c_str());
 }
 
 int Win32FormView::IsDlgButtonChecked(int id) {
@@ -73,8 +89,9 @@ void Win32FormView::SetComboSelection(int id, int index) {
   SendMessageA(GetDlgItem(hUiWnd_, id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-void Win32FormView::InvalidateAll() {
-  InvalidateRect(hUiWnd_, nullptr, TRUE);
+void Win32FormView::InvalidateRect(const Rect& r) {
+  const RECT rect{r.left, r.top, r.right, r.bottom};
+  ::InvalidateRect(hUiWnd_, &rect, TRUE);
 }
 
 void Win32MessageBox::show(const char* text, const char* caption) {

@@ -41,12 +41,14 @@ class Win32FormView : public FormView {
   void setWindow(HWND hUiWnd) { hUiWnd_ = hUiWnd; }
 
   int GetWindowText(int id, char* buf, int size) override;
+  // UTF-8 text; ASCII, which is all the form itself writes, goes through
+  // unchanged.
   void SetDlgItemText(int id, const char* text) override;
   int IsDlgButtonChecked(int id) override;
   void CheckRadioButton(int first, int last, int check) override;
   int GetComboSelection(int id) override;
   void SetComboSelection(int id, int index) override;
-  void InvalidateAll() override;
+  void InvalidateRect(const Rect& r) override;
 
  private:
   HWND hUiWnd_ = nullptr;

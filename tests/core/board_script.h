@@ -16,6 +16,7 @@
 #include "fakes.h"
 #include "messages.h"
 #include "min.h"
+#include "notices.h"
 #include "rs232.h"
 
 namespace kestrion::test {
@@ -143,6 +144,13 @@ class WindowChannel : public MessageChannel {
     std::vector<std::string> out;
     for (const Message& m : messages)
       if (m.id == MSG_MSGBOX) out.emplace_back(reinterpret_cast<const char*>(m.lParam));
+    return out;
+  }
+  // The codes of the same notices.
+  std::vector<Notice> codes() const {
+    std::vector<Notice> out;
+    for (const Message& m : messages)
+      if (m.id == MSG_MSGBOX) out.push_back(noticeCode(m.wParam));
     return out;
   }
 

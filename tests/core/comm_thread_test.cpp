@@ -67,6 +67,7 @@ class FakeSerial : public SerialPort {
   }
   int RS232CheckInit() override { return open_ ? 0 : 1; }
   int RS232SetRateTimeouts() override { return 0; }
+  OpenError lastOpenError() const override { return openError; }
   bool readSignalled() override {
     if (!open_) return false;
     board.step();
@@ -83,7 +84,8 @@ class FakeSerial : public SerialPort {
   }
   bool isOpen() const { return open_; }
 
-  std::vector<int> openResults;  // consumed one per open; 0 when none left
+  std::vector<int> openResults;            // consumed one per open; 0 when none left
+  OpenError openError = OpenError::Other;  // what a failed open reports
   std::vector<std::string> openCalls;
   int closes = 0;
   bool failNextIssue = false;
@@ -201,6 +203,9 @@ TEST_F(CommThreadTest, OpenPassesKeepClosedPortRulesAndALaterOpenOnlyFreesItsNam
        input({kDestroy, request(MSG_REG_GET)})});
   EXPECT_EQ(port.openCalls, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(toUi.notices(), (std::vector<std::string>{TXT_OPEN_FAILED, TXT_PORT_CLOSED}));
+  // The open is told once its pass is over, after the pass's own notices.
+  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_MSGBOX, MSG_MSGBOX, MSG_PORT_OPENED}));
+  EXPECT_EQ(toUi.codes(), (std::vector<Notice>{Notice::OpenFailed, Notice::PortClosed}));
   // The request behind WM_DESTROY is still taken in that pass.
   EXPECT_EQ(port.sentFrames(), std::vector<Frame>{kReadRequest});
   ASSERT_EQ(queue.waits.size(), 3u);
@@ -214,7 +219,20 @@ TEST_F(CommThreadTest, FailedOpenLeavesThePortClosedForAnotherTry) {
   run({input({openPort("X")}), input({request(MSG_REG_GET)}), input({openPort("Y")}),
        input({request(MSG_REG_GET)}), input({kDestroy})});
   EXPECT_EQ(toUi.notices(), (std::vector<std::string>{TXT_OPEN_FAILED, TXT_PORT_CLOSED}));
+  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_MSGBOX, MSG_MSGBOX, MSG_PORT_OPENED}))
+      << "a failed open is not told as opened";
+  EXPECT_EQ(toUi.codes(), (std::vector<Notice>{Notice::OpenFailed, Notice::PortClosed}));
   EXPECT_EQ(port.sentFrames(), std::vector<Frame>{kReadRequest});
+}
+
+TEST_F(CommThreadTest, AFailedOpenCarriesTheDriversReasonBesideItsCode) {
+  port.openResults = {1};
+  port.openError = OpenError::HeldByOther;
+  run({input({openPort("X")}), input({kDestroy})});
+  ASSERT_EQ(toUi.messages.size(), 1u);
+  EXPECT_EQ(toUi.notices(), std::vector<std::string>{TXT_OPEN_FAILED}) << "the box's text as ever";
+  EXPECT_EQ(noticeCode(toUi.messages[0].wParam), Notice::OpenFailed);
+  EXPECT_EQ(noticeOpenError(toUi.messages[0].wParam), OpenError::HeldByOther);
 }
 
 TEST_F(CommThreadTest, ReadRoundTripPostsTheSettingsAndThenIdle) {
@@ -222,7 +240,7 @@ TEST_F(CommThreadTest, ReadRoundTripPostsTheSettingsAndThenIdle) {
   run({input({openPort("A")}), input({request(MSG_REG_GET)}), input({kDestroy})});
   EXPECT_EQ(port.sentFrames(),
             (std::vector<Frame>{kReadRequest, {1, 0x71, {0x17}}, {2, 0x71, {0x17}}}));
-  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_REG_GET, MSG_PROTO_IDLE}));
+  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_PORT_OPENED, MSG_REG_GET, MSG_PROTO_IDLE}));
 }
 
 TEST_F(CommThreadTest, SetPostsTheValuesAsSentBeforeTheFirstFrame) {
@@ -249,10 +267,10 @@ TEST_F(CommThreadTest, SetPostsTheValuesAsSentBeforeTheFirstFrame) {
   port.board.respond = answerAsBoard;
   run({input({openPort("A")}), input({set}), input({kDestroy})});
 
-  ASSERT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_REG_SET, MSG_PROTO_IDLE}));
-  EXPECT_EQ(toUi.messages[0].lParam, set.lParam) << "the request's own block comes back";
+  ASSERT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_PORT_OPENED, MSG_REG_SET, MSG_PROTO_IDLE}));
+  EXPECT_EQ(toUi.messages[1].lParam, set.lParam) << "the request's own block comes back";
   EXPECT_EQ(writesAtResult, 0u);
-  const auto* back = reinterpret_cast<const regSettings_float*>(toUi.messages[0].lParam);
+  const auto* back = reinterpret_cast<const regSettings_float*>(toUi.messages[1].lParam);
   EXPECT_EQ(back->iW, expected.iW);
   EXPECT_EQ(back->iK, expected.iK);
   EXPECT_EQ(back->iTi, expected.iTi);
@@ -287,6 +305,7 @@ TEST_F(CommThreadTest, MeasurementCountGoesOutAsItsLowByte) {
     if (!expected.empty()) expected.push_back(kResetFrame);  // after the end marker
     EXPECT_EQ(port.sentFrames(), expected);
     std::vector<unsigned> posts(r.samplePosts + (expected.empty() ? 0 : 1), MSG_MEAS_HT);
+    posts.insert(posts.begin(), MSG_PORT_OPENED);
     if (!expected.empty()) posts.push_back(MSG_PROTO_IDLE);
     EXPECT_EQ(toUi.ids(), posts);
   }
@@ -299,7 +318,13 @@ TEST_F(CommThreadTest, BusyProtocolReplacesEachRequestByAResetAndFreesItsPayload
        input({regSet(values), openPort("B"), request(MSG_REG_GET)}), input({kDestroy})});
   EXPECT_EQ(port.sentFrames(),
             (std::vector<Frame>{{0, 0x31, {5}}, kResetFrame, kResetFrame, kResetFrame}));
-  EXPECT_TRUE(toUi.messages.empty()) << "no result, no notice";
+  // No result and no notice box: only word of each dropped request.
+  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_PORT_OPENED, MSG_REQUEST_DROPPED,
+                                               MSG_REQUEST_DROPPED, MSG_REQUEST_DROPPED}));
+  std::vector<uintptr_t> dropped;
+  for (const Message& m : toUi.messages)
+    if (m.id == MSG_REQUEST_DROPPED) dropped.push_back(m.wParam);
+  EXPECT_EQ(dropped, (std::vector<uintptr_t>{MSG_REG_SET, MSG_OPEN_PORT, MSG_REG_GET}));
   EXPECT_EQ(port.openCalls.size(), 1u);
 }
 
@@ -317,7 +342,9 @@ TEST_F(CommThreadTest, StrayFrameResetsAndTheNextCommandRecoversOnceAcknowledged
        input({kDestroy})});
   EXPECT_EQ(port.sentFrames(),
             (std::vector<Frame>{kResetFrame, kResetFrame, kResetFrame, kReadRequest}));
-  EXPECT_EQ(toUi.ids(), std::vector<unsigned>{MSG_PROTO_IDLE});
+  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_PORT_OPENED, MSG_REQUEST_DROPPED,
+                                               MSG_REQUEST_DROPPED, MSG_PROTO_IDLE}))
+      << "the two requests that met the reset are told as dropped";
 }
 
 // How the line goes away while the port is open.
@@ -344,6 +371,7 @@ TEST_P(PortLossTest, ClosesReportsResetsTheProtocolAndReopens) {
        input({kDestroy})});
 
   EXPECT_EQ(toUi.notices(), (std::vector<std::string>{TXT_PORT_LOST, TXT_PORT_CLOSED}));
+  EXPECT_EQ(toUi.codes(), (std::vector<Notice>{Notice::PortLost, Notice::PortClosed}));
   EXPECT_EQ(port.openCalls, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(port.closes, 2);
   // Idle again after the loss: the read goes out instead of a reset.
@@ -360,6 +388,8 @@ TEST_F(CommThreadTest, FirstReadThatCannotBeIssuedIsAPortLoss) {
   run({input({openPort("A"), request(MSG_REG_GET)}), input({openPort("B")}),
        input({request(MSG_REG_GET)}), input({kDestroy})});
   EXPECT_EQ(toUi.notices(), (std::vector<std::string>{TXT_PORT_LOST, TXT_PORT_CLOSED}));
+  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_MSGBOX, MSG_MSGBOX, MSG_PORT_OPENED}))
+      << "a port lost at its open is not told as opened";
   EXPECT_EQ(port.sentFrames(), std::vector<Frame>{kReadRequest});
 }
 
@@ -378,6 +408,7 @@ TEST_F(CommThreadTest, FailedWaitsAreReportedAndTheLoopGoesOn) {
        input({request(MSG_REG_GET)}),
        input({kDestroy})});
   EXPECT_EQ(toUi.notices(), (std::vector<std::string>{TXT_WAIT_FAILED, TXT_WAIT_INVALID}));
+  EXPECT_EQ(toUi.codes(), (std::vector<Notice>{Notice::WaitFailed, Notice::WaitInvalidHandle}));
   EXPECT_EQ(port.sentFrames(), std::vector<Frame>{kReadRequest});
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "UI_form_view.h"
 
@@ -28,12 +29,12 @@ struct FakeForm final : FormView {
   void SetComboSelection(int, int index) override {
     selection = index >= 0 && index < 4 ? index : -1;
   }
-  void InvalidateAll() override { ++invalidations; }
+  void InvalidateRect(const Rect& r) override { invalidated.push_back(r); }
 
   std::map<int, std::string> texts;
   std::map<int, bool> checked;
   int selection = -1;
-  int invalidations = 0;
+  std::vector<Rect> invalidated;
 };
 
 }  // namespace kestrion::test

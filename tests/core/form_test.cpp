@@ -324,11 +324,12 @@ TEST_F(Window, SampleBufferFillsStoreAndPlotAndRepaints) {
   ASSERT_EQ(logic.graph.points, 10);
   EXPECT_EQ(logic.graph.iEqPt[9].iX, 1289);
   EXPECT_EQ(logic.graph.iEqPt[0].iADC, 91);
-  EXPECT_EQ(form.invalidations, 1);
+  // The plot's background rectangle alone is repainted.
+  EXPECT_EQ(form.invalidated, (std::vector<Rect>{logic.graph.rcBckgnd}));
 
   logic.onPosted({MSG_MEAS_HT, 0, 0});
   EXPECT_EQ(logic.store.numMeasPoints, 10u);
-  EXPECT_EQ(form.invalidations, 1);
+  EXPECT_EQ(form.invalidated.size(), 1u);
 }
 
 TEST_F(Window, NotificationsAreShownCutTo255AndFreed) {

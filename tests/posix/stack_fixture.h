@@ -90,21 +90,13 @@ class StackTest : public ::testing::Test {
     std::strncpy(block, name, 6);
     post(MSG_OPEN_PORT, reinterpret_cast<uintptr_t>(block));
   }
-  // Opens `name` and reads the settings through it. A request taken in the
-  // same pass as the open still meets the closed port, so the read is
-  // repeated until the open port answers it.
+  // Opens `name`, waits until the thread has it open, and reads the
+  // settings through it.
   bool openAndRead(const char* name) {
     openPort(name);
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      const size_t noticesBefore = ui.notices.size();
-      post(MSG_REG_GET);
-      if (ui.await(MSG_REG_GET, milliseconds(100))) return true;
-      const bool refused =
-          ui.notices.size() == noticesBefore + 1 && ui.notices.back() == TXT_PORT_CLOSED;
-      if (refused) ui.notices.pop_back();
-      if (!refused && ui.await(MSG_REG_GET, milliseconds(5000))) return true;
-    }
-    return false;
+    if (!ui.await(MSG_PORT_OPENED)) return false;
+    post(MSG_REG_GET);
+    return ui.await(MSG_REG_GET);
   }
   void postSettings(const regSettings_float& s) {
     auto* block = static_cast<regSettings_float*>(calloc(1, sizeof s));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -142,6 +143,40 @@ TEST_F(TermiosPortTest, WhileBytesArriveTheWaitIsBoundByTheGap) {
   }
 }
 
+// A board sends a byte at a time and the driver looks at the line only once
+// a gap: bytes closer than the gap still make one read, a pause longer than
+// it still ends the read, and no read ends sooner than the gap after its last
+// byte.
+TEST_F(TermiosPortTest, PacedBytesKeepTheGapRuleThoughTheLineIsLookedAtOnceAGap) {
+  open();
+  port.RS232StartReadEvent();
+  Clock::time_point lastSent;
+  std::thread board([&] {
+    for (uint8_t burst = 0; burst < 2; ++burst) {
+      for (uint8_t i = 0; i < 6; ++i) {
+        pty.send({static_cast<uint8_t>(10 * burst + i)});
+        lastSent = Clock::now();
+        std::this_thread::sleep_for(milliseconds(6));
+      }
+      if (burst == 0) std::this_thread::sleep_for(milliseconds(150));
+    }
+  });
+  std::vector<size_t> sizes;
+  std::vector<Clock::time_point> ends;
+  while (host.received.size() < 12 && sizes.size() < 10) {
+    const size_t before = host.received.size();
+    if (!awaitCompletion()) break;
+    ends.push_back(Clock::now());
+    EXPECT_EQ(port.RS232Read(), 0);
+    sizes.push_back(host.received.size() - before);
+  }
+  board.join();
+  EXPECT_EQ(sizes, (std::vector<size_t>{6, 6}));
+  EXPECT_EQ(host.received, (Bytes{0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15}));
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_GE(ends[1] - lastSent, milliseconds(TermiosPort::READ_GAP_MS));
+}
+
 TEST_F(TermiosPortTest, AReadEndsOn32BytesAndTheRestComeWithTheNext) {
   open();
   port.RS232StartReadEvent();
@@ -209,9 +244,12 @@ TEST_F(TermiosPortTest, OpensAgainOnANewPseudoTerminalAfterTheOldOneWentAway) {
 
 TEST_F(TermiosPortTest, OpenFailsWhenOpenUnknownOrInUse) {
   EXPECT_EQ(port.RS232Open("BRD7"), 1);
+  EXPECT_EQ(port.lastOpenError(), OpenError::NoSuchDevice);
   EXPECT_EQ(port.RS232Open("../BRD0"), 1);
+  EXPECT_EQ(port.lastOpenError(), OpenError::NoSuchDevice);
   EXPECT_EQ(port.RS232CheckInit(), 1);
   open();
+  EXPECT_EQ(port.lastOpenError(), OpenError::None);
   EXPECT_EQ(port.RS232Open("BRD0"), 1);
   EXPECT_EQ(port.RS232CheckInit(), 0);
 
@@ -219,6 +257,7 @@ TEST_F(TermiosPortTest, OpenFailsWhenOpenUnknownOrInUse) {
   test::RecordingHost otherHost;
   other.attach(&otherHost);
   EXPECT_EQ(other.RS232Open("BRD0"), 1);
+  EXPECT_EQ(other.lastOpenError(), OpenError::HeldByOther);
   port.RS232Close();
   EXPECT_EQ(other.RS232Open("BRD0"), 0);
   EXPECT_TRUE(host.notices.empty());
@@ -273,8 +312,21 @@ TEST_F(TermiosPortTest, ADeviceThatIsNoTtyGivesTheGetNoticeAndStaysClosed) {
   ASSERT_EQ(pty.board.name(), "BRD0");
   EXPECT_EQ(port.RS232Open("BRD0"), 1);
   EXPECT_EQ(host.notices, std::vector<std::string>{"Can't get COM port DCB structure\n"});
+  EXPECT_EQ(port.lastOpenError(), OpenError::NotSerial);
   EXPECT_EQ(port.RS232CheckInit(), 1);
   EXPECT_EQ(port.openProblem(), PortProblem::NotASerialDevice);
+}
+
+TEST_F(TermiosPortTest, ADeviceTheUserMayNotOpenSaysSo) {
+  if (geteuid() == 0) GTEST_SKIP() << "root opens any file";
+  // The pty is this user's own: taking every permission away from it makes
+  // a serial device the user may not open.
+  struct stat st;
+  ASSERT_EQ(stat(pty.slavePath.c_str(), &st), 0);
+  ASSERT_EQ(chmod(pty.slavePath.c_str(), 0), 0);
+  EXPECT_EQ(port.RS232Open("BRD0"), 1);
+  EXPECT_EQ(port.lastOpenError(), OpenError::PermissionDenied);
+  chmod(pty.slavePath.c_str(), st.st_mode & 07777);
 }
 
 TEST_F(TermiosPortTest, AWriteOnAStalledLineEndsWithinItsBound) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -12,8 +13,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRawFont>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +25,7 @@
 
 #include "layout.h"
 #include "main_window.h"
+#include "step_panel_layout.h"
 
 namespace kestrion {
 namespace {
@@ -68,40 +72,54 @@ TEST_F(Window, OpensAtItsOuterSizeTitledAndNormal) {
   EXPECT_EQ(window.clientArea().mapTo(&window, QPoint(0, 0)), QPoint(0, 0));
 }
 
+// A made control is the table row: its identifier, place, class and caption.
+void expectMadeFrom(const ControlSpec& spec, const std::pair<int, QWidget*>& made,
+                    QWidget& client) {
+  const auto& [id, w] = made;
+  EXPECT_EQ(id, spec.id);
+  EXPECT_EQ(w->parentWidget(), &client) << "a direct child, no layout";
+  EXPECT_EQ(w->geometry(), QRect(spec.x, spec.y, spec.width, spec.height));
+  EXPECT_TRUE(w->isVisible());
+  const QString caption = QString::fromUtf8(spec.caption);
+  switch (spec.style) {
+    case StyleSet::GroupBox:
+      expectWidget<QGroupBox>(w, caption, &QGroupBox::title);
+      break;
+    case StyleSet::Label:
+      expectWidget<QLabel>(w, caption, &QLabel::text);
+      break;
+    case StyleSet::EditBox:
+      expectWidget<QLineEdit>(w, caption, &QLineEdit::text);
+      break;
+    case StyleSet::PushButton:
+      expectWidget<QPushButton>(w, caption, &QPushButton::text);
+      break;
+    case StyleSet::RadioButton:
+      expectWidget<QRadioButton>(w, caption, &QRadioButton::text);
+      EXPECT_FALSE(qobject_cast<QRadioButton*>(w)->isChecked());
+      break;
+    case StyleSet::CheckBox:
+      expectWidget<QCheckBox>(w, caption, &QCheckBox::text);
+      EXPECT_FALSE(qobject_cast<QCheckBox*>(w)->isChecked()) << "off at start";
+      break;
+    case StyleSet::ComboBox:
+      ASSERT_NE(qobject_cast<QComboBox*>(w), nullptr);
+      EXPECT_TRUE(qobject_cast<QComboBox*>(w)->isEditable());
+      break;
+  }
+}
+
 TEST_F(Window, MakesTheTableControlsAtTheirClientCoordinates) {
   const auto& made = window.controls().all();
-  ASSERT_EQ(made.size(), kControlCount);
+  ASSERT_EQ(made.size(), kControlCount + kPanelControlCount);
   for (std::size_t i = 0; i < kControlCount; ++i) {
-    const ControlSpec& spec = kControls[i];
-    SCOPED_TRACE(spec.number);
-    const auto& [id, w] = made[i];
-    EXPECT_EQ(id, spec.id);
-    EXPECT_EQ(w->parentWidget(), &window.clientArea()) << "a direct child, no layout";
-    EXPECT_EQ(w->geometry(), QRect(spec.x, spec.y, spec.width, spec.height));
-    EXPECT_TRUE(w->isVisible());
-    const QString caption = QString::fromUtf8(spec.caption);
-    switch (spec.style) {
-      case StyleSet::GroupBox:
-        expectWidget<QGroupBox>(w, caption, &QGroupBox::title);
-        break;
-      case StyleSet::Label:
-        expectWidget<QLabel>(w, caption, &QLabel::text);
-        break;
-      case StyleSet::EditBox:
-        expectWidget<QLineEdit>(w, caption, &QLineEdit::text);
-        break;
-      case StyleSet::PushButton:
-        expectWidget<QPushButton>(w, caption, &QPushButton::text);
-        break;
-      case StyleSet::RadioButton:
-        expectWidget<QRadioButton>(w, caption, &QRadioButton::text);
-        EXPECT_FALSE(qobject_cast<QRadioButton*>(w)->isChecked());
-        break;
-      case StyleSet::ComboBox:
-        ASSERT_NE(qobject_cast<QComboBox*>(w), nullptr);
-        EXPECT_TRUE(qobject_cast<QComboBox*>(w)->isEditable());
-        break;
-    }
+    SCOPED_TRACE(kControls[i].number);
+    expectMadeFrom(kControls[i], made[i], window.clientArea());
+  }
+  // The panel's table follows, made by the same factory.
+  for (std::size_t i = 0; i < kPanelControlCount; ++i) {
+    SCOPED_TRACE(kPanelControls[i].id);
+    expectMadeFrom(kPanelControls[i], made[kControlCount + i], window.clientArea());
   }
   EXPECT_EQ(qobject_cast<QLineEdit*>(control(ID_FILE_NAME))->text(), "Ht.txt");
 }
@@ -271,6 +289,61 @@ TEST(QtUiChannel, AfterCloseNothingIsDeliveredAndPostsFail) {
   EXPECT_FALSE(channel.post(Message{MSG_PROTO_IDLE}));
   QTest::qWait(50);
   EXPECT_EQ(delivered, 0);
+}
+
+// Counts the paints of the widgets it watches.
+class PaintCounter final : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
+// The window's pixels as the screen has them: what its paints left in the
+// backing store, not a fresh rendering.
+QImage onScreen(QWidget& window) {
+  return window.screen()->grabWindow(window.winId()).toImage();
+}
+
+// A measurement's buffer holding its first `count` samples: a rising output
+// under a setpoint, so every trace has steps.
+Message sampleBuffer(int count) {
+  auto* block = static_cast<MeasData*>(std::calloc(MEAS_BUFF_LEN, sizeof(MeasData)));
+  for (int i = 0; i < count; ++i)
+    block[i] = MeasData{static_cast<uint16_t>(2047 + 4 * i),
+                        static_cast<uint8_t>(i),
+                        static_cast<uint16_t>(3000 - 3 * i),
+                        850,
+                        false,
+                        true};
+  return Message{MSG_MEAS_HT, reinterpret_cast<uintptr_t>(block), 0};
+}
+
+TEST_F(Window, SampleBuffersRepaintThePlotAloneAndLeaveTheWholeWindowsPixels) {
+  // The main table's controls; the panel redraws where its lines' text
+  // changes (the lines, and the box behind them).
+  PaintCounter controlPaints, panelPaints;
+  const auto& made = window.controls().all();
+  for (std::size_t i = 0; i < made.size(); ++i)
+    made[i].second->installEventFilter(i < kControlCount ? &controlPaints : &panelPaints);
+  PaintCounter plotPaints;
+  window.clientArea().installEventFilter(&plotPaints);
+  for (int count : {1, 2, 40, 255}) {
+    window.logic().onPosted(sampleBuffer(count));
+    QApplication::processEvents();
+  }
+  EXPECT_GE(plotPaints.paints, 1);
+  EXPECT_EQ(controlPaints.paints, 0) << "no control redraws for a sample buffer";
+  EXPECT_GE(panelPaints.paints, 1) << "the panel's numbers follow the buffers";
+
+  const QImage afterBuffers = onScreen(window);
+  window.clientArea().repaint();  // the whole client area, controls and all
+  EXPECT_GT(controlPaints.paints, 0);
+  const QImage whole = onScreen(window);
+  ASSERT_FALSE(whole.isNull());
+  EXPECT_EQ(afterBuffers, whole);
 }
 
 TEST_F(Window, ClosingReleasesThePlotAndEndsTheWindowsTraffic) {

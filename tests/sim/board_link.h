@@ -12,6 +12,7 @@
 #include "layer2_image.h"
 #include "layer3_settings.h"
 #include "min.h"
+#include "step_analysis.h"
 
 namespace kestrion::sim::test {
 
@@ -97,6 +98,13 @@ inline std::vector<Sample> samplesOf(const std::vector<Frame>& frames, bool* end
 
 inline double volts(uint16_t counts) {
   return (counts - 2047) / 170.0;
+}
+
+// Samples as the step analysis and the identification take them.
+inline std::vector<StepSample> inVolts(const std::vector<Sample>& samples) {
+  std::vector<StepSample> out;
+  for (const Sample& s : samples) out.push_back({s.id, s.w / 170.0, volts(s.adc), volts(s.dac)});
+  return out;
 }
 
 // Runs a measurement of `count` samples on the link and returns its samples.

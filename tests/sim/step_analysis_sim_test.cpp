@@ -5,17 +5,13 @@
 #include <vector>
 
 #include "board_link.h"
-#include "step_analysis.h"
 
 namespace kestrion::sim::test {
 namespace {
 
 TEST(StepAnalysisOnBoard, DefaultSetRisesIn075sWith13PercentOvershoot) {
   BoardLink link;
-  const std::vector<Sample> got = measure(link, 255);
-  std::vector<StepSample> x;
-  for (const Sample& s : got) x.push_back({s.id, s.w / 170.0, volts(s.adc), volts(s.dac)});
-  const StepMetrics m = analyseStep(x, 255, link.board.periodSeconds());
+  const StepMetrics m = analyseStep(inVolts(measure(link, 255)), 255, link.board.periodSeconds());
   ASSERT_TRUE(m.stepDefined);
   EXPECT_EQ(m.received, 255u);
   EXPECT_NEAR(*m.yf, 5.0, 0.5 / 170);

@@ -112,31 +112,17 @@ class FaultSoak : public test::StackTest, public ::testing::WithParamInterface<S
     ASSERT_EQ(board->alias(), "BRD0");
   }
   void stopBoard() { board.stop(); }
-  void clickOpen(const char* name) {
+  Mark clickOpen(const char* name) {
     window.type(ID_PORT_NAME, name);
-    window.click(ID_OPEN_PORT);
+    return window.click(ID_OPEN_PORT);
   }
-  // Opens the port and loads the board's set through it. A click that the
-  // thread takes in the same pass as the open (a slow thread on a loaded
-  // machine) still meets the closed port and says so; that click and its
-  // notice are the open's, and the click is repeated.
+  // Opens the port, waits until the thread has it open, and loads the
+  // board's set through it.
   void openAndLoad(const char* name) {
-    clickOpen(name);
-    for (int attempt = 0; attempt < maxClicks; ++attempt) {
-      const size_t told = window.box.shown.size();
-      const Mark mark = window.click(ID_LOAD_REGULATOR);
-      ++clicks;
-      const auto closed = [&] { return window.box.shown.size() > told; };
-      window.pumpUntil([&] { return window.readSince(mark) || closed(); }, milliseconds(2000));
-      if (window.readSince(mark)) return;
-      if (closed() && window.box.shown.back() == TXT_PORT_CLOSED) {
-        window.box.shown.pop_back();
-        // The thread's pass goes on while clicks keep coming; a click at
-        // once would meet the closed port again. A user's hand is slower.
-        std::this_thread::sleep_for(milliseconds(20));
-      }
-    }
-    FAIL() << "the port did not open and serve";
+    const Mark opening = clickOpen(name);
+    ASSERT_TRUE(window.pumpUntil([&] { return window.openedSince(opening); }, milliseconds(3000)))
+        << "the port did not open";
+    ASSERT_GT(load(), 0) << "the open port did not serve";
   }
   // The first notice not yet expected; it is expected from here on.
   std::string nextNotice() {

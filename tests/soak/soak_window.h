@@ -109,6 +109,8 @@ class SoakWindow {
     pumpUntil([] { return false; }, t);
   }
 
+  // The thread told the window a port opened after `mark`.
+  bool openedSince(Mark mark) const { return lastOpened > mark.seq; }
   // A read result arrived after `mark`.
   bool readSince(Mark mark) const { return lastRead > mark.seq; }
   // A measurement ran to its end after `mark`: a buffer was posted, then the
@@ -133,8 +135,8 @@ class SoakWindow {
   unsigned long storeChecks = 0;
   std::string firstStoreFault;
   // Sequence numbers: of the last message, the last read result, the last
-  // sample buffer and the last idle notice.
-  unsigned long seq = 0, lastRead = 0, lastPost = 0, lastIdle = 0;
+  // sample buffer, the last idle notice and the last open.
+  unsigned long seq = 0, lastRead = 0, lastPost = 0, lastIdle = 0, lastOpened = 0;
 
  private:
   void handle(const Message& m) {
@@ -142,6 +144,8 @@ class SoakWindow {
     if (m.id == MSG_PROTO_IDLE) {
       ++idles;
       lastIdle = seq;
+    } else if (m.id == MSG_PORT_OPENED) {
+      lastOpened = seq;
     } else if (m.id == MSG_REG_GET) {
       ++reads;
       lastRead = seq;

@@ -31,6 +31,9 @@ const StyleCase kCases[] = {
     {StyleSet::RadioButton, EXTRA_WS_GROUP | EXTRA_WS_TABSTOP,
      kChild | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, WS_EX_WINDOWEDGE},
     {StyleSet::ComboBox, EXTRA_NONE, kChild | WS_GROUP | CBS_DROPDOWN | CBS_HASSTRINGS, 0},
+    {StyleSet::CheckBox, EXTRA_WS_TABSTOP, kChild | WS_GROUP | BS_AUTOCHECKBOX | WS_TABSTOP, 0},
+    // The font is the factory's business, not a window style.
+    {StyleSet::PushButton, EXTRA_DIALOG_FONT, kChild | WS_GROUP | BS_PUSHBUTTON, 0},
 };
 
 TEST(ControlStyle, EachSetWithItsExtras) {

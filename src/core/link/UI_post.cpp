@@ -15,11 +15,23 @@ int UiPoster::UiSendMessage2ui(unsigned aMsgId, void* aData) {
 }
 
 void UiPoster::UiSendCreateMsgBox(const char* aData) {
-  const std::size_t length = std::strlen(aData);
+  postText(aData, static_cast<uintptr_t>(Notice::Other));
+}
+
+void UiPoster::UiSendNotice(Notice code) {
+  if (const char* text = noticeText(code)) postText(text, static_cast<uintptr_t>(code));
+}
+
+void UiPoster::UiSendOpenFailed(OpenError why) {
+  postText(TXT_OPEN_FAILED, openFailedWord(why));
+}
+
+void UiPoster::postText(const char* text, uintptr_t word) {
+  const std::size_t length = std::strlen(text);
   auto* copy = static_cast<char*>(std::calloc(length + 1, 1));
   if (!copy) return;
-  std::memcpy(copy, aData, length);
-  postOrRelease(toUi_, Direction::ToUi, MSG_MSGBOX, 0, reinterpret_cast<uintptr_t>(copy));
+  std::memcpy(copy, text, length);
+  postOrRelease(toUi_, Direction::ToUi, MSG_MSGBOX, word, reinterpret_cast<uintptr_t>(copy));
 }
 
 void UiPoster::UiSendMeasMsg(const MeasData* aMeasData) {
@@ -31,6 +43,14 @@ void UiPoster::UiSendMeasMsg(const MeasData* aMeasData) {
 
 void UiPoster::UiSendProtoIdle(unsigned char aCompleted) {
   toUi_.post(Message{MSG_PROTO_IDLE, aCompleted, 0});
+}
+
+void UiPoster::UiSendPortOpened() {
+  toUi_.post(Message{MSG_PORT_OPENED, 0, 0});
+}
+
+void UiPoster::UiSendRequestDropped(unsigned aMsgId) {
+  toUi_.post(Message{MSG_REQUEST_DROPPED, aMsgId, 0});
 }
 
 }  // namespace kestrion

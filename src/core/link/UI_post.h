@@ -8,6 +8,7 @@
 #pragma once
 
 #include "messages.h"
+#include "notices.h"
 
 namespace kestrion {
 
@@ -21,8 +22,18 @@ class UiPoster {
   // ownership passes on success). 0 when posted, 1 when not; on failure the
   // block is freed here.
   int UiSendMessage2ui(unsigned aMsgId, void* aData);
-  // Posts MSG_MSGBOX with a zero-filled heap copy of `aData`.
+  // Posts MSG_MSGBOX with a zero-filled heap copy of `aData`, code
+  // Notice::Other.
   void UiSendCreateMsgBox(const char* aData);
+  // Posts MSG_MSGBOX with the text of `code` and the code in wParam.
+  void UiSendNotice(Notice code);
+  // Posts the Notice::OpenFailed text with the driver's reason beside the
+  // code (openFailedWord).
+  void UiSendOpenFailed(OpenError why);
+  // Posts MSG_PORT_OPENED; no payload.
+  void UiSendPortOpened();
+  // Posts MSG_REQUEST_DROPPED with the request's message id in wParam.
+  void UiSendRequestDropped(unsigned aMsgId);
   // Posts MSG_MEAS_HT with a heap copy of the 256 records at `aMeasData`, in
   // wParam.
   void UiSendMeasMsg(const MeasData* aMeasData);
@@ -31,6 +42,8 @@ class UiPoster {
   void UiSendProtoIdle(unsigned char aCompleted);
 
  private:
+  void postText(const char* text, uintptr_t word);
+
   MessageChannel& toUi_;
 };
 

@@ -3,7 +3,8 @@
 //
 // Contract:
 // - Errors: the thread reports failures to the user only as MSG_MSGBOX
-//   notifications.
+//   notices (notices.h). It posts MSG_PORT_OPENED once a port is open and
+//   the open-port loop takes the requests.
 // - Threading: CommThread's members run on the communication thread only;
 //   the outside reaches it through its CommQueue.
 #pragma once
@@ -15,6 +16,7 @@
 #include "layer3_settings.h"
 #include "messages.h"
 #include "min.h"
+#include "notices.h"
 #include "rs232.h"
 
 namespace kestrion {
@@ -59,12 +61,5 @@ class CommThread : public SerialHost {
   void handlePortLost();
   bool portLost_ = false;  // set by readFailed, taken by the loops
 };
-
-// Notification texts of the communication thread.
-constexpr const char* TXT_OPEN_FAILED = "Failed to open COM port.\n";
-constexpr const char* TXT_PORT_CLOSED = "COM port is closed.\n";
-constexpr const char* TXT_WAIT_INVALID = "wait for RS232 event error: ERROR_INVALID_HANDLE\n";
-constexpr const char* TXT_WAIT_FAILED = "wait for RS232 event failed\n";
-constexpr const char* TXT_PORT_LOST = "COM port connection lost.\n";
 
 }  // namespace kestrion

@@ -48,7 +48,7 @@ void CommThread::communicationThread() {
 
 void CommThread::handlePortLost() {
   port.RS232Close();
-  poster.UiSendCreateMsgBox(TXT_PORT_LOST);
+  poster.UiSendNotice(Notice::PortLost);
   proto.resetToInitial();
   portLost_ = false;
 }
@@ -70,16 +70,19 @@ bool CommThread::closedPortLoop() {
           else
             opened = true;
         } else {
-          poster.UiSendCreateMsgBox(TXT_OPEN_FAILED);
+          poster.UiSendOpenFailed(name ? port.lastOpenError() : OpenError::NoSuchDevice);
         }
       } else if (isEnd(m.id)) {
         comThrdRunning = 0;
       } else if (isUserRange(m.id)) {
-        poster.UiSendCreateMsgBox(TXT_PORT_CLOSED);
+        poster.UiSendNotice(Notice::PortClosed);
       }
       releasePayload(Direction::ToComm, m);
     }
   }
+  // Told only here, once this pass is over: a request posted after the notice
+  // meets the open-port loop.
+  if (opened && comThrdRunning) poster.UiSendPortOpened();
   return comThrdRunning != 0;
 }
 
@@ -95,11 +98,11 @@ CommThread::Loop CommThread::openPortLoop() {
       case WaitResult::Timeout:
         break;
       case WaitResult::FailedInvalidHandle:
-        poster.UiSendCreateMsgBox(TXT_WAIT_INVALID);
+        poster.UiSendNotice(Notice::WaitInvalidHandle);
         std::this_thread::sleep_for(kWaitFailurePause);
         break;
       case WaitResult::Failed:
-        poster.UiSendCreateMsgBox(TXT_WAIT_FAILED);
+        poster.UiSendNotice(Notice::WaitFailed);
         std::this_thread::sleep_for(kWaitFailurePause);
         break;
     }
@@ -119,8 +122,10 @@ void CommThread::drainOpenPort() {
         cmHandleMessage(m);
         continue;  // the dispatcher owns the payload
       }
-      // Busy: the request gives way to a reset and is dropped.
+      // Busy: the request gives way to a reset and is dropped; the window
+      // says so.
       proto.regSetupResetBoard();
+      poster.UiSendRequestDropped(m.id);
     } else if (isEnd(m.id)) {
       comThrdRunning = 0;
     }

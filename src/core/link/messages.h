@@ -27,12 +27,19 @@ constexpr unsigned MSG_REG_GET = 0x8001;    // WM_APP + 1
 constexpr unsigned MSG_REG_SET = 0x8002;    // WM_APP + 2
 constexpr unsigned MSG_MEAS_HT = 0x8003;    // WM_APP + 3
 constexpr unsigned MSG_OPEN_PORT = 0x800A;  // WM_APP + 10
-constexpr unsigned MSG_MSGBOX = 0x8014;     // WM_APP + 20
+constexpr unsigned MSG_MSGBOX = 0x8014;     // WM_APP + 20; wParam: its Notice code
 // Posted to the user-interface side whenever the protocol becomes idle again.
 // wParam, a plain number, says what ended: 0x60 a reset acknowledged, 0x10 a
 // read or 0x20 a write completed. Outside the window's range, so the windows
 // ignore it; the command-line host waits for it.
 constexpr unsigned MSG_PROTO_IDLE = 0x8015;  // WM_APP + 21
+// Posted to the user-interface side when a port has opened and the
+// communication thread takes requests on it; no payload. Outside the window's
+// range as well: programs wait for it before their first request.
+constexpr unsigned MSG_PORT_OPENED = 0x8016;  // WM_APP + 22
+// Posted to the user-interface side when a request met the protocol busy and
+// gave way to a reset: wParam is the request's message id; no payload.
+constexpr unsigned MSG_REQUEST_DROPPED = 0x8017;  // WM_APP + 23
 
 // Requests (to the communication thread) and results (to the window) that
 // the handlers take: 0x8001 to 0x800B inclusive.

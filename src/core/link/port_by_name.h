@@ -16,6 +16,7 @@ class PortByName : public SerialPort {
 
   void attach(SerialHost* host) override;
   int RS232Open(const char* aName) override;
+  OpenError lastOpenError() const override { return current_->lastOpenError(); }
   void RS232StartReadEvent() override { current_->RS232StartReadEvent(); }
   int RS232Read() override { return current_->RS232Read(); }
   int RS232Write(const unsigned char* lpBuf, unsigned long dwToWrite) override {

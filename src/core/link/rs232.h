@@ -42,6 +42,16 @@ struct WaitSource {
   int dueInMs = -1;
 };
 
+// Why the last RS232Open failed, as far as the driver can tell.
+enum class OpenError {
+  None,              // the last open succeeded, or none was tried
+  NoSuchDevice,      // no device or alias by that name
+  PermissionDenied,  // the user may not open it (not in the group dialout)
+  HeldByOther,       // another program has it open
+  NotSerial,         // it opened, but is no serial line
+  Other,
+};
+
 class SerialPort {
  public:
   virtual ~SerialPort() = default;
@@ -52,6 +62,8 @@ class SerialPort {
   // 0 when the named port is open, configured and ready to read; 1 otherwise.
   // Fails without touching anything when a port is already open.
   virtual int RS232Open(const char* aName) = 0;
+  // Why the last RS232Open returned 1; Other from drivers that cannot say.
+  virtual OpenError lastOpenError() const { return OpenError::Other; }
   // Issues the next read. Bytes of reads that complete at once reach the host
   // before this returns. When no read can be issued, calls host->readFailed().
   virtual void RS232StartReadEvent() = 0;

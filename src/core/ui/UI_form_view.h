@@ -1,8 +1,11 @@
 // The settings form's controls as the window logic sees them: text, check
-// state and selection of a control by identifier.
+// state and selection of a control by identifier, and the repaint of a part
+// of the client area.
 //
 // Contract: UI thread only; no call reports an error.
 #pragma once
+
+#include "graph.h"  // Rect
 
 namespace kestrion {
 
@@ -22,8 +25,9 @@ class FormView {
   virtual int GetComboSelection(int id) = 0;
   // Selects entry `index`; an index outside the list clears the selection.
   virtual void SetComboSelection(int id, int index) = 0;
-  // Invalidates the whole client area, with background erasing.
-  virtual void InvalidateAll() = 0;
+  // Invalidates a rectangle of the client area (client coordinates, right
+  // and bottom excluded), with background erasing; the rest stays valid.
+  virtual void InvalidateRect(const Rect& r) = 0;
 
  protected:
   ~FormView() = default;

@@ -5,8 +5,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "layout.h"
+#include "notices.h"
+#include "step_panel_layout.h"
 
 namespace kestrion {
 
@@ -17,12 +20,30 @@ MainWindowLogic::MainWindowLogic(FormView& form, MessageChannel& toComm, Message
 }
 
 void MainWindowLogic::onPosted(const Message& m) {
-  if (isUserRange(m.id))
+  if (isUserRange(m.id)) {
     onUsrMessage(m.id, m.wParam, m.lParam);
-  else if (m.id == MSG_MSGBOX)
+  } else if (m.id == MSG_MSGBOX) {
+    noteNotice(m.wParam);
     UiCreateMsgBox(reinterpret_cast<char*>(m.lParam));
-  else
+  } else {
+    StatusLine& status = panel_.status;
+    if (m.id == MSG_PROTO_IDLE) status.exchangeEnded(static_cast<unsigned>(m.wParam));
+    if (m.id == MSG_PORT_OPENED) status.portOpened();
+    if (m.id == MSG_REQUEST_DROPPED) {
+      if (m.wParam == MSG_REG_SET) status.commandDropped(BoardCommand::SetRegulator);
+      if (m.wParam == MSG_REG_GET) status.commandDropped(BoardCommand::LoadRegulator);
+      if (m.wParam == MSG_MEAS_HT) status.commandDropped(BoardCommand::Measure);
+    }
     releasePayload(Direction::ToUi, m);
+  }
+  panel_.takeEndedMeasurement(store);
+  panel_.refresh();
+}
+
+void MainWindowLogic::onTick(uint64_t nowMs) {
+  panel_.tick(nowMs);
+  panel_.takeEndedMeasurement(store);
+  panel_.refresh();
 }
 
 bool MainWindowLogic::OnBtnClick(unsigned controlId) {
@@ -32,23 +53,34 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
       if (settings == nullptr) break;
       UiGetEDITboxes(settings);
       SendMessage2cm(MSG_REG_SET, reinterpret_cast<uintptr_t>(settings));
+      panel_.status.commandSent(BoardCommand::SetRegulator, 0);
       break;
     }
     case ID_LOAD_REGULATOR:
       SendMessage2cm(MSG_REG_GET, 0);
+      panel_.status.commandSent(BoardCommand::LoadRegulator, 0);
       break;
     case ID_GET_HT: {
       unsigned samples = 0;
       UiGetEDITsmplBox(&samples);
       SendMessage2cm(MSG_MEAS_HT, samples);  // the count itself, no block
+      noteMeasurementSent(samples);
       break;
     }
     case ID_EXPORT: {
       char fileName[kMaxFileName + 1] = {};
-      if (!UiGetEDITfileBox(fileName))
+      if (!UiGetEDITfileBox(fileName)) {
+        panel_.status.show("Export refused: the file name is longer than 259 characters");
         showNotification(TXT_FILE_NAME_TOO_LONG);
-      else if (!store.doExportDataFile(fileName, files_))
+        break;
+      }
+      const std::string path = panel_.pathOf(fileName);
+      if (store.doExportDataFile(fileName, files_)) {
+        panel_.status.exported(store.numMeasPoints, path.c_str());
+      } else {
+        panel_.status.exportFailed(path.c_str(), "the file could not be written");
         showNotification(TXT_EXPORT_FAILED);
+      }
       break;
     }
     case ID_OPEN_PORT: {
@@ -56,26 +88,69 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
       auto* portName = static_cast<char*>(std::calloc(kPortBufferSize, 1));
       if (portName == nullptr) break;
       UiGetEDITBoxText(portName, ID_PORT_NAME, kPortBufferSize);
+      panel_.status.portRequested(portName);
       SendMessage2cm(MSG_OPEN_PORT, reinterpret_cast<uintptr_t>(portName));
       break;
     }
-    default:  // radio buttons, and identifiers no control carries
+    default:  // radio buttons, the panel's, and identifiers no control carries
+      panel_.onClick(controlId);
       break;
   }
+  panel_.refresh();
   return true;
+}
+
+void MainWindowLogic::noteNotice(uintptr_t word) {
+  switch (noticeCode(word)) {
+    case Notice::OpenFailed:
+      panel_.status.portOpenFailed(noticeOpenError(word));
+      break;
+    case Notice::PortClosed:
+      panel_.status.portClosed();
+      break;
+    case Notice::PortLost:
+      panel_.status.portLost();
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindowLogic::noteMeasurementSent(unsigned typed) {
+  // The communication thread ignores a count of 0 and sends the low 8 bits
+  // of any other; the board takes 0 for 256.
+  if (typed == 0) {
+    panel_.status.samplesRefused();
+    return;
+  }
+  const unsigned sent = typed & 0xFF;
+  const unsigned count = sent == 0 ? MEAS_BUFF_LEN : sent;
+  panel_.measurementSent(count);
+  panel_.status.commandSent(BoardCommand::Measure, count);
+  if (typed > static_cast<unsigned>(MEAS_BUFF_LEN)) panel_.status.samplesCut(typed, sent);
 }
 
 long MainWindowLogic::onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t lParam) {
   switch (message) {
     case MSG_REG_GET:
     case MSG_REG_SET:
-      if (lParam != 0) UiSetEDITboxes(reinterpret_cast<const regSettings_float*>(lParam));
+      if (lParam != 0) {
+        const auto* settings = reinterpret_cast<const regSettings_float*>(lParam);
+        UiSetEDITboxes(settings);
+        // Both are the board's own values: read back, or as it will be sent.
+        panel_.settingsKnown(*settings);
+        if (message == MSG_REG_GET) panel_.status.settingsArrived();
+      }
       break;
     case MSG_MEAS_HT:
       if (wParam != 0) {
-        store.UiStoMeasData(reinterpret_cast<const MeasData*>(wParam));
+        const auto* buffer = reinterpret_cast<const MeasData*>(wParam);
+        store.UiStoMeasData(buffer);
         graph.LoadData(store.fltMeasData, store.numMeasPoints);
-        form_.InvalidateAll();
+        // Only the plot changes; it paints all of its background rectangle,
+        // so repainting that alone leaves the pixels of a whole-window repaint.
+        form_.InvalidateRect(graph.rcBckgnd);
+        panel_.samplesArrived(buffer, store);
       }
       break;
     default:

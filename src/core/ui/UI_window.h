@@ -19,6 +19,7 @@
 #include "graph.h"
 #include "layer3_settings.h"
 #include "messages.h"
+#include "step_panel.h"
 
 namespace kestrion {
 
@@ -43,11 +44,13 @@ class MainWindowLogic {
 
   // Routing of a message posted to the window: the range 0x8001..0x800B to
   // onUsrMessage, MSG_MSGBOX to UiCreateMsgBox; anything else (MSG_PROTO_IDLE
-  // among them) is released and ignored.
+  // and MSG_PORT_OPENED among them) is released and ignored.
   void onPosted(const Message& m);
 
   // Commands and results
   bool OnBtnClick(unsigned controlId);
+  // The front end's timer (a few times a second) with a monotonic time.
+  void onTick(uint64_t nowMs);
   long onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t lParam);
   void SendMessage2cm(unsigned aMsgId, uintptr_t aData);
 
@@ -57,16 +60,22 @@ class MainWindowLogic {
 
   MeasurementStore store;
   Graph graph;
+  StepPanel& panel() { return panel_; }
 
  private:
   // Shows `text` (cut to 255 characters) from TextBuffer, captioned
   // "Notification".
   void showNotification(const char* text);
+  // Tells the panel what Get H(t) with `typed` in the samples box sends.
+  void noteMeasurementSent(unsigned typed);
+  // Tells the panel what a notice (its MSG_MSGBOX wParam) means for the port.
+  void noteNotice(uintptr_t word);
 
   FormView& form_;
   MessageChannel& toComm_;
   MessageBoxView& box_;
   ExportFiles& files_;
+  StepPanel panel_{form_};
 };
 
 }  // namespace kestrion

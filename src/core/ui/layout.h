@@ -11,7 +11,7 @@ namespace kestrion {
 
 enum class ControlClass { Button, Static, Edit, ComboBox };
 
-enum class StyleSet { GroupBox, Label, EditBox, PushButton, RadioButton, ComboBox };
+enum class StyleSet { GroupBox, Label, EditBox, PushButton, RadioButton, ComboBox, CheckBox };
 
 // Style flags a row adds to, or takes from, its style set.
 enum StyleExtra : unsigned {
@@ -19,6 +19,7 @@ enum StyleExtra : unsigned {
   EXTRA_WS_GROUP = 1u << 0,     // adds WS_GROUP
   EXTRA_WS_TABSTOP = 1u << 1,   // adds WS_TABSTOP
   EXTRA_NO_WS_GROUP = 1u << 2,  // removes the set's WS_GROUP
+  EXTRA_DIALOG_FONT = 1u << 3,  // the system's dialog font, not the window's default
 };
 
 struct ControlSpec {

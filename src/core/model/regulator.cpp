@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "plant.h"
+#include "actuator.h"
 
-namespace kestrion::sim {
+namespace kestrion {
 
 Regulator::Regulator(const regSettings_float& settings, double period)
     : s_(settings), period_(period) {}
@@ -66,4 +66,4 @@ double Regulator::onOff(double w, double y) {
   return on_ ? ACTUATOR_LIMIT_V : -ACTUATOR_LIMIT_V;
 }
 
-}  // namespace kestrion::sim
+}  // namespace kestrion

@@ -1,6 +1,7 @@
-// The emulated board's regulators, computed once per sampling period T on
-// the setpoint w and the measured output y (both in volts). The result is the
-// actuator voltage, limited to +-12 V.
+// The board's regulators, computed once per sampling period T on the
+// setpoint w and the measured output y (both in volts). The result is the
+// actuator voltage, limited to +-12 V. The one copy of the law: the emulated
+// board runs it, and the tuning assistant predicts a closed loop with it.
 //
 // PSD, a discrete PID in the standard form with setpoint weighting:
 //   P = K (Beta w - y)
@@ -25,7 +26,7 @@
 
 #include "layer3_settings.h"
 
-namespace kestrion::sim {
+namespace kestrion {
 
 class Regulator {
  public:
@@ -53,4 +54,4 @@ class Regulator {
   bool first_ = true;
 };
 
-}  // namespace kestrion::sim
+}  // namespace kestrion

@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""The Qt program against kestrion-cli, in turns on one machine: the CPU
+each spends on one 255-sample measurement from the built-in board SIM and
+its export.
+
+kestrion runs on a private Xvfb display, driven by xdotool as a user would:
+type SIM and open the port, type 255 in Samples, press Get H(t), and once
+the samples can have arrived press Export trace until the file holds all of
+them. Its CPU is each thread's run time from the system
+(/proc/PID/task/TID/schedstat) from the press of Get H(t) to the export that
+holds 255 samples. kestrion-cli runs `--port SIM measure 255 --export FILE`;
+its CPU is the whole process's (wait4), start and exit included.
+
+Prints key=value lines: the medians of ROUNDS rounds (default 3), in
+milliseconds, for the Qt program (qt_ms), each of its threads by name
+(qt_thread_NAME_ms, the main thread as qt_thread_main_ms), the command line
+(cli_ms), and the rounds' wall times. Exits 1 if any round fails.
+
+usage: bench/window_cpu.py KESTRION KESTRION_CLI [ROUNDS]
+"""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+TITLE = "Regulator settings Kestrion"
+SAMPLES = 255
+# Client coordinates of the controls used (the layout table's).
+PORT_BOX = (610, 687)
+OPEN_PORT = (770, 687)
+SAMPLES_BOX = (740, 45)
+GET_HT = (855, 45)
+EXPORT = (1225, 45)
+# 255 samples at the default 1/32 s, and the pause before a measurement.
+MEASUREMENT_S = SAMPLES / 32 + 0.3
+
+
+class Failed(Exception):
+    pass
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True,
+                          check=False).stdout
+
+
+def click(window, at):
+    xdotool("mousemove", "--window", window, at[0], at[1], "click", "1")
+
+
+def type_into(window, at, text):
+    click(window, at)
+    xdotool("type", "--delay", "20", text)
+
+
+def threads(pid):
+    """{tid: (name, cpu nanoseconds)} of every thread of the process."""
+    out = {}
+    base = f"/proc/{pid}/task"
+    for tid in os.listdir(base):
+        try:
+            with open(f"{base}/{tid}/comm") as f:
+                name = f.read().strip()
+            with open(f"{base}/{tid}/schedstat") as f:
+                ns = int(f.read().split()[0])
+        except OSError:
+            continue  # the thread ended meanwhile
+        out[int(tid)] = ("main" if int(tid) == pid else name, ns)
+    return out
+
+
+def samples_in(path):
+    """The export's sample lines (after its two header lines), 0 if none."""
+    try:
+        with open(path, "rb") as f:
+            return max(0, f.read().count(b"\r\n") - 2)
+    except OSError:
+        return 0
+
+
+def start_xvfb(work):
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24",
+                             "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as f:
+        display = f.readline().strip()
+    if not display:
+        raise Failed("Xvfb did not start")
+    return xvfb, ":" + display
+
+
+def wait_for_window(pid, timeout=30):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        ids = xdotool("search", "--onlyvisible", "--pid", pid, "--name", TITLE).split()
+        if ids:
+            return ids[0]
+        time.sleep(0.05)
+    raise Failed("kestrion mapped no window")
+
+
+def measure_window(kestrion, work):
+    """CPU nanoseconds by thread name, and the wall seconds, of one run."""
+    folder = tempfile.mkdtemp(dir=work)
+    program = subprocess.Popen([kestrion], cwd=folder, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        window = wait_for_window(program.pid)
+        time.sleep(0.5)  # the first paints and the fonts
+        type_into(window, PORT_BOX, "SIM")
+        click(window, OPEN_PORT)
+        type_into(window, SAMPLES_BOX, str(SAMPLES))
+        time.sleep(0.5)
+        before = threads(program.pid)
+        start = time.monotonic()
+        click(window, GET_HT)
+        time.sleep(MEASUREMENT_S)
+        export = os.path.join(folder, "Ht.txt")
+        while samples_in(export) != SAMPLES:
+            if time.monotonic() - start > 30:
+                raise Failed(f"the window's export holds {samples_in(export)} samples")
+            click(window, EXPORT)
+            time.sleep(0.2)
+        after = threads(program.pid)
+        wall = time.monotonic() - start
+    finally:
+        program.terminate()
+        program.wait(timeout=30)
+    by_name = {}
+    for tid, (name, ns) in after.items():
+        by_name[name] = by_name.get(name, 0) + ns - before.get(tid, (name, 0))[1]
+    return by_name, wall
+
+
+def measure_cli(cli, work):
+    folder = tempfile.mkdtemp(dir=work)
+    export = os.path.join(folder, "cli.txt")
+    start = time.monotonic()
+    program = subprocess.Popen([cli, "--port", "SIM", "measure", str(SAMPLES), "--export", export],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(program.pid, 0)
+    wall = time.monotonic() - start
+    if os.waitstatus_to_exitcode(status) != 0 or samples_in(export) != SAMPLES:
+        raise Failed("kestrion-cli's measurement failed")
+    return (usage.ru_utime + usage.ru_stime) * 1e9, wall
+
+
+def main():
+    kestrion, cli = (os.path.abspath(p) for p in sys.argv[1:3])
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    with tempfile.TemporaryDirectory() as work:
+        runtime = os.path.join(work, "run")
+        os.mkdir(runtime, 0o700)
+        os.environ.update(HOME=work, XDG_RUNTIME_DIR=runtime, NO_AT_BRIDGE="1")
+        for name in ("DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER", "QT_QPA_PLATFORM",
+                     "WAYLAND_DISPLAY"):
+            os.environ.pop(name, None)
+        xvfb, os.environ["DISPLAY"] = start_xvfb(work)
+        try:
+            window_runs, cli_runs = [], []
+            for _ in range(rounds):
+                window_runs.append(measure_window(kestrion, work))
+                cli_runs.append(measure_cli(cli, work))
+        finally:
+            xvfb.terminate()
+            xvfb.wait()
+    ms = lambda values: statistics.median(values) / 1e6
+    print(f"rounds={rounds}")
+    print(f"qt_ms={ms([sum(t.values()) for t, _ in window_runs]):.1f}")
+    names = sorted({n for t, _ in window_runs for n in t})
+    for name in names:
+        key = "".join(c if c.isalnum() else "_" for c in name)
+        print(f"qt_thread_{key}_ms={ms([t.get(name, 0) for t, _ in window_runs]):.1f}")
+    print(f"qt_wall_s={statistics.median(w for _, w in window_runs):.2f}")
+    print(f"cli_ms={ms([c for c, _ in cli_runs]):.1f}")
+    print(f"cli_wall_s={statistics.median(w for _, w in cli_runs):.2f}")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failed as e:
+        print(f"window_cpu.py: {e}", file=sys.stderr)
+        sys.exit(1)

@@ -1,0 +1,107 @@
+// Metric texts, built from integers so that no locale puts a comma in them.
+#include "metrics_text.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace kestrion {
+
+namespace {
+
+constexpr int kMaxDecimals = 9;
+
+// Times: hundredths of a second, or tenths of a sample.
+int timeDecimals(const StepMetrics& m) {
+  return m.timesInSamples ? 1 : 2;
+}
+
+std::string withUnit(std::optional<double> value, int decimals, const char* unit) {
+  std::string text = fixedText(value, decimals);
+  if (value && unit[0] != '\0') text.append(" ").append(unit);
+  return text;
+}
+
+std::string timeText(const StepMetrics& m, std::optional<double> value) {
+  return withUnit(value, timeDecimals(m), m.timesInSamples ? "" : "s");
+}
+
+const char* regulatorName(int8_t type) {
+  switch (type) {
+    case REGUL_PSD:
+      return "PSD";
+    case REGUL_BPSD:
+      return "BPSD";
+    case REGUL_ONOFF:
+      return "ON-OFF";
+    default:
+      return "none";
+  }
+}
+
+// Parameters as the form shows them after a set: up to 6 digits, no
+// trailing zeros.
+std::string parameterText(float value) {
+  std::string text = fixedText(value, 6);
+  if (text.find('.') == std::string::npos) return text;
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string fixedText(std::optional<double> value, int decimals) {
+  if (!value || !std::isfinite(*value)) return TXT_UNKNOWN;
+  decimals = decimals < 0 ? 0 : decimals > kMaxDecimals ? kMaxDecimals : decimals;
+  double scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  const double scaled = std::round(std::fabs(*value) * scale);
+  if (scaled > 9e15) return TXT_UNKNOWN;  // beyond exact integers: nothing sane to show
+  const auto units = static_cast<long long>(scaled);
+  const long long whole = units / static_cast<long long>(scale);
+  const long long fraction = units % static_cast<long long>(scale);
+  char text[64];
+  if (decimals > 0)
+    std::snprintf(text, sizeof text, "%s%lld.%0*lld", *value < 0 && units != 0 ? "-" : "", whole,
+                  decimals, fraction);
+  else
+    std::snprintf(text, sizeof text, "%s%lld", *value < 0 && units != 0 ? "-" : "", whole);
+  return text;
+}
+
+std::string metricsLine(const StepMetrics& m) {
+  return "Rise " + timeText(m, m.riseTime) + "   Overshoot " +
+         withUnit(m.overshootPercent, 1, "%") + "   Settling " + timeText(m, m.settlingTime) +
+         "   Error " + withUnit(m.steadyStateError, 2, "V");
+}
+
+std::string detailLine(const StepMetrics& m) {
+  std::string line = "IAE " + withUnit(m.iae, 3, m.timesInSamples ? "" : "V\u00b7s") + "   " +
+                     std::to_string(m.received) + " of " + std::to_string(m.requested) + " samples";
+  if (m.timesInSamples) line += "   " + std::string(TXT_LOAD_FOR_SECONDS);
+  return line;
+}
+
+const char* const kRunColumns[kRunColumnCount] = {
+    "Run", "Time", "Type", "K", "Ti", "Td", "N", "Beta", "Rise", "Overshoot", "Settling", "IAE",
+};
+
+std::vector<std::string> runRow(const Run& run, const std::string& clock) {
+  const StepMetrics& m = run.metrics;
+  std::vector<std::string> row = {std::to_string(run.number), clock};
+  if (run.settings) {
+    const regSettings_float& s = *run.settings;
+    row.push_back(regulatorName(s.iRegul));
+    for (float value : {s.iK, s.iTi, s.iTd, s.iN, s.iBeta}) row.push_back(parameterText(value));
+  } else {
+    row.push_back("unknown");
+    for (int i = 0; i < 5; ++i) row.push_back(TXT_UNKNOWN);
+  }
+  row.push_back(timeText(m, m.riseTime));
+  row.push_back(withUnit(m.overshootPercent, 1, "%"));
+  row.push_back(timeText(m, m.settlingTime));
+  row.push_back(fixedText(m.iae, 3));
+  return row;
+}
+
+}  // namespace kestrion

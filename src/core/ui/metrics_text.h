@@ -1,0 +1,36 @@
+// The step metrics as the panel and the runs table show them: short lines of
+// fixed-point numbers with their units, "—" for what is unknown, the same in
+// every locale.
+//
+// Contract: pure functions, any thread; texts are UTF-8.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run_history.h"
+#include "step_analysis.h"
+
+namespace kestrion {
+
+// Shown for a metric that is unknown.
+constexpr const char* TXT_UNKNOWN = "\u2014";
+constexpr const char* TXT_LOAD_FOR_SECONDS = "Load regulator for times in seconds";
+
+// `value` with `decimals` digits after the point and no exponent, or "—".
+std::string fixedText(std::optional<double> value, int decimals);
+
+// The panel's first line: rise, overshoot, settling, steady-state error.
+std::string metricsLine(const StepMetrics& m);
+// The panel's second line: IAE and the samples received of requested, and
+// the hint when times are in samples.
+std::string detailLine(const StepMetrics& m);
+
+// The runs table's columns, and one row of text a run.
+extern const char* const kRunColumns[12];
+constexpr std::size_t kRunColumnCount = 12;
+// `clock` is the time of day the run was taken, as the front end writes it.
+std::vector<std::string> runRow(const Run& run, const std::string& clock);
+
+}  // namespace kestrion

@@ -1,0 +1,103 @@
+// The panel's texts and runs, kept in step with the window's events.
+#include "step_panel.h"
+
+#include <vector>
+
+#include "UI_window.h"
+#include "metrics_text.h"
+#include "sampling_period.h"
+#include "step_panel_layout.h"
+
+namespace kestrion {
+
+void StepPanel::tick(uint64_t nowMs) {
+  status.tick(nowMs);
+  refresh();
+}
+
+void StepPanel::settingsKnown(const regSettings_float& settings) {
+  settings_ = settings;
+  status.setSamplePeriod(boardSamplingPeriod(settings));
+}
+
+std::optional<double> StepPanel::period() const {
+  if (!settings_) return std::nullopt;
+  return boardSamplingPeriod(*settings_);
+}
+
+void StepPanel::measurementSent(unsigned requested) {
+  requested_ = requested;
+}
+
+void StepPanel::samplesArrived(const MeasData* buffer, const MeasurementStore& store) {
+  unsigned received = 0, seenUpTo = 0;
+  std::vector<unsigned> absent;
+  for (unsigned id = 0; id < MEAS_BUFF_LEN; ++id) {
+    if (buffer[id].iReceived) {
+      ++received;
+      seenUpTo = id + 1;
+    } else if (id < requested_) {
+      absent.push_back(id);
+    }
+  }
+  status.samplesArrived(received, absent, seenUpTo);
+  // A buffer before any Get H(t) of this session still has its count.
+  const unsigned requested = requested_ != 0 ? requested_ : received;
+  latest_ = analyseStep(stepSamplesOf(store.fltMeasData, store.numMeasPoints), requested, period());
+  haveMetrics_ = true;
+}
+
+void StepPanel::takeEndedMeasurement(const MeasurementStore& store) {
+  if (!status.takeMeasurementEnded() || store.numMeasPoints == 0) return;
+  const int64_t takenAt = host_ != nullptr ? host_->wallClockMs() : 0;
+  runs_.add(stepSamplesOf(store.fltMeasData, store.numMeasPoints), requested_, settings_, takenAt);
+  if (host_ != nullptr) {
+    host_->runsChanged();
+    if (overlay_) host_->plotChanged();
+  }
+}
+
+bool StepPanel::onClick(unsigned controlId) {
+  switch (controlId) {
+    case ID_OVERLAY_RUNS:
+      overlay_ = form_.IsDlgButtonChecked(ID_OVERLAY_RUNS) == 1;
+      if (host_ != nullptr) host_->plotChanged();
+      return true;
+    case ID_SCALE:
+      scale_ = form_.IsDlgButtonChecked(ID_SCALE) == 1;
+      if (host_ != nullptr) host_->plotChanged();
+      return true;
+    case ID_CLEAR_RUNS:
+      runs_.clear();
+      if (host_ != nullptr) {
+        host_->runsChanged();
+        host_->plotChanged();
+      }
+      status.show("Runs cleared");
+      return true;
+    case ID_RUNS:
+      if (host_ != nullptr) host_->showRuns();
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string StepPanel::pathOf(const char* name) {
+  return host_ != nullptr ? host_->absolutePath(name) : std::string(name);
+}
+
+void StepPanel::setLine(int id, std::string& shown, const std::string& text) {
+  if (text == shown) return;
+  shown = text;
+  form_.SetDlgItemText(id, text.c_str());
+}
+
+void StepPanel::refresh() {
+  if (status.changed()) form_.SetDlgItemText(ID_PANEL_STATUS, status.take().c_str());
+  if (!haveMetrics_) return;
+  setLine(ID_PANEL_METRICS, metricsShown_, metricsLine(latest_));
+  setLine(ID_PANEL_DETAIL, detailShown_, detailLine(latest_));
+}
+
+}  // namespace kestrion

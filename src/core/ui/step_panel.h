@@ -1,0 +1,101 @@
+// The "Step response" panel's logic: the status line, the latest run's
+// numbers, the run history and the cursor read-out, written into the panel's
+// controls as text changes (never by repainting the window), and the front
+// end's hooks that the panel's buttons need.
+//
+// Contract:
+// - The window logic tells the panel what it sends and receives; the panel
+//   keeps no clock and learns the time from tick() and its host.
+// - Texts are UTF-8; a control's text is set only when it changes.
+// - Threading: UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "layer3_settings.h"
+#include "run_history.h"
+#include "status_line.h"
+#include "step_analysis.h"
+
+namespace kestrion {
+
+class FormView;
+class MeasurementStore;
+struct MeasData;
+
+// What the panel needs from the front end beyond the form's controls.
+class PanelHost {
+ public:
+  // `name` as the system resolves it from the working folder; `name` itself
+  // when it cannot.
+  virtual std::string absolutePath(const char* name) = 0;
+  // The wall clock in milliseconds since 1970 UTC, and a time of it as the
+  // user reads a clock (local time of day).
+  virtual int64_t wallClockMs() = 0;
+  virtual std::string clockText(int64_t wallClockMs) = 0;
+  // The runs changed (added, removed, shown or hidden, cleared): a runs
+  // window that is open shows them again.
+  virtual void runsChanged() = 0;
+  // Opens the runs window, or raises it when it is open.
+  virtual void showRuns() = 0;
+  // The plot needs a repaint (an overlay, the scale or the cursor changed).
+  virtual void plotChanged() = 0;
+
+ protected:
+  ~PanelHost() = default;
+};
+
+class StepPanel {
+ public:
+  explicit StepPanel(FormView& form) : form_(form) {}
+
+  void setHost(PanelHost* host) { host_ = host; }
+
+  // The front end's timer, a few times a second.
+  void tick(uint64_t nowMs);
+
+  // The settings as sent (or as about to be sent) and as read back.
+  void settingsKnown(const regSettings_float& settings);
+  // The requested count of a measurement that left for the board.
+  void measurementSent(unsigned requested);
+  // A sample buffer of 256 entries arrived; `store` holds it in volts.
+  void samplesArrived(const MeasData* buffer, const MeasurementStore& store);
+  // After any event: a measurement the status line saw end becomes a run.
+  void takeEndedMeasurement(const MeasurementStore& store);
+
+  // A click on one of the panel's controls; false for any other id.
+  bool onClick(unsigned controlId);
+
+  // The full path of an export target, for the status line.
+  std::string pathOf(const char* name);
+
+  // Writes what changed into the panel's controls.
+  void refresh();
+
+  // The sampling period of the settings last set or loaded, if any.
+  std::optional<double> period() const;
+  const StepMetrics& latest() const { return latest_; }
+  RunHistory& runs() { return runs_; }
+  bool overlayOn() const { return overlay_; }
+  bool scaleOn() const { return scale_; }
+
+  StatusLine status;
+
+ private:
+  void setLine(int id, std::string& shown, const std::string& text);
+
+  FormView& form_;
+  PanelHost* host_ = nullptr;
+  std::optional<regSettings_float> settings_;
+  unsigned requested_ = 0;
+  StepMetrics latest_;
+  bool haveMetrics_ = false;
+  RunHistory runs_;
+  bool overlay_ = false;
+  bool scale_ = false;
+  std::string metricsShown_, detailShown_;
+};
+
+}  // namespace kestrion

@@ -1,0 +1,203 @@
+// The panel's numbers and runs through the window logic: what a measurement
+// puts on its two lines, how unknowns and unknown periods read, and how the
+// buttons change the history.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "UI_window.h"
+#include "core/fake_form.h"
+#include "layout.h"
+#include "metrics_text.h"
+#include "step_panel_layout.h"
+
+namespace kestrion {
+namespace {
+
+using test::FakeForm;
+
+struct DiscardingChannel : MessageChannel {
+  bool post(const Message& m) override {
+    releasePayload(Direction::ToComm, m);
+    return true;
+  }
+};
+
+struct NoBox : MessageBoxView {
+  void show(const char*, const char*) override {}
+};
+
+struct NoFiles : ExportFiles {
+  std::FILE* createTemporaryBeside(const char*, char*, std::size_t) override { return nullptr; }
+  bool isWrittenInPlace(const char*) override { return false; }
+  bool commit(std::FILE*) override { return false; }
+  bool replace(const char*, const char*) override { return false; }
+};
+
+struct CountingHost : PanelHost {
+  std::string absolutePath(const char* name) override { return name; }
+  int64_t wallClockMs() override { return clock; }
+  std::string clockText(int64_t ms) override { return "t" + std::to_string(ms); }
+  void runsChanged() override { ++runsChanges; }
+  void showRuns() override { ++runsShown; }
+  void plotChanged() override { ++plotChanges; }
+  int64_t clock = 1000;
+  int runsChanges = 0, runsShown = 0, plotChanges = 0;
+};
+
+// ADC counts of a first-order step from 0 V to 1 V: 170 counts a volt around
+// mid-scale, y(k) = 1 − 0.5^k.
+uint16_t firstOrderCounts(unsigned k) {
+  return static_cast<uint16_t>(std::lround(2047 + 170 * (1 - std::pow(0.5, k))));
+}
+
+class Panel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    logic.panel().setHost(&host);
+    logic.panel().status.portRequested("SIM");
+    logic.onPosted(Message{MSG_PORT_OPENED, 0, 0});
+  }
+  std::string line(int id) { return form.texts[id]; }
+  void measure(unsigned samples) {
+    form.texts[ID_SAMPLES] = std::to_string(samples);
+    logic.OnBtnClick(ID_GET_HT);
+  }
+  // Posts the buffer with samples 0..count-1 of the first-order step, W 1 V.
+  void stream(unsigned count, unsigned skip = 999) {
+    auto* buffer = static_cast<MeasData*>(std::calloc(MEAS_BUFF_LEN, sizeof(MeasData)));
+    for (unsigned k = 0; k < count; ++k) {
+      if (k == skip) continue;
+      buffer[k] = MeasData{firstOrderCounts(k), static_cast<uint8_t>(k), 2047, 170, false, true};
+    }
+    logic.onPosted(Message{MSG_MEAS_HT, reinterpret_cast<uintptr_t>(buffer), 0});
+  }
+  void settings(unsigned id, float tvz) {
+    auto* record = static_cast<regSettings_float*>(std::calloc(1, sizeof(regSettings_float)));
+    record->iRegul = REGUL_PSD;
+    record->iTvz = tvz;
+    record->iK = 3;
+    logic.onPosted(Message{id, 0, reinterpret_cast<uintptr_t>(record)});
+  }
+
+  FakeForm form;
+  DiscardingChannel channel;
+  NoBox box;
+  NoFiles files;
+  CountingHost host;
+  MainWindowLogic logic{form, channel, box, files};
+};
+
+// The step in counts: 0, 85, 128, 149, 159, 165, 167, 169, 169, 170, 170 ...
+// (yf 170, W 170). Rise: 17 counts between samples 0 and 1 at 0.2, 153
+// between 3 (149) and 4 (159) at 3.4: 3.2 samples. Settling: the band is
+// 3.4 counts; sample 5 lies 5 counts off, 6 lies 3: the trace re-enters at
+// 5 + (5 − 3.4)/(5 − 3) = 5.8. IAE: the errors 170 + 85 + 42 + 21 + 11 + 5
+// + 3 + 1 + 1 = 339 counts, 1.994 V·samples.
+TEST_F(Panel, TimesAreInSamplesWithTheHintUntilASetIsKnown) {
+  measure(20);
+  stream(20);
+  EXPECT_EQ(line(ID_PANEL_METRICS), "Rise 3.2   Overshoot 0.0 %   Settling 5.8   Error 0.00 V");
+  EXPECT_EQ(line(ID_PANEL_DETAIL),
+            "IAE 1.994   20 of 20 samples   Load regulator for times in seconds");
+}
+
+TEST_F(Panel, TheSetLastLoadedGivesTimesInSeconds) {
+  settings(MSG_REG_GET, 0.5f);
+  measure(20);
+  stream(20);
+  EXPECT_EQ(line(ID_PANEL_METRICS),
+            "Rise 1.60 s   Overshoot 0.0 %   Settling 2.90 s   Error 0.00 V");
+  EXPECT_EQ(line(ID_PANEL_DETAIL), "IAE 0.997 V\u00b7s   20 of 20 samples");
+}
+
+TEST_F(Panel, AFlatTraceShowsEveryMetricUnknown) {
+  measure(5);
+  auto* buffer = static_cast<MeasData*>(std::calloc(MEAS_BUFF_LEN, sizeof(MeasData)));
+  for (unsigned k = 0; k < 5; ++k)
+    buffer[k] = MeasData{2047, static_cast<uint8_t>(k), 2047, 0, false, true};
+  logic.onPosted(Message{MSG_MEAS_HT, reinterpret_cast<uintptr_t>(buffer), 0});
+  EXPECT_EQ(line(ID_PANEL_METRICS),
+            "Rise \u2014   Overshoot \u2014   Settling \u2014   Error \u2014");
+  EXPECT_EQ(line(ID_PANEL_DETAIL),
+            "IAE \u2014   5 of 5 samples   Load regulator for times in seconds");
+}
+
+TEST_F(Panel, EveryCompletedMeasurementBecomesARunWithTheSetInForce) {
+  settings(MSG_REG_SET, 0.25f);
+  measure(10);
+  stream(5);
+  EXPECT_TRUE(logic.panel().runs().runs().empty()) << "not yet complete";
+  stream(10);
+  ASSERT_EQ(logic.panel().runs().runs().size(), 1u);
+  const kestrion::Run& run = logic.panel().runs().runs().back();
+  EXPECT_EQ(run.samples.size(), 10u);
+  ASSERT_TRUE(run.settings.has_value());
+  EXPECT_FLOAT_EQ(run.settings->iTvz, 0.25f);
+  EXPECT_EQ(run.takenAtMs, 1000);
+  EXPECT_EQ(host.runsChanges, 1);
+  stream(10);  // the end marker's post repeats the last buffer
+  logic.onPosted(Message{MSG_PROTO_IDLE, 0x60, 0});
+  EXPECT_EQ(logic.panel().runs().runs().size(), 1u) << "one measurement, one run";
+
+  measure(10);
+  stream(10, 4);
+  logic.onPosted(Message{MSG_PROTO_IDLE, 0x60, 0});
+  ASSERT_EQ(logic.panel().runs().runs().size(), 2u) << "a run with a sample missing counts too";
+  EXPECT_EQ(logic.panel().runs().runs().back().metrics.missingIds, std::vector<unsigned>{4});
+}
+
+TEST_F(Panel, ButtonsToggleLayersClearRunsAndOpenTheRunsWindow) {
+  measure(3);
+  stream(3);
+  ASSERT_EQ(logic.panel().runs().runs().size(), 1u);
+  form.checked[ID_OVERLAY_RUNS] = true;
+  logic.OnBtnClick(ID_OVERLAY_RUNS);
+  EXPECT_TRUE(logic.panel().overlayOn());
+  form.checked[ID_SCALE] = true;
+  logic.OnBtnClick(ID_SCALE);
+  EXPECT_TRUE(logic.panel().scaleOn());
+  EXPECT_EQ(host.plotChanges, 2);
+  logic.OnBtnClick(ID_RUNS);
+  EXPECT_EQ(host.runsShown, 1);
+  logic.OnBtnClick(ID_CLEAR_RUNS);
+  EXPECT_TRUE(logic.panel().runs().runs().empty());
+  EXPECT_EQ(line(ID_PANEL_STATUS), "Runs cleared");
+}
+
+TEST(MetricsText, FixedPointWithoutLocaleAndUnknownAsADash) {
+  EXPECT_EQ(fixedText(0.754, 2), "0.75");
+  EXPECT_EQ(fixedText(-0.004, 2), "0.00") << "no minus on a zero";
+  EXPECT_EQ(fixedText(-1.25, 1), "-1.3");
+  EXPECT_EQ(fixedText(12.0, 0), "12");
+  EXPECT_EQ(fixedText(std::nullopt, 2), "\u2014");
+  EXPECT_EQ(fixedText(NAN, 2), "\u2014");
+  EXPECT_EQ(fixedText(1e300, 2), "\u2014");
+}
+
+TEST(MetricsText, RunRowsNameTheSettingsOrSayTheyAreUnknown) {
+  kestrion::Run run;
+  run.number = 3;
+  run.metrics.timesInSamples = false;
+  run.metrics.riseTime = 0.752;
+  run.metrics.overshootPercent = 1.34;
+  run.metrics.iae = 0.5;
+  regSettings_float set{};
+  set.iRegul = REGUL_BPSD;
+  set.iK = 2.296875f;
+  set.iTi = 0.5f;
+  run.settings = set;
+  EXPECT_EQ(runRow(run, "14:03:12"),
+            (std::vector<std::string>{"3", "14:03:12", "BPSD", "2.296875", "0.5", "0", "0", "0",
+                                      "0.75 s", "1.3 %", "\u2014", "0.500"}));
+  run.settings.reset();
+  const std::vector<std::string> unknown = runRow(run, "");
+  EXPECT_EQ(unknown[2], "unknown");
+  EXPECT_EQ(unknown[3], "\u2014");
+}
+
+}  // namespace
+}  // namespace kestrion

@@ -1,0 +1,113 @@
+// The Step response panel in the whole program, in-process: after a
+// 255-sample measurement on the built-in SIM board the panel shows the run's
+// numbers (the board's default set: a 0.75 s rise, 1.3 % overshoot) in
+// seconds, the status line says every sample arrived, and the run is in the
+// Runs window.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTest>
+#include <functional>
+
+#include "layout.h"
+#include "main_window.h"
+#include "step_panel_layout.h"
+
+namespace kestrion {
+namespace {
+
+class Panel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.startCommunication();
+  }
+  void TearDown() override { window.endCommunication(); }
+
+  QString shown(int id) { return qobject_cast<QLabel*>(window.controls().control(id))->text(); }
+  void type(int id, const char* text) {
+    auto* edit = qobject_cast<QLineEdit*>(window.controls().control(id));
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromUtf8(text));
+  }
+  void click(int id) { QTest::mouseClick(window.controls().control(id), Qt::LeftButton); }
+  // Clicks `id` until `done` holds: a request just after the open may still
+  // find the port closed or the link busy, and is then pressed again.
+  bool pressUntil(int id, const std::function<bool()>& done, int timeoutMs) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      click(id);
+      if (QTest::qWaitFor(done, timeoutMs)) return true;
+      for (QMessageBox* box : window.notifications().openBoxes()) box->close();
+    }
+    return false;
+  }
+
+  MainWindow window;
+};
+
+TEST_F(Panel, AMeasurementOnSimFillsThePanelInSeconds) {
+  EXPECT_EQ(shown(ID_PANEL_STATUS), "No port open");
+  type(ID_PORT_NAME, "SIM");
+  click(ID_OPEN_PORT);
+  type(ID_K, "");
+  ASSERT_TRUE(pressUntil(
+      ID_LOAD_REGULATOR,
+      [&] { return qobject_cast<QLineEdit*>(window.controls().control(ID_K))->text() == "3"; },
+      3000));
+
+  type(ID_SAMPLES, "255");
+  ASSERT_TRUE(pressUntil(
+      ID_GET_HT, [&] { return shown(ID_PANEL_STATUS) == "Measurement: 255 of 255 samples"; },
+      30000))
+      << shown(ID_PANEL_STATUS).toStdString();
+
+  const QString metrics = shown(ID_PANEL_METRICS);
+  EXPECT_TRUE(QRegularExpression(
+                  "^Rise 0\\.7[0-9] s   Overshoot 1\\.[0-9] %   Settling [0-9]\\.[0-9]{2} s   "
+                  "Error -?0\\.0[0-9] V$")
+                  .match(metrics)
+                  .hasMatch())
+      << metrics.toStdString();
+  const QString detail = shown(ID_PANEL_DETAIL);
+  EXPECT_TRUE(QRegularExpression(QString::fromUtf8("^IAE [0-9]+\\.[0-9]{3} V\u00b7s   255 of 255 "
+                                                   "samples$"))
+                  .match(detail)
+                  .hasMatch())
+      << detail.toStdString();
+  // Every line fits its label: nothing is cut off or shrunk to fit.
+  for (int id : {ID_PANEL_METRICS, ID_PANEL_DETAIL}) {
+    QLabel* label = qobject_cast<QLabel*>(window.controls().control(id));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+        << label->text().toStdString();
+    EXPECT_GE(label->font().pixelSize(), 11);
+  }
+
+  click(ID_RUNS);
+  ASSERT_NE(window.runsDialog(), nullptr);
+  EXPECT_TRUE(window.runsDialog()->isVisible());
+  EXPECT_FALSE(window.runsDialog()->isModal());
+  QTableWidget& table = window.runsDialog()->table();
+  ASSERT_EQ(table.rowCount(), 1);
+  EXPECT_EQ(table.item(0, 0)->text(), "1");
+  EXPECT_EQ(table.item(0, 2)->text(), "PSD");
+  EXPECT_EQ(table.item(0, 3)->text(), "3");
+  EXPECT_TRUE(table.item(0, 8)->text().startsWith("0.7")) << table.item(0, 8)->text().toStdString();
+  EXPECT_EQ(table.item(0, 0)->checkState(), Qt::Checked);
+
+  // Unchecking a run hides it from the overlay; removing it empties the table.
+  table.item(0, 0)->setCheckState(Qt::Unchecked);
+  EXPECT_FALSE(window.logic().panel().runs().runs().front().shown);
+  table.selectRow(0);
+  QTest::mouseClick(&window.runsDialog()->removeButton(), Qt::LeftButton);
+  EXPECT_EQ(table.rowCount(), 0);
+  EXPECT_TRUE(window.logic().panel().runs().runs().empty());
+}
+
+}  // namespace
+}  // namespace kestrion
