@@ -1,9 +1,12 @@
 #include "cli_args.h"
 
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
-#include <cstring>
+#include <deque>
+#include <memory>
 
+#include "kestrion_version.h"
 #include "settings_text.h"
 
 namespace kestrion::cli {
@@ -12,9 +15,36 @@ namespace {
 
 constexpr double kMaxTimeoutSeconds = 86400.0;
 
-bool startsWith(const std::string& s, const char* prefix) {
-  return s.compare(0, std::strlen(prefix), prefix) == 0;
+struct CommandSpec {
+  const char* name;
+  CommandKind kind;
+  const char* summary;  // one line for the help's command list
+};
+const CommandSpec kCommands[] = {
+    {"load", CommandKind::Load, "read the board's settings and print them"},
+    {"set", CommandKind::Set, "send settings NAME=VALUE... and print them as sent"},
+    {"measure", CommandKind::Measure, "record a step response of SAMPLES samples"},
+};
+const char* const kCommandNames = "load, set, measure";
+
+const CommandSpec* findCommand(const std::string& word) {
+  for (const CommandSpec& c : kCommands)
+    if (word == c.name) return &c;
+  return nullptr;
 }
+
+// What one piece of the command line gave. Pieces are merged into Options
+// once every piece has been read.
+struct Piece {
+  const CommandSpec* command = nullptr;  // null for the words before the first command
+  std::vector<std::string> ports, devices;
+  std::string timeout;
+  bool json = false;
+  std::vector<std::string> positionals;  // set: NAME=VALUE; measure: the count
+  std::string exportFile;
+  std::string tvz;
+  bool replace = false;
+};
 
 // Whole-text numbers only: a command line has no room for "12abc".
 bool wholeUnsigned(const std::string& text, unsigned* out) {
@@ -27,6 +57,141 @@ bool wholeDouble(const std::string& text, double* out) {
   const char* end = text.data() + text.size();
   const auto r = std::from_chars(text.data(), end, *out, std::chars_format::fixed);
   return !text.empty() && r.ec == std::errc() && r.ptr == end;
+}
+
+// The options of the whole run, which every piece takes.
+void addRunOptions(CLI::App& app, Piece& p) {
+  app.add_option("--port", p.ports, "the port as typed in the window (see Ports below)")
+      ->type_name("NAME")
+      ->expected(1)
+      ->allow_extra_args(false);
+  app.add_option("--device", p.devices, "a serial device by its path, such as /dev/pts/3")
+      ->type_name("PATH")
+      ->expected(1)
+      ->allow_extra_args(false);
+  app.add_option("--timeout", p.timeout, "give up after this long without an answer (default 5)")
+      ->type_name("SECONDS")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_flag("--json", p.json, "print results as one JSON object on one line");
+}
+
+void addTvzOption(CLI::App& app, Piece& p) {
+  app.add_option("--tvz", p.tvz, "the sampling period in seconds, for the metrics")
+      ->type_name("S")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+bool parseTvz(const std::string& text, std::optional<double>& out, std::string& error) {
+  if (text.empty()) return true;
+  double seconds = 0;
+  if (!wholeDouble(text, &seconds) || !(seconds > 0) || seconds > kMaxTimeoutSeconds) {
+    error = "--tvz takes seconds, more than 0, not '" + text + "'";
+    return false;
+  }
+  out = seconds;
+  return true;
+}
+
+// A command's own options and operands.
+void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
+  switch (command.kind) {
+    case CommandKind::Load:
+      app.add_option("WORD", p.positionals);  // none belongs here: refused by name
+      break;
+    case CommandKind::Set:
+      app.add_option("NAME=VALUE", p.positionals, "the settings to send");
+      app.add_flag("--replace", p.replace, "settings not given are the empty window's");
+      break;
+    case CommandKind::Measure:
+      app.add_option("SAMPLES", p.positionals, "the number of samples, 1 to 255");
+      app.add_option("--export", p.exportFile, "the export file (default Ht.txt)")
+          ->type_name("FILE")
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+      addTvzOption(app, p);
+      break;
+  }
+}
+
+std::unique_ptr<CLI::App> pieceApp(Piece& p) {
+  auto app = std::make_unique<CLI::App>("", "kestrion-cli");
+  app->set_help_flag();  // -h and --help are taken before any piece is read
+  addRunOptions(*app, p);
+  if (p.command)
+    addCommandOptions(*app, *p.command, p);
+  else
+    app->add_option("WORD", p.positionals);
+  return app;
+}
+
+// An option that the piece's app does not know: one of another command, or none.
+std::string misplacedOption(const std::string& word, const std::string& name) {
+  for (const CommandSpec& c : kCommands) {
+    Piece scratch;
+    scratch.command = &c;
+    if (pieceApp(scratch)->get_option_no_throw(name) != nullptr)
+      return name + " follows " + (c.kind == CommandKind::Measure ? "measure SAMPLES" : c.name);
+  }
+  return "unknown option '" + word + "'";
+}
+
+bool looksLikeOption(const std::string& word) {
+  if (word.size() < 2 || word[0] != '-') return false;
+  return !(word[1] >= '0' && word[1] <= '9') && word[1] != '.';  // "-3" is a number
+}
+
+// Cuts the words into pieces and lets CLI11 read each. Option values are
+// kept with their option, so a file named "load" stays a file name.
+bool readPieces(const std::vector<std::string>& words, std::deque<Piece>& pieces,
+                std::string& error) {
+  // A deque: the apps bind to the pieces, which must not move.
+  pieces.emplace_back();
+  std::vector<std::unique_ptr<CLI::App>> apps;
+  apps.push_back(pieceApp(pieces.back()));
+  std::vector<std::vector<std::string>> pieceWords(1);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (looksLikeOption(word)) {
+      const std::string name = word.substr(0, word.find('='));
+      const CLI::Option* option = apps.back()->get_option_no_throw(name);
+      if (option == nullptr || word.compare(0, 2, "--") != 0) {
+        error = misplacedOption(word, name);
+        return false;
+      }
+      // Joined as --name=VALUE, so CLI11 gives the option this value only.
+      const bool takesValue = option->get_expected_min() > 0;
+      std::string value;
+      if (takesValue && name.size() == word.size()) {
+        if (i + 1 < words.size()) value = words[++i];
+      } else if (takesValue) {
+        value = word.substr(name.size() + 1);
+      }
+      if (takesValue && value.empty()) {
+        error =
+            name + (option->get_type_name() == "FILE" ? " needs a file name" : " needs a value");
+        return false;
+      }
+      pieceWords.back().push_back(takesValue ? name + "=" + value : word);
+      continue;
+    }
+    if (const CommandSpec* command = findCommand(word)) {
+      pieces.emplace_back();
+      pieces.back().command = command;
+      apps.push_back(pieceApp(pieces.back()));
+      pieceWords.emplace_back();
+      continue;
+    }
+    pieceWords.back().push_back(word);
+  }
+  for (std::size_t i = 0; i < apps.size(); ++i) {
+    std::vector<std::string> reversed(pieceWords[i].rbegin(), pieceWords[i].rend());
+    try {
+      apps[i]->parse(reversed);
+    } catch (const CLI::ParseError& e) {
+      error = e.what();
+      return false;
+    }
+  }
+  return true;
 }
 
 bool parseTimeout(const std::string& text, int* ms, std::string& error) {
@@ -53,106 +218,181 @@ bool parseSamples(const std::string& text, unsigned* samples, std::string& error
   return true;
 }
 
-bool isAssignment(const std::string& word) {
-  return !word.empty() && word[0] != '-' && word.find('=') != std::string::npos;
+std::string strayWord(const std::string& word) {
+  if (word.find('=') != std::string::npos) return "'" + word + "' belongs after set";
+  return "unknown command '" + word + "' (" + kCommandNames + ")";
 }
+
+bool takeRunOptions(const Piece& p, Options& options, std::string& error) {
+  for (const auto* values : {&p.ports, &p.devices}) {
+    for (const std::string& value : *values) {
+      if (!options.port.empty() || !options.device.empty()) {
+        error = "give one --port or --device";
+        return false;
+      }
+      (values == &p.ports ? options.port : options.device) = value;
+    }
+  }
+  if (!p.timeout.empty() && !parseTimeout(p.timeout, &options.timeoutMs, error)) return false;
+  options.json = options.json || p.json;
+  return true;
+}
+
+bool takeCommand(const Piece& p, Options& options, std::string& error) {
+  Command command;
+  command.kind = p.command->kind;
+  switch (command.kind) {
+    case CommandKind::Load:
+      if (!p.positionals.empty()) {
+        error = strayWord(p.positionals.front());
+        return false;
+      }
+      break;
+    case CommandKind::Set:
+      for (const std::string& word : p.positionals) {
+        if (word.empty() || word.find('=') == std::string::npos) {
+          error = strayWord(word);
+          return false;
+        }
+      }
+      if (!settingsFromAssignments(p.positionals, &command.settings, error, &command.named))
+        return false;
+      command.replace = p.replace;
+      break;
+    case CommandKind::Measure:
+      if (p.positionals.empty()) {
+        error = "measure needs a number of samples";
+        return false;
+      }
+      if (!parseSamples(p.positionals.front(), &command.samples, error)) return false;
+      if (p.positionals.size() > 1) {
+        error = strayWord(p.positionals[1]);
+        return false;
+      }
+      if (!p.exportFile.empty()) command.exportFile = p.exportFile;
+      if (!parseTvz(p.tvz, command.tvz, error)) return false;
+      break;
+  }
+  options.commands.push_back(command);
+  return true;
+}
+
+// The usage line names the commands, which CLI11's default does not.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App*, std::string) const override {
+    return "Usage: kestrion-cli (--port NAME | --device PATH) [--timeout SECONDS] [--json]\n"
+           "                   COMMAND [COMMAND...]\n";
+  }
+};
+
+const char* const kHelpDetails = R"(
+Ports: SIM (the built-in emulated board), USB0 (/dev/ttyUSB0), ACM0
+(/dev/ttyACM0), S0 or COM1 (/dev/ttyS0), ttyS0, or the alias kestrion-board
+prints; at most 6 characters, as in the window. Any other device, and
+/dev/ttyUSB0 by its full name: --device PATH.
+
+Commands, run in the order given on one open port (a command may be given
+more than once):
+  load               read the board's settings and print them
+  set NAME=VALUE... [--replace]
+                     read the board's settings, change only the fields
+                     given, and send the result (one read, one write; no
+                     read when every field is given); print the settings
+                     as sent once the board has acknowledged both packets.
+                     Names: W, Tvz, K, Ti, Td, N, Beta, Awindup, Hyst
+                     (numbers, read as the window reads them, a comma
+                     counting as the decimal point; a value that is not a
+                     number and nothing else is refused, and nothing is
+                     sent), type=PSD|BPSD|ON-OFF, filter=0..3 (0 no
+                     filtering, 1 simple filter, 2 back differences,
+                     3 impulse invariant). With --replace nothing is read
+                     and a field not given takes the empty window's value:
+                     0, no type, and no filter chosen, which the board is
+                     sent as filter 1. The output of load is valid input
+                     to set.
+  measure SAMPLES [--export FILE] [--tvz S]
+                     record a step response of SAMPLES samples (the board is
+                     sent the low 8 bits of the count: give 1 to 255) and
+                     write the samples that arrived to FILE (default
+                     Ht.txt) in the window's export format, also when some
+                     are missing or the port is lost; a progress bar goes
+                     to standard error when it is a terminal. Then a line of
+                     step metrics on standard error (rise, overshoot,
+                     settling, error, IAE, ITAE), and with --json a
+                     "metrics" object. The sampling period T for the
+                     deadline and the metrics: --tvz S, else the Tvz of a
+                     set or load earlier in the run, else the board's
+                     settings are read first.
+
+Settings as sent and loaded show what the board holds: its image carries
+the hysteresis for ON-OFF and Ti for every other type, the other reads 0.
+
+Time-out: a read or write fails when the board has not finished it within
+the time-out; stray frames and resets never extend it. A measurement fails
+when no sample comes within the time-out, and ends at the time-out + SAMPLES
+x the sampling period; every sample but the end marker counts as complete.
+
+Output: settings as NAME=VALUE lines, or with --json as
+  {"W":1,"Tvz":0.1015625,"type":"PSD","K":1.5,...,"filter":2,"Hyst":0}
+with numbers that read back as the same single-precision values, and type
+null when none is set; a measurement as
+  {"samples":50,"requested":50,"missing":[],"export":"Ht.txt","metrics":{...}}
+whose metrics carry the names riseTime, settlingTime, peakTime (seconds),
+y0, yf, step, peak, steadyStateError (volts), overshootPercent,
+undershootPercent, steadyStateErrorPercent, atLimitPercent (percent), iae
+(V s), ise (V^2 s), itae (V s^2), received, requested, missingIds; null for
+what is unknown (a step under 2 ADC counts).
+Notices of the communication thread go to standard error with their texts.
+
+Exit status:
+  0  success
+  2  bad argument (nothing was sent)
+  3  unknown port name
+  4  the port could not be opened ("Failed to open COM port.")
+  5  no answer from the board within the time-out
+  6  the export file could not be written
+  7  the port was lost (the samples so far are exported), the command never
+     reached the board, or the board abandoned a write
+  8  incomplete measurement: samples missing (the message names them; the
+     samples that arrived are exported)
+
+Examples:
+  kestrion-cli --port SIM load
+  kestrion-cli --port SIM set K=2,5 measure 200 --export step.txt
+  kestrion-cli --port SIM set --replace W=1 Tvz=0.1 type=PSD K=1.5 Ti=2 \
+      Td=0.5 N=10 Beta=1 Awindup=0 filter=2
+  kestrion-cli --device /dev/ttyUSB0 --json load
+)";
 
 }  // namespace
 
 bool parseArgs(int argc, const char* const* argv, Options& options, std::string& error) {
-  std::vector<std::string> words(argv + 1, argv + argc);
+  const std::vector<std::string> words(argv + 1, argv + argc);
   for (const std::string& word : words) {
     if (word == "-h" || word == "--help") {
       options.help = true;
       return true;
     }
   }
-  std::vector<std::vector<std::string>> setWords;  // the assignments of each command
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    std::string word = words[i];
-    if (word == "--json") {
-      options.json = true;
-      continue;
+  for (const std::string& word : words) {
+    if (word == "--version") {
+      options.version = true;
+      return true;
     }
-    if (startsWith(word, "--")) {
-      // --name VALUE or --name=VALUE
-      std::string value;
-      const std::size_t eq = word.find('=');
-      if (eq != std::string::npos) {
-        value = word.substr(eq + 1);
-        word.erase(eq);
-      } else if (word == "--port" || word == "--device" || word == "--timeout" ||
-                 word == "--export") {
-        if (i + 1 >= words.size()) {
-          error = word + " needs a value";
-          return false;
-        }
-        value = words[++i];
-      }
-      if (word == "--port" || word == "--device") {
-        if (!options.port.empty() || !options.device.empty()) {
-          error = "give one --port or --device";
-          return false;
-        }
-        if (value.empty()) {
-          error = word + " needs a value";
-          return false;
-        }
-        (word == "--port" ? options.port : options.device) = value;
-      } else if (word == "--timeout") {
-        if (!parseTimeout(value, &options.timeoutMs, error)) return false;
-      } else if (word == "--export") {
-        if (options.commands.empty() || options.commands.back().kind != CommandKind::Measure) {
-          error = "--export follows measure SAMPLES";
-          return false;
-        }
-        if (value.empty()) {
-          error = "--export needs a file name";
-          return false;
-        }
-        options.commands.back().exportFile = value;
-      } else {
-        error = "unknown option '" + words[i] + "'";
-        return false;
-      }
-      continue;
-    }
-    if (isAssignment(word)) {
-      if (options.commands.empty() || options.commands.back().kind != CommandKind::Set) {
-        error = "'" + word + "' belongs after set";
-        return false;
-      }
-      setWords.back().push_back(word);
-      continue;
-    }
-    Command command;
-    if (word == "load") {
-      command.kind = CommandKind::Load;
-    } else if (word == "set") {
-      command.kind = CommandKind::Set;
-    } else if (word == "measure") {
-      command.kind = CommandKind::Measure;
-      if (i + 1 >= words.size()) {
-        error = "measure needs a number of samples";
-        return false;
-      }
-      if (!parseSamples(words[++i], &command.samples, error)) return false;
-    } else {
-      error = "unknown command '" + word + "' (load, set, measure)";
-      return false;
-    }
-    options.commands.push_back(command);
-    setWords.emplace_back();
   }
-
-  for (std::size_t c = 0; c < options.commands.size(); ++c) {
-    Command& command = options.commands[c];
-    if (command.kind == CommandKind::Set &&
-        !settingsFromAssignments(setWords[c], &command.settings, error))
+  std::deque<Piece> pieces;
+  if (!readPieces(words, pieces, error)) return false;
+  for (const Piece& p : pieces) {
+    if (!takeRunOptions(p, options, error)) return false;
+    if (!p.command && !p.positionals.empty()) {
+      error = strayWord(p.positionals.front());
       return false;
+    }
+    if (p.command && !takeCommand(p, options, error)) return false;
   }
   if (options.commands.empty()) {
-    error = "no command given (load, set, measure)";
+    error = std::string("no command given (") + kCommandNames + ")";
     return false;
   }
   if (options.port.empty() && options.device.empty()) {
@@ -162,65 +402,23 @@ bool parseArgs(int argc, const char* const* argv, Options& options, std::string&
   return true;
 }
 
-const char* helpText() {
-  return R"(Usage: kestrion-cli (--port NAME | --device PATH) [--timeout SECONDS] [--json]
-                   COMMAND [COMMAND...]
+std::string helpText() {
+  CLI::App app(
+      "Talks to the regulator board through the same communication thread and\n"
+      "protocol as the Kestrion windows.",
+      "kestrion-cli");
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.get_formatter()->column_width(20);
+  app.set_help_flag("-h,--help", "this text");
+  app.set_version_flag("--version", KESTRION_VERSION, "the program's version");
+  Piece run;
+  addRunOptions(app, run);
+  app.footer(kHelpDetails);
+  return app.help();
+}
 
-Talks to the regulator board through the same communication thread and
-protocol as the Kestrion windows.
-
-Options:
-  --port NAME        the port as typed in the window: SIM (the built-in
-                     emulated board), USB0 (/dev/ttyUSB0), ACM0 (/dev/ttyACM0),
-                     S0 or COM1 (/dev/ttyS0), or the alias kestrion-board
-                     prints; at most 6 characters
-  --device PATH      a serial device by its path, such as /dev/pts/3
-  --timeout SECONDS  give up when the board has not answered for this long
-                     (default 5)
-  --json             print settings as one JSON object on one line
-  -h, --help         this text
-
-Commands, run in the order given on one open port:
-  load               read the board's settings and print them
-  set NAME=VALUE...  send settings and print them as sent, once the board
-                     has acknowledged both packets. Names: W, Tvz, K, Ti, Td,
-                     N, Beta, Awindup, Hyst (numbers, read as the window reads
-                     them: a comma counts as the decimal point, text after the
-                     number is ignored, no number reads as 0), type=PSD|BPSD|
-                     ON-OFF, filter=0..3 (0 no filtering, 1 simple filter,
-                     2 back differences, 3 impulse invariant). A setting not
-                     given takes the empty window's value: 0, no type, and no
-                     filter chosen, which the board is sent as filter 1.
-                     The output of load is valid input to set.
-  measure SAMPLES [--export FILE]
-                     record a step response of SAMPLES samples (the board is
-                     sent the low 8 bits of the count: give 1 to 255) and
-                     write it to FILE (default Ht.txt) in the window's
-                     export format; a progress bar goes to standard error
-                     when it is a terminal
-
-Output: settings as NAME=VALUE lines, or with --json as
-  {"W":1,"Tvz":0.1015625,"type":"PSD","K":1.5,...,"filter":2,"Hyst":0.5}
-with numbers that read back as the same single-precision values, and type
-null when none is set. Notices of the communication thread go to standard
-error with their texts.
-
-Exit status:
-  0  success
-  2  bad argument
-  3  unknown port name
-  4  the port could not be opened ("Failed to open COM port.")
-  5  no answer from the board within the time-out
-  6  the export file could not be written
-  7  the port was lost, the command never reached the board, or the board
-     abandoned a write
-
-Examples:
-  kestrion-cli --port SIM load
-  kestrion-cli --port SIM set W=1 Tvz=0.1 type=PSD K=1.5 Ti=2 Td=0.5 N=10 \
-      Beta=1 Awindup=0 filter=2 Hyst=0.5 measure 200 --export step.txt
-  kestrion-cli --device /dev/ttyUSB0 --json load
-)";
+std::string versionLine() {
+  return std::string("kestrion-cli ") + KESTRION_VERSION + "\n";
 }
 
 }  // namespace kestrion::cli

@@ -1,15 +1,22 @@
 // The command line of kestrion-cli, read into options and a sequence of
 // commands; nothing here touches a port.
 //
+// The words are cut into one piece before the first command and one piece a
+// command (a command's piece runs to the next command word); CLI11 reads
+// each piece, so a command may be given more than once and the options of
+// the whole run (--port, --json, ...) may stand in any piece.
+//
 // Contract:
 // - Errors: parseArgs returns false with a one-line reason in `error`.
 // - Threading: no state.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "layer3_settings.h"
+#include "settings_text.h"
 
 namespace kestrion::cli {
 
@@ -18,8 +25,11 @@ enum class CommandKind { Load, Set, Measure };
 struct Command {
   CommandKind kind = CommandKind::Load;
   regSettings_float settings{};       // set: the form filled from NAME=VALUE
+  SettingsFields named = 0;           // set: the fields given
+  bool replace = false;               // set --replace: fields not given are the empty form's
   unsigned samples = 0;               // measure: as typed (the board gets the low 8 bits)
   std::string exportFile = "Ht.txt";  // measure
+  std::optional<double> tvz;          // measure --tvz: the sampling period, seconds
 };
 
 struct Options {
@@ -28,14 +38,19 @@ struct Options {
   int timeoutMs = 5000;
   bool json = false;
   bool help = false;
+  bool version = false;
   std::vector<Command> commands;
 };
 
 // Reads argv[1..argc-1]. Options may stand anywhere; commands run in the
-// order given. -h or --help anywhere asks for the help text alone.
+// order given. -h or --help anywhere asks for the help text alone, and
+// --version for the version alone.
 bool parseArgs(int argc, const char* const* argv, Options& options, std::string& error);
 
 // The text of --help.
-const char* helpText();
+std::string helpText();
+
+// "kestrion-cli 0.1.0": the line --version prints.
+std::string versionLine();
 
 }  // namespace kestrion::cli

@@ -16,6 +16,7 @@ enum ExitCode : int {
   kExitExportFailed = 6,  // the export file could not be written
   kExitLinkFailed = 7,    // the port was lost, the command never reached the board, or the
                           // board abandoned a write
+  kExitIncomplete = 8,    // a measurement ended with samples missing (what arrived is exported)
 };
 
 }  // namespace kestrion::cli

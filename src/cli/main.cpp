@@ -23,7 +23,11 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (options.help) {
-    std::fputs(helpText(), stdout);
+    std::fputs(helpText().c_str(), stdout);
+    return kExitOk;
+  }
+  if (options.version) {
+    std::fputs(versionLine().c_str(), stdout);
     return kExitOk;
   }
 
@@ -42,5 +46,6 @@ int main(int argc, char** argv) {
   PosixExportFiles files;
   Session session(stack.toComm(), results, files, options,
                   Session::Io{stdout, stderr, isatty(STDERR_FILENO) == 1});
-  return session.run(target.openName(), target.shownName(), target.openHint());
+  return session.run(target.openName(), target.shownName(),
+                     [&target] { return target.whyOpenFailed(); });
 }

@@ -1,7 +1,10 @@
 #include "port_target.h"
 
+#include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,9 +37,35 @@ bool PortTarget::checkDevice(const std::string& path, std::string& error) {
     error = "unknown port " + shownName_ + ": " + path + ": " + std::strerror(errno);
     return false;
   }
-  if (access(path.c_str(), R_OK | W_OK) != 0 && errno == EACCES)
-    openHint_ = path + ": permission denied (is the user in the dialout group?)";
+  devicePath_ = path;
   return true;
+}
+
+std::string PortTarget::whyOpenFailed() const {
+  if (devicePath_.empty()) return "";
+  const std::string& path = devicePath_;
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int e = errno;
+    if (e == EBUSY) return path + ": held by another program (fuser " + path + " names it)";
+    if (e == EACCES)
+      return path +
+             ": permission denied: add yourself to the group dialout "
+             "(sudo usermod -aG dialout \"$USER\") and log in again";
+    return path + ": " + std::strerror(e);
+  }
+  std::string why;
+  termios line{};
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+    why = path + ": held by another program (kestrion or kestrion-cli has it open)";
+  else if (tcgetattr(fd, &line) != 0)
+    why = path +
+          " is not a serial device (its line settings cannot be read: " + std::strerror(errno) +
+          ")";
+  else if (tcsetattr(fd, TCSANOW, &line) != 0)
+    why = path + ": its line settings cannot be set: " + std::strerror(errno);
+  close(fd);
+  return why;
 }
 
 bool PortTarget::resolvePort(const std::string& name, std::string& error) {
@@ -44,7 +73,12 @@ bool PortTarget::resolvePort(const std::string& name, std::string& error) {
   openName_ = name;
   if (isSimPortName(name.c_str())) return true;
   if (name.size() > kMaxPortName) {
-    error = "unknown port " + name + ": a port name has at most 6 characters (or use --device)";
+    // /dev/ttyUSB0 typed as ttyUSB0 is one too many for the window's box.
+    const bool ttyForm = name.compare(0, 3, "tty") == 0 && name.find('/') == std::string::npos;
+    error = "unknown port " + name + ": a port name has at most 6 characters (" +
+            (ttyForm ? "type " + name.substr(3) + ", or use --device /dev/" + name
+                     : std::string("or use --device PATH")) +
+            ")";
     return false;
   }
   PortProblem problem = PortProblem::None;

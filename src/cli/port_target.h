@@ -28,13 +28,17 @@ class PortTarget {
 
   const std::string& openName() const { return openName_; }    // for MSG_OPEN_PORT
   const std::string& shownName() const { return shownName_; }  // for messages
-  // Why an open will likely fail (no permission), or empty.
-  const std::string& openHint() const { return openHint_; }
+  // Why the device does not open, found by trying it once more: held by
+  // another program, no permission (the dialout group), not a serial device,
+  // or the system's reason. Empty for SIM, or when it opens now. Ask only
+  // after a failed open: an open of a real port raises its modem lines.
+  std::string whyOpenFailed() const;
 
  private:
   bool checkDevice(const std::string& path, std::string& error);
 
-  std::string openName_, shownName_, openHint_;
+  std::string openName_, shownName_;
+  std::string devicePath_;           // what the name stands for; empty for SIM
   std::string aliasFolder_, alias_;  // the alias made for --device
 };
 

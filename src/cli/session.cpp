@@ -1,29 +1,19 @@
 #include "session.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "exit_codes.h"
+#include "metrics_json.h"
 #include "progress.h"
+#include "sampling_period.h"
 #include "settings_text.h"
+#include "step_analysis.h"
 
 namespace kestrion::cli {
 
 namespace {
-
-const char* commandName(CommandKind kind) {
-  switch (kind) {
-    case CommandKind::Load:
-      return "load";
-    case CommandKind::Set:
-      return "set";
-    case CommandKind::Measure:
-      return "measure";
-  }
-  return "";
-}
 
 // A notice without its line end, for quoting it in a message of our own.
 std::string withoutLineEnd(const char* text) {
@@ -32,32 +22,74 @@ std::string withoutLineEnd(const char* text) {
   return s;
 }
 
+std::string seconds(double s) {
+  return shortestFloat(static_cast<float>(s)) + " s";
+}
+
+std::chrono::steady_clock::duration asDuration(double s) {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(s));
+}
+
+// "16, 31..49": ascending ids, runs written as ranges.
+std::string idRanges(const std::vector<unsigned>& ids) {
+  std::string out;
+  for (std::size_t i = 0; i < ids.size();) {
+    std::size_t j = i;
+    while (j + 1 < ids.size() && ids[j + 1] == ids[j] + 1) ++j;
+    if (!out.empty()) out += ", ";
+    out += std::to_string(ids[i]);
+    if (j > i) out += ".." + std::to_string(ids[j]);
+    i = j + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 struct Session::Run {
-  explicit Run(const Command& c) : command(c) {}
-  const Command& command;
+  Run(Exchange e, const char* w) : exchange(e), what(w) {}
+  Exchange exchange;
+  const char* what;            // the command, for messages
+  const char* waitedFor = "";  // said when the deadline passes
+  regSettings_float toSend{};  // Write
+  unsigned samples = 0;        // Measure: as typed
+  std::string exportFile;      // Measure
+  double period = 0;           // Measure: seconds a sample
+  Clock::time_point started, progressBy, hardBy;
+
+  Ending ending = Ending::Deadline;
   bool gotResult = false;
   bool idleWithoutResult = false;  // the protocol was reset before any result
-  int exitCode = kExitOk;
+  int exitCode = kExitOk;          // for Ending::Failed
   regSettings_float record{};
   MeasurementStore store;
-  bool progressShown = false;
-  unsigned progressCount = 0;
+  unsigned samplesSeen = 0;
 };
 
 Session::Session(MessageChannel& toComm, CommQueue& results, ExportFiles& files,
                  const Options& options, Io io)
     : toComm_(toComm), results_(results), files_(files), options_(options), io_(io) {}
 
+void Session::endProgressLine() {
+  if (!progressLineOpen_) return;
+  std::fputc('\n', io_.err);
+  progressLineOpen_ = false;
+}
+
 void Session::error(const std::string& text) {
-  std::fprintf(io_.err, "kestrion-cli: %s\n", text.c_str());
+  note("kestrion-cli: " + text);
+}
+
+void Session::note(const std::string& text) {
+  endProgressLine();
+  std::fprintf(io_.err, "%s\n", text.c_str());
 }
 
 int Session::run(const std::string& openName, const std::string& shownName,
-                 const std::string& openHint) {
+                 const std::function<std::string()>& whyOpenFailed) {
   portName_ = shownName;
-  openHint_ = openHint;
+  whyOpenFailed_ = whyOpenFailed;
   if (!postOpen(openName)) {
     error("the communication thread is not running");
     return kExitLinkFailed;
@@ -82,21 +114,26 @@ bool Session::postOpen(const std::string& portName) {
 }
 
 int Session::awaitOpen() {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(options_.timeoutMs);
   Message m;
-  while (nextResult(m)) {
+  while (nextResult(m, deadline)) {
     int code = -1;  // none yet
     if (m.id == MSG_PORT_OPENED) {
       code = kExitOk;
     } else if (m.id == MSG_MSGBOX && m.lParam) {
-      const char* text = reinterpret_cast<const char*>(m.lParam);
-      code = noticeExit(noticeCode(m.wParam), text);
+      const Notice notice = noticeCode(m.wParam);
+      // The serial driver's own notices while it opens say, in the window's
+      // words, that the line settings failed; the failed open that follows
+      // says why in this system's words.
+      code = notice == Notice::Other ? -1
+                                     : noticeExit(notice, reinterpret_cast<const char*>(m.lParam));
       if (code == kExitOk) code = -1;  // passed on; the open goes on
     }
     releasePayload(Direction::ToUi, m);
     if (code >= 0) return code;
   }
   error("open: no answer from the communication thread within " +
-        shortestFloat(options_.timeoutMs / 1000.0f) + " s");
+        seconds(options_.timeoutMs / 1000.0));
   return kExitTimeout;
 }
 
@@ -104,62 +141,158 @@ int Session::noticeExit(Notice code, const char* text) {
   switch (code) {
     case Notice::OpenFailed:
       error(portName_ + ": " + withoutLineEnd(text));
-      if (!openHint_.empty()) error(openHint_);
+      if (whyOpenFailed_) {
+        const std::string why = whyOpenFailed_();
+        if (!why.empty()) error(why);
+      }
       return kExitOpenFailed;
     case Notice::PortClosed:
     case Notice::PortLost:
       error(portName_ + ": " + withoutLineEnd(text));
       return kExitLinkFailed;
     default:
-      // Any other notice (a refused line setting, a failed wait) is passed
-      // on; the thread carries on after it.
+      // Any other notice (a failed wait) is passed on; the thread carries on
+      // after it.
       error(withoutLineEnd(text));
       return kExitOk;
   }
 }
 
-bool Session::postRequest(const Command& command) {
-  switch (command.kind) {
-    case CommandKind::Load:
+bool Session::postRequest(const Run& run) {
+  switch (run.exchange) {
+    case Exchange::Read:
       return postOrRelease(toComm_, Direction::ToComm, MSG_REG_GET, 0, 0) == 0;
-    case CommandKind::Set: {
+    case Exchange::Write: {
       auto* record = static_cast<regSettings_float*>(std::calloc(1, sizeof(regSettings_float)));
       if (!record) return false;
-      *record = command.settings;
+      *record = run.toSend;
       return postOrRelease(toComm_, Direction::ToComm, MSG_REG_SET, 0,
                            reinterpret_cast<uintptr_t>(record)) == 0;
     }
-    case CommandKind::Measure:
-      return postOrRelease(toComm_, Direction::ToComm, MSG_MEAS_HT, 0, command.samples) == 0;
+    case Exchange::Measure:
+      return postOrRelease(toComm_, Direction::ToComm, MSG_MEAS_HT, 0, run.samples) == 0;
   }
   return false;
 }
 
 int Session::runCommand(const Command& command) {
-  Run run(command);
-  if (!postRequest(command)) {
+  switch (command.kind) {
+    case CommandKind::Load:
+      return runLoad(command);
+    case CommandKind::Set:
+      return runSet(command);
+    case CommandKind::Measure:
+      return runMeasure(command);
+  }
+  return kExitUsage;
+}
+
+void Session::printSettings(const regSettings_float& record) {
+  const regSettings_float held = asTheImageCarries(record);
+  const std::string text = options_.json ? formatSettingsJson(held) : formatSettingsText(held);
+  std::fputs(text.c_str(), io_.out);
+  std::fflush(io_.out);
+}
+
+int Session::readSettings(const char* what, const char* why, regSettings_float& out) {
+  Run run(Exchange::Read, what);
+  run.waitedFor = why;
+  exchange(run);
+  if (run.ending == Ending::Failed) return run.exitCode;
+  if (run.ending == Ending::Deadline) return timedOut(run);
+  out = run.record;
+  periodSeconds_ = boardSamplingPeriod(out);
+  return kExitOk;
+}
+
+int Session::runLoad(const Command&) {
+  regSettings_float record{};
+  const int code = readSettings("load", "the board's settings", record);
+  if (code == kExitOk) printSettings(record);
+  return code;
+}
+
+int Session::runSet(const Command& command) {
+  constexpr SettingsFields kEveryField = (1u << 11) - 1;
+  Run run(Exchange::Write, "set");
+  run.toSend = command.settings;
+  if (!command.replace && (command.named & kEveryField) != kEveryField) {
+    regSettings_float board{};
+    const int code =
+        readSettings("set", "the board's settings, read to change only the fields given", board);
+    if (code != kExitOk) return code;
+    run.toSend = mergeSettings(asTheImageCarries(board), command.settings, command.named);
+  }
+  run.waitedFor = "the board to acknowledge both packets";
+  exchange(run);
+  if (run.ending == Ending::Failed) return run.exitCode;
+  if (run.ending == Ending::Deadline) return timedOut(run);
+  periodSeconds_ = boardSamplingPeriod(run.record);
+  printSettings(run.record);
+  return kExitOk;
+}
+
+int Session::runMeasure(const Command& command) {
+  if (!command.tvz && !periodSeconds_) {
+    regSettings_float board{};
+    const int code = readSettings("measure", "the board's settings, read to learn Tvz", board);
+    if (code != kExitOk) return code;
+  }
+  Run run(Exchange::Measure, "measure");
+  run.samples = command.samples;
+  run.exportFile = command.exportFile;
+  run.period = command.tvz ? *command.tvz : *periodSeconds_;
+  run.waitedFor = "the first sample";
+  exchange(run);
+  return finishMeasure(run);
+}
+
+void Session::exchange(Run& run) {
+  const auto timeout = std::chrono::milliseconds(options_.timeoutMs);
+  run.started = Clock::now();
+  run.progressBy = run.started + timeout;
+  run.hardBy = run.progressBy;
+  if (run.exchange == Exchange::Measure)
+    run.hardBy += asDuration((run.samples & 0xFFu) * run.period);
+  if (!postRequest(run)) {
     error("the communication thread is not running");
-    return kExitLinkFailed;
+    run.ending = Ending::Failed;
+    run.exitCode = kExitLinkFailed;
+    return;
   }
   Message m;
-  while (nextResult(m)) {
+  while (nextResult(m, std::min(run.progressBy, run.hardBy))) {
     const Step step = handle(m, run);
     releasePayload(Direction::ToUi, m);
     switch (step) {
       case Step::Continue:
         break;
       case Step::Done:
-        return finish(run);
+        run.ending = Ending::Complete;
+        return;
       case Step::Failed:
-        if (run.progressShown) std::fputc('\n', io_.err);
-        return run.exitCode;
+        run.ending = Ending::Failed;
+        return;
     }
   }
-  return timedOut(run);
+  run.ending = Ending::Deadline;
+}
+
+void Session::onSamples(Run& run) {
+  const unsigned count = run.store.numMeasPoints;
+  if (count <= run.samplesSeen) return;  // a buffer without a new sample is no progress
+  run.samplesSeen = count;
+  // The board has started. Short samples reach this side only with the next
+  // full sample or the end marker, so a steady stretch looks like silence:
+  // from here the measurement's own length bounds the wait.
+  run.progressBy = run.hardBy;
+  if (!io_.progress) return;
+  std::fprintf(io_.err, "\r%s", progressLine(count, run.samples & 0xFFu).c_str());
+  std::fflush(io_.err);
+  progressLineOpen_ = true;
 }
 
 Session::Step Session::handle(const Message& m, Run& run) {
-  const CommandKind kind = run.command.kind;
   switch (m.id) {
     case MSG_MSGBOX:
       if (m.lParam) {
@@ -169,29 +302,23 @@ Session::Step Session::handle(const Message& m, Run& run) {
       return Step::Continue;
     case MSG_REG_GET:
     case MSG_REG_SET:
-      if (m.lParam && ((m.id == MSG_REG_GET && kind == CommandKind::Load) ||
-                       (m.id == MSG_REG_SET && kind == CommandKind::Set))) {
+      if (m.lParam && ((m.id == MSG_REG_GET && run.exchange == Exchange::Read) ||
+                       (m.id == MSG_REG_SET && run.exchange == Exchange::Write))) {
         run.record = *reinterpret_cast<const regSettings_float*>(m.lParam);
         run.gotResult = true;
       }
       return Step::Continue;
     case MSG_MEAS_HT:
-      if (m.wParam && kind == CommandKind::Measure) {
+      if (m.wParam && run.exchange == Exchange::Measure) {
         run.store.UiStoMeasData(reinterpret_cast<const MeasData*>(m.wParam));
         run.gotResult = true;
-        if (io_.progress && (!run.progressShown || run.store.numMeasPoints != run.progressCount)) {
-          run.progressCount = run.store.numMeasPoints;
-          std::fprintf(io_.err, "\r%s",
-                       progressLine(run.progressCount, run.command.samples & 0xFFu).c_str());
-          std::fflush(io_.err);
-          run.progressShown = true;
-        }
+        onSamples(run);
       }
       return Step::Continue;
     case MSG_PROTO_IDLE:
       // The settings as sent come back before the write starts; a write the
       // protocol abandoned ends in an acknowledged reset, not in its own end.
-      if (run.gotResult && kind == CommandKind::Set && m.wParam != CMD_SET_SETTINGS) {
+      if (run.gotResult && run.exchange == Exchange::Write && m.wParam != CMD_SET_SETTINGS) {
         error("set: the board did not acknowledge both packets; the write was abandoned");
         run.exitCode = kExitLinkFailed;
         return Step::Failed;
@@ -199,7 +326,7 @@ Session::Step Session::handle(const Message& m, Run& run) {
       if (run.gotResult) return Step::Done;
       // A reset acknowledged before our result: either a stray frame reset
       // the protocol before the request arrived (the result still comes), or
-      // the request met a busy protocol and was dropped (the time-out says so).
+      // the request met a busy protocol and was dropped (the deadline says so).
       run.idleWithoutResult = true;
       return Step::Continue;
     default:
@@ -207,59 +334,82 @@ Session::Step Session::handle(const Message& m, Run& run) {
   }
 }
 
-int Session::finish(Run& run) {
-  const Command& command = run.command;
-  if (command.kind != CommandKind::Measure) {
-    const std::string text =
-        options_.json ? formatSettingsJson(run.record) : formatSettingsText(run.record);
-    std::fputs(text.c_str(), io_.out);
-    std::fflush(io_.out);
-    return kExitOk;
-  }
-  if (run.progressShown) std::fputc('\n', io_.err);
-  const unsigned expected = command.samples & 0xFFu;
+int Session::finishMeasure(Run& run) {
+  endProgressLine();
+  const unsigned requested = run.samples & 0xFFu;
   const unsigned received = run.store.numMeasPoints;
-  if (command.samples > 0xFFu)
-    error("the board was asked for " + std::to_string(expected) + " samples, the low 8 bits of " +
-          std::to_string(command.samples));
-  if (received != expected)
-    error(std::to_string(received) + " of " + std::to_string(expected) + " samples received");
-  if (!run.store.doExportDataFile(command.exportFile.c_str(), files_)) {
-    error(command.exportFile + ": " + withoutLineEnd(TXT_EXPORT_FAILED));
+  if (run.samples > 0xFFu)
+    error("the board was asked for " + std::to_string(requested) + " samples, the low 8 bits of " +
+          std::to_string(run.samples));
+  if (received == 0) {
+    if (run.ending == Ending::Failed) return run.exitCode;
+    return timedOut(run);  // nothing to keep: an earlier export stays as it was
+  }
+  const StepMetrics metrics =
+      analyseStep(stepSamplesOf(run.store.fltMeasData, received), requested, run.period);
+  const bool complete = metrics.missingIds.empty();
+  int code = kExitOk;
+  if (run.ending == Ending::Failed) {
+    code = run.exitCode;
+  } else if (!complete) {
+    std::string text = "measure: incomplete measurement: " + std::to_string(received) + " of " +
+                       std::to_string(requested) + " samples; missing " +
+                       idRanges(metrics.missingIds);
+    if (run.ending == Ending::Deadline) {
+      text += "; the end marker did not come within the time-out + " + std::to_string(requested) +
+              " x " + seconds(run.period);
+      if (metrics.missingIds.back() == requested - 1)
+        text +=
+            " (short samples reach the host only with a full sample or the end marker, so "
+            "the last ones may have arrived unseen)";
+    }
+    error(text);
+    code = kExitIncomplete;
+  } else if (run.ending == Ending::Deadline) {
+    error("measure: every sample arrived; the end marker did not come within the time-out + " +
+          std::to_string(requested) + " x " + seconds(run.period) + ", taken as complete");
+  }
+  if (!run.store.doExportDataFile(run.exportFile.c_str(), files_)) {
+    error(run.exportFile + ": " + withoutLineEnd(TXT_EXPORT_FAILED));
     return kExitExportFailed;
   }
-  if (options_.json)
-    std::fprintf(io_.out, "{\"samples\":%u,\"export\":%s}\n", received,
-                 jsonString(command.exportFile).c_str());
-  else
-    std::fprintf(io_.out, "%u samples written to %s\n", received, command.exportFile.c_str());
+  note("measure: " + metricsSummary(metrics));
+  if (options_.json) {
+    const nlohmann::ordered_json result = {{"samples", received},
+                                           {"requested", requested},
+                                           {"missing", metrics.missingIds},
+                                           {"export", run.exportFile},
+                                           {"metrics", metricsJson(metrics)}};
+    std::fprintf(io_.out, "%s\n", dumpJson(result).c_str());
+  } else if (complete) {
+    std::fprintf(io_.out, "%u samples written to %s\n", received, run.exportFile.c_str());
+  } else {
+    std::fprintf(io_.out, "%u of %u samples written to %s\n", received, requested,
+                 run.exportFile.c_str());
+  }
   std::fflush(io_.out);
-  return kExitOk;
+  return code;
 }
 
-int Session::timedOut(Run& run) {
-  if (run.progressShown) std::fputc('\n', io_.err);
-  std::string text = std::string(commandName(run.command.kind)) + ": no answer from the board on " +
-                     portName_ + " within " + shortestFloat(options_.timeoutMs / 1000.0f) + " s";
-  if (run.command.kind == CommandKind::Measure && run.gotResult)
-    text += " (" + std::to_string(run.store.numMeasPoints) + " samples received, nothing exported)";
-  else if (run.command.kind == CommandKind::Set && run.gotResult)
-    text += " (the settings were not acknowledged)";
+int Session::timedOut(const Run& run) {
+  std::string text = std::string(run.what) + ": no answer from the board on " + portName_ +
+                     " within " + seconds(options_.timeoutMs / 1000.0);
+  text += std::string(" (waited for ") + run.waitedFor + ")";
+  if (run.exchange == Exchange::Write && run.gotResult)
+    text += "; the settings were not acknowledged";
   if (run.idleWithoutResult && !run.gotResult)
     text += "; the protocol was reset meanwhile, which drops a command: try again";
   error(text);
   return kExitTimeout;
 }
 
-bool Session::nextResult(Message& m) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(options_.timeoutMs);
+bool Session::nextResult(Message& m, Clock::time_point deadline) {
   for (;;) {
     if (results_.take(m)) return true;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
-    results_.wait(-1, static_cast<int>(left));
+    results_.wait(-1, static_cast<int>(std::min<long long>(left + 1, 1 << 30)));
   }
 }
 

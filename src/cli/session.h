@@ -1,19 +1,34 @@
 // One run of kestrion-cli against a communication thread: open the port,
-// then each command in turn, each finished by the protocol's idle notice.
+// then each command in turn, each made of one or two exchanges with the
+// board (a read, a write, a measurement), each finished by the protocol's
+// idle notice.
 //
 // Contract:
 // - The thread behind `toComm` posts its results to `results`; the session
 //   takes them on the calling thread only and releases every payload.
-// - A command ends when the protocol turns idle after its result (the read
+// - An exchange ends when the protocol turns idle after its result (the read
 //   settings, the settings as sent once both packets are acknowledged, the
 //   last sample buffer once the reset after the end marker is acknowledged).
-//   A command the board does not answer within the time-out fails; so does
-//   one that draws a notice of a failed open or a lost port.
+// - Deadlines: a read or a write fails when the time-out passes after its
+//   request; stray frames, resets and notices never extend it. A
+//   measurement fails when no sample comes within the time-out, and ends at
+//   the hard bound of time-out + samples x sampling period from its start
+//   (short samples reach this side only with the next full sample or the
+//   end marker, so a steady stretch of output cannot be told from silence).
+// - The sampling period is the Tvz of the settings set or loaded earlier in
+//   the run; without one, a measurement first reads the board's settings.
+// - set without --replace reads the board's settings first and changes only
+//   the fields named (no read when every field is named).
+// - A measurement exports the samples that arrived whenever there are any,
+//   also when it ends incomplete or the port is lost.
 // - Output: settings and summaries to `out`; notices, errors and the progress
-//   bar to `err`.
+//   bar to `err`, every message on a line of its own.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "UI_store.h"
@@ -36,28 +51,43 @@ class Session {
 
   // Opens the port `openName` (as the driver takes it) and runs every
   // command; returns the exit code of the first failure, or kExitOk.
-  // Messages call the port `shownName`; `openHint` follows a failed open.
-  int run(const std::string& openName, const std::string& shownName, const std::string& openHint);
+  // Messages call the port `shownName`; after a failed open, `whyOpenFailed`
+  // is asked for the reason (empty: none known).
+  int run(const std::string& openName, const std::string& shownName,
+          const std::function<std::string()>& whyOpenFailed);
 
  private:
+  using Clock = std::chrono::steady_clock;
   enum class Step { Continue, Done, Failed };
+  enum class Exchange { Read, Write, Measure };
+  enum class Ending { Complete, Deadline, Failed };
   struct Run;
 
   bool postOpen(const std::string& portName);
   // Waits for the open port (0), a failed open or a lost port (its exit
   // code), or the time-out.
   int awaitOpen();
-  bool postRequest(const Command& command);
+  bool postRequest(const Run& run);
   int runCommand(const Command& command);
+  int runLoad(const Command& command);
+  int runSet(const Command& command);
+  int runMeasure(const Command& command);
+  // Runs one exchange to its end, its deadline or a failure.
+  void exchange(Run& run);
+  int readSettings(const char* what, const char* why, regSettings_float& out);
   Step handle(const Message& m, Run& run);
   // Prints the notice; the exit code it ends the run with, or kExitOk when
   // the run goes on.
   int noticeExit(Notice code, const char* text);
-  int finish(Run& run);
-  int timedOut(Run& run);
-  // The next result, or false once `timeoutMs` has passed without one.
-  bool nextResult(Message& m);
-  void error(const std::string& text);  // "kestrion-cli: text" on err
+  void onSamples(Run& run);
+  int finishMeasure(Run& run);
+  int timedOut(const Run& run);
+  void printSettings(const regSettings_float& record);
+  // The next result, or false once `deadline` has passed without one.
+  bool nextResult(Message& m, Clock::time_point deadline);
+  void error(const std::string& text);  // "kestrion-cli: text" on err, on a line of its own
+  void note(const std::string& text);   // `text` on err, on a line of its own
+  void endProgressLine();
 
   MessageChannel& toComm_;
   CommQueue& results_;
@@ -65,7 +95,9 @@ class Session {
   const Options& options_;
   Io io_;
   std::string portName_;  // as shown
-  std::string openHint_;
+  std::function<std::string()> whyOpenFailed_;
+  bool progressLineOpen_ = false;        // the bar is on err without its line end
+  std::optional<double> periodSeconds_;  // of the settings set or loaded in this run
 };
 
 }  // namespace kestrion::cli

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 
 #include "UI_window.h"
@@ -19,8 +22,8 @@ enum class Slot { Edit, Type, Filter };
 struct Field {
   const char* name;
   Slot slot;
-  int id;  // edit box of the form, for Slot::Edit
-  float regSettings_float::*value;
+  int id;                           // edit box of the form, for Slot::Edit
+  float regSettings_float::*value;  // null for the type
 };
 const Field kFields[] = {
     {"W", Slot::Edit, ID_W, &regSettings_float::iW},
@@ -87,6 +90,21 @@ struct Unconnected : MessageChannel, MessageBoxView, ExportFiles {
   bool replace(const char*, const char*) override { return false; }
 };
 
+// The characters of an edit box that the form reads.
+constexpr std::size_t kFormNumberChars = 23;
+
+// Whether scanf's "%f" takes all of `text` once its first comma is a point,
+// as the form reads it. The CLI never sets a locale, so scanf reads the C
+// locale's numbers, as the form's reader does.
+bool isWholeNumber(std::string text) {
+  const std::size_t comma = text.find(',');
+  if (comma != std::string::npos) text[comma] = '.';
+  float value = 0;
+  int used = -1;
+  return std::sscanf(text.c_str(), "%f%n", &value, &used) == 1 &&
+         used == static_cast<int>(text.size());
+}
+
 bool putWord(const std::string& word, WordsForm& form, std::string& error) {
   const std::size_t eq = word.find('=');
   const std::string name = word.substr(0, eq);
@@ -95,6 +113,12 @@ bool putWord(const std::string& word, WordsForm& form, std::string& error) {
     if (!sameIgnoringCase(name, f.name)) continue;
     switch (f.slot) {
       case Slot::Edit:
+        if (value.size() > kFormNumberChars || value.find('\0') != std::string::npos ||
+            !isWholeNumber(value)) {
+          error = std::string(f.name) + " takes a number, not '" + value + "'";
+          if (value.size() > kFormNumberChars) error += " (at most 23 characters)";
+          return false;
+        }
         form.texts[f.id] = value;
         return true;
       case Slot::Type:
@@ -124,26 +148,51 @@ bool putWord(const std::string& word, WordsForm& form, std::string& error) {
 
 }  // namespace
 
+SettingsFields fieldBit(const std::string& name) {
+  for (std::size_t i = 0; i < std::size(kFields); ++i)
+    if (sameIgnoringCase(name, kFields[i].name)) return 1u << i;
+  return 0;
+}
+
 bool settingsFromAssignments(const std::vector<std::string>& words, regSettings_float* out,
-                             std::string& error) {
+                             std::string& error, SettingsFields* named) {
   WordsForm form;
-  std::vector<std::string> seen;
+  SettingsFields seen = 0;
   for (const std::string& word : words) {
     const std::string name = word.substr(0, word.find('='));
-    for (const std::string& s : seen) {
-      if (sameIgnoringCase(s, name.c_str())) {
-        error = "setting '" + name + "' given twice";
-        return false;
-      }
+    const SettingsFields bit = fieldBit(name);
+    if ((seen & bit) != 0) {
+      error = "setting '" + name + "' given twice";
+      return false;
     }
-    seen.push_back(name);
+    seen |= bit;
     if (!putWord(word, form, error)) return false;
   }
+  if (named) *named = seen;
   Unconnected none;
   MainWindowLogic logic(form, none, none, none);
   *out = regSettings_float{};
   logic.UiGetEDITboxes(out);
   return true;
+}
+
+regSettings_float mergeSettings(const regSettings_float& base, const regSettings_float& given,
+                                SettingsFields named) {
+  regSettings_float merged = base;
+  for (std::size_t i = 0; i < std::size(kFields); ++i) {
+    if ((named & (1u << i)) == 0) continue;
+    if (kFields[i].slot == Slot::Type)
+      merged.iRegul = given.iRegul;
+    else
+      merged.*kFields[i].value = given.*kFields[i].value;
+  }
+  return merged;
+}
+
+regSettings_float asTheImageCarries(const regSettings_float& s) {
+  regSettings_float held = s;
+  ((s.iRegul & REGUL_ONOFF) != 0 ? held.iTi : held.iHyst) = 0.0f;
+  return held;
 }
 
 const char* regulName(int8_t iRegul) {
@@ -159,22 +208,18 @@ std::string shortestFloat(float value) {
   return std::string(buf, result.ptr);
 }
 
-std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", u);
-      out += esc;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
+nlohmann::ordered_json jsonNumber(float value) {
+  if (!std::isfinite(value)) return nullptr;  // JSON has no NaN or infinity
+  // The double of the float's shortest text prints as that text again;
+  // whole numbers go in as integers, so 1 stays "1" and not "1.0".
+  const double shortest = std::strtod(shortestFloat(value).c_str(), nullptr);
+  if (shortest == std::trunc(shortest) && std::fabs(shortest) < 1e15)
+    return static_cast<std::int64_t>(shortest);
+  return shortest;
+}
+
+std::string dumpJson(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::string formatSettingsText(const regSettings_float& s) {
@@ -194,20 +239,17 @@ std::string formatSettingsText(const regSettings_float& s) {
 }
 
 std::string formatSettingsJson(const regSettings_float& s) {
-  std::string out = "{";
+  // ordered_json keeps the printed order of the fields.
+  nlohmann::ordered_json object;
   for (const Field& f : kFields) {
-    if (out.size() > 1) out += ',';
-    out += jsonString(f.name);
-    out += ':';
     if (f.slot == Slot::Type) {
       const char* type = regulName(s.iRegul);
-      out += type ? jsonString(type) : "null";
+      object[f.name] = type ? nlohmann::ordered_json(type) : nlohmann::ordered_json(nullptr);
     } else {
-      const float v = s.*f.value;
-      out += std::isfinite(v) ? shortestFloat(v) : "null";  // JSON has no NaN or infinity
+      object[f.name] = jsonNumber(s.*f.value);
     }
   }
-  return out + "}\n";
+  return dumpJson(object) + "\n";
 }
 
 }  // namespace kestrion::cli

@@ -5,15 +5,19 @@
 // - Reading: each value goes into the form's control for that name, and the
 //   record is read back with the form's reader, so that every number is read
 //   exactly as the windows read it (first comma to a point, "%f" in the C
-//   locale, at most 23 characters, 0 when there is no number). A field not
-//   named keeps the empty form's value: 0, no type, no filter selected (which
-//   the conversion sends as filter 1).
+//   locale). Unlike the window, a value must be a number and nothing else,
+//   in at most the 23 characters the form reads: "abc", "" or "12abc" is
+//   refused, not read as 0 or 12. A field not named keeps the empty form's
+//   value: 0, no type, no filter selected (which the conversion sends as
+//   filter 1); `named` says which fields were given, for merging them into
+//   the board's settings instead.
 // - Printing: numbers in the shortest text that reads back as the same float.
 // - Errors: an unknown or repeated name, or a type or filter outside its
 //   choices, fails with a one-line reason.
 // - Threading: no state.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -21,8 +25,20 @@
 
 namespace kestrion::cli {
 
+// The fields of a record, one bit each, in the printed order.
+using SettingsFields = unsigned;
+
 bool settingsFromAssignments(const std::vector<std::string>& words, regSettings_float* out,
-                             std::string& error);
+                             std::string& error, SettingsFields* named = nullptr);
+
+// `base` with the fields in `named` taken from `given`.
+regSettings_float mergeSettings(const regSettings_float& base, const regSettings_float& given,
+                                SettingsFields named);
+
+// The record as the board holds it: the 14-byte image carries the
+// hysteresis for ON-OFF and Ti for every other type, never both, so the
+// other reads 0 (what a later load by a fresh host shows).
+regSettings_float asTheImageCarries(const regSettings_float& s);
 
 // The regulator type as the form shows it: "PSD" for 1, "BPSD" for 2,
 // "ON-OFF" for 3 and above, null for none (0 or below).
@@ -30,13 +46,18 @@ const char* regulName(int8_t iRegul);
 
 // The shortest text that reads back as `value` (std::to_chars).
 std::string shortestFloat(float value);
-// `text` as a JSON string, quotes included.
-std::string jsonString(const std::string& text);
+// `value` for a JSON document: printed as shortestFloat prints it, null
+// when it is not finite (JSON has no NaN or infinity).
+nlohmann::ordered_json jsonNumber(float value);
+// `value` on one line; bytes that are not UTF-8 (a file name may hold
+// them) are printed as U+FFFD instead of failing.
+std::string dumpJson(const nlohmann::ordered_json& value);
 
 // One NAME=VALUE line a field, in the order W, Tvz, type, K, Ti, Td, N, Beta,
 // Awindup, filter, Hyst; `set` reads these lines back.
 std::string formatSettingsText(const regSettings_float& s);
-// One JSON object on one line with the same keys; type is null for none.
+// One JSON object on one line with the same keys; type is null for none,
+// and so is a number that is not finite.
 std::string formatSettingsJson(const regSettings_float& s);
 
 }  // namespace kestrion::cli

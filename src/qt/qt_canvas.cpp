@@ -20,6 +20,13 @@ QPen onePixel(const QColor& colour) {
   return pen;
 }
 
+QPen toQPen(const Pen& p) {
+  QPen pen = onePixel(toQColor(p.colour));
+  pen.setWidth(p.width > 1 ? p.width : 1);
+  if (p.style == PenStyle::Dashed) pen.setStyle(Qt::DashLine);
+  return pen;
+}
+
 }  // namespace
 
 void QPainterCanvas::Rectangle(const Rect& r) {
@@ -31,7 +38,7 @@ void QPainterCanvas::Rectangle(const Rect& r) {
 }
 
 void QPainterCanvas::SelectPen(const Pen& pen) {
-  pen_ = toQColor(pen.colour);
+  pen_ = pen;
 }
 
 void QPainterCanvas::MoveToEx(int x, int y) {
@@ -46,7 +53,7 @@ void QPainterCanvas::LineTo(int x, int y) {
     // The last pixel drawn is one step before the end point; exact for the
     // horizontal and vertical lines the plot draws.
     const QPoint last = current_ + delta * (static_cast<double>(steps - 1) / steps);
-    painter_.setPen(onePixel(pen_));
+    painter_.setPen(toQPen(pen_));
     painter_.drawLine(current_, last);
   }
   current_ = end;

@@ -2,6 +2,8 @@
 // original device context: a rectangle's frame covers left..right-1 and
 // top..bottom-1, and a line stops one pixel short of its end point.
 //
+// Dashed pens dash as a cosmetic Qt dash line of their width.
+//
 // Contract: the painter is active, unscaled and not antialiased; the canvas
 // lives for one paint.
 #pragma once
@@ -28,7 +30,7 @@ class QPainterCanvas final : public Canvas {
 
  private:
   QPainter& painter_;
-  QColor pen_{Qt::black};   // a fresh device context's pen
+  Pen pen_{{0, 0, 0}};      // a fresh device context's pen
   QColor text_{Qt::black};  // and its text colour
   QPoint current_{0, 0};
 };

@@ -7,13 +7,24 @@ PenCache::~PenCache() {
   for (int i = 0; i < count_; ++i) DeleteObject(entries_[i].pen);
 }
 
-HPEN PenCache::penFor(Rgb colour) {
+namespace {
+
+HPEN makePen(const Pen& p) {
+  const COLORREF colour = RGB(p.colour.r, p.colour.g, p.colour.b);
+  const int width = p.width > 1 ? p.width : 1;
+  if (p.style == PenStyle::Solid) return CreatePen(PS_SOLID, width, colour);
+  LOGBRUSH brush{BS_SOLID, colour, 0};
+  return ExtCreatePen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, width, &brush, 0, nullptr);
+}
+
+}  // namespace
+
+HPEN PenCache::penFor(const Pen& key) {
   for (int i = 0; i < count_; ++i)
-    if (entries_[i].colour == colour) return entries_[i].pen;
-  HPEN pen =
-      count_ < kMaxPens ? CreatePen(PS_SOLID, 1, RGB(colour.r, colour.g, colour.b)) : nullptr;
+    if (entries_[i].key == key) return entries_[i].pen;
+  HPEN pen = count_ < kMaxPens ? makePen(key) : nullptr;
   if (pen == nullptr) return static_cast<HPEN>(GetStockObject(BLACK_PEN));
-  entries_[count_++] = Entry{colour, pen};
+  entries_[count_++] = Entry{key, pen};
   return pen;
 }
 
@@ -36,7 +47,7 @@ void GdiCanvas::Rectangle(const Rect& r) {
 }
 
 void GdiCanvas::SelectPen(const Pen& pen) {
-  SelectObject(hdc_, pens_.penFor(pen.colour));
+  SelectObject(hdc_, pens_.penFor(pen));
 }
 
 void GdiCanvas::MoveToEx(int x, int y) {

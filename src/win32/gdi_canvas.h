@@ -17,13 +17,15 @@ class PenCache {
   PenCache(const PenCache&) = delete;
   PenCache& operator=(const PenCache&) = delete;
 
-  // A solid pen one pixel wide; the stock black pen when no more can be kept.
-  HPEN penFor(Rgb colour);
+  // The GDI pen of `pen` (dashed pens through ExtCreatePen, which dashes at
+  // any width); the stock black pen when no more can be kept.
+  HPEN penFor(const Pen& pen);
 
  private:
-  static constexpr int kMaxPens = 8;
+  // The plot's four, eight run tints, the prediction, grid and cursor.
+  static constexpr int kMaxPens = 24;
   struct Entry {
-    Rgb colour;
+    Pen key;
     HPEN pen;
   };
   Entry entries_[kMaxPens] = {};

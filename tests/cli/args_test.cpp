@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli_args.h"
+#include "kestrion_version.h"
 
 namespace kestrion::cli {
 namespace {
@@ -90,6 +91,26 @@ TEST(CliArgs, RefusesBadCommandLines) {
     EXPECT_FALSE(p.ok) << c.reason;
     EXPECT_NE(p.error.find(c.reason), std::string::npos) << p.error;
   }
+}
+
+TEST(CliArgs, CommandsRepeatAndOptionValuesStayValues) {
+  // A file may be named like a command; the value belongs to its option.
+  const Parsed p = parse({"set", "K=2", "measure", "5", "--export", "load", "set", "K=3", "measure",
+                          "6", "--port=SIM", "--timeout=2"});
+  ASSERT_TRUE(p.ok) << p.error;
+  ASSERT_EQ(p.options.commands.size(), 4u);
+  EXPECT_EQ(p.options.commands[0].settings.iK, 2.0f);
+  EXPECT_EQ(p.options.commands[1].exportFile, "load");
+  EXPECT_EQ(p.options.commands[2].settings.iK, 3.0f);
+  EXPECT_EQ(p.options.commands[3].samples, 6u);
+  EXPECT_EQ(p.options.commands[3].exportFile, "Ht.txt");
+  EXPECT_EQ(p.options.timeoutMs, 2000);
+}
+
+TEST(CliArgs, VersionNeedsNothingElse) {
+  EXPECT_TRUE(parse({"--version"}).options.version);
+  EXPECT_TRUE(parse({"frob", "--version"}).options.version);
+  EXPECT_NE(versionLine().find(KESTRION_VERSION), std::string::npos);
 }
 
 TEST(CliArgs, AcceptsCountsWhoseLowBitsAreNotZero) {

@@ -4,9 +4,12 @@
 #include "posix/board_thread.h"
 
 #include <signal.h>
+#include <sys/file.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
+#include <thread>
 
 #include "cli_process.h"
 #include "exit_codes.h"
@@ -19,9 +22,10 @@ using Bytes = std::vector<uint8_t>;
 const std::vector<std::string> kExampleSet = {"set",    "W=1",       "Tvz=0.1",  "type=PSD",
                                               "K=1.5",  "Ti=2",      "Td=0.5",   "N=10",
                                               "Beta=1", "Awindup=0", "filter=2", "Hyst=0.5"};
+// As sent: a PSD image carries Ti, not the hysteresis, which reads 0.
 const std::string kExampleJson =
     R"({"W":1,"Tvz":0.1015625,"type":"PSD","K":1.5,"Ti":2,"Td":0.5,"N":10,"Beta":1,)"
-    R"("Awindup":0,"filter":2,"Hyst":0.5})";
+    R"("Awindup":0,"filter":2,"Hyst":0})";
 
 // The two settings frames of that set: image 01 0A A0 1A 06 00 80 | 02 02 80
 // 04 00 00 02, under ids 0 and 1 with control 0x27, each with its checksum.
@@ -72,10 +76,7 @@ TEST_F(CliBoard, LoadReadsBackWhatAnEarlierRunSent) {
   ASSERT_EQ(run(with({"--port", board->alias()}, kExampleSet)).exitCode, cli::kExitOk);
   const CliResult r = run({"--port", board->alias(), "--json", "load"});
   ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
-  // A PSD image carries Ti, not the hysteresis: a fresh host shows 0 there.
-  std::string expected = kExampleJson;
-  expected.replace(expected.find("\"Hyst\":0.5"), 10, "\"Hyst\":0");
-  EXPECT_EQ(r.out, expected + "\n");
+  EXPECT_EQ(r.out, kExampleJson + "\n");
 }
 
 TEST_F(CliBoard, SetFailsWhenTheSecondPacketIsNotAcknowledged) {
@@ -98,10 +99,44 @@ TEST_F(CliBoard, SetFailsWhenTheBoardRefusesTheSecondPacket) {
   faults.fault = sim::Fault::AckWrongCommand;
   faults.nth = 2;
   ASSERT_TRUE(startBoard(faults));
-  const CliResult r = run({"--port", board->alias(), "--timeout", "5", "set", "K=1"});
+  const CliResult r = run({"--port", board->alias(), "--timeout", "5", "set", "--replace", "K=1"});
   EXPECT_EQ(r.exitCode, cli::kExitLinkFailed) << r.err;
   EXPECT_NE(r.err.find("the write was abandoned"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
+}
+
+// Before set merged, "set K=2" sent W 0, Tvz 0 and no type with it.
+TEST_F(CliBoard, SetReadsFirstAndChangesOnlyTheFieldsGiven) {
+  ASSERT_TRUE(startBoard());
+  const regSettings_float before = board->settings();
+  const CliResult r = run({"--port", board->alias(), "set", "K=2"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  const regSettings_float after = board->settings();
+  EXPECT_EQ(after.iK, 2.0f);
+  for (auto field : {&regSettings_float::iW, &regSettings_float::iTvz, &regSettings_float::iTi,
+                     &regSettings_float::iTd, &regSettings_float::iN, &regSettings_float::iBeta,
+                     &regSettings_float::iAwindup, &regSettings_float::iFltr})
+    EXPECT_EQ(after.*field, before.*field);
+  EXPECT_EQ(after.iRegul, before.iRegul);
+  // One read (its request and the host's two acknowledgements), one write.
+  const Bytes& wire = board->received();
+  ASSERT_GE(wire.size(), 5u);
+  EXPECT_EQ(Bytes(wire.begin(), wire.begin() + 5), (Bytes{0xAA, 0xAA, 0xAA, 0x00, 0x10}));
+  EXPECT_EQ(std::count(wire.begin(), wire.end(), 0x55), 5) << "frames: read, 2 acks, 2 packets";
+}
+
+// The sampling period for the deadline and the metrics: --tvz, else the
+// board's settings, read before the measurement.
+TEST_F(CliBoard, MeasureReadsTvzFirstUnlessGivenIt) {
+  ASSERT_TRUE(startBoard({}, 10.0));
+  ASSERT_EQ(run({"--port", board->alias(), "measure", "5"}).exitCode, cli::kExitOk);
+  ASSERT_GE(board->received().size(), 5u);
+  EXPECT_EQ(board->received()[4], 0x10) << "a read first";
+  ASSERT_TRUE(startBoard({}, 10.0));
+  ASSERT_EQ(run({"--port", board->alias(), "measure", "5", "--tvz", "0.03125"}).exitCode,
+            cli::kExitOk);
+  ASSERT_GE(board->received().size(), 5u);
+  EXPECT_EQ(board->received()[4], 0x31) << "the measurement at once";
 }
 
 TEST_F(CliBoard, MeasureExportsTheStream) {
@@ -110,6 +145,86 @@ TEST_F(CliBoard, MeasureExportsTheStream) {
   ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
   EXPECT_EQ(r.out, "50 samples written to Ht.txt\n");
   EXPECT_EQ(lines(readFile(scratch + "/Ht.txt")).size(), 52u);
+}
+
+// Without the end marker, a measurement whose samples all arrived is
+// complete once its time is up (before: exit 5 and nothing exported).
+TEST_F(CliBoard, AMissingEndMarkerAloneStillCompletesTheMeasurement) {
+  sim::BoardOptions faults;
+  faults.fault = sim::Fault::NoEndMarker;
+  ASSERT_TRUE(startBoard(faults));
+  const CliResult r = run({"--port", board->alias(), "--timeout", "1", "measure", "10"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  EXPECT_EQ(r.out, "10 samples written to Ht.txt\n");
+  EXPECT_NE(r.err.find("the end marker did not come"), std::string::npos) << r.err;
+  EXPECT_EQ(lines(readFile(scratch + "/Ht.txt")).size(), 12u);
+}
+
+// Samples that did not come: what arrived is exported, the exit status is 8
+// and the message names the missing ids (before: exit 0, or exit 5 and
+// nothing exported).
+TEST_F(CliBoard, AnIncompleteMeasurementExportsWhatArrivedAndSaysWhatIsMissing) {
+  const struct {
+    sim::Fault fault;
+    unsigned nth;
+    const char* missing;
+    std::size_t rows;
+  } cases[] = {
+      // The read of Tvz first takes the board's first three frames.
+      {sim::Fault::DropFrame, 3 + 17, "49 of 50 samples; missing 16", 49},
+      {sim::Fault::CutStream, 20, "20 of 50 samples; missing 20..49", 20},
+  };
+  for (const auto& c : cases) {
+    sim::BoardOptions faults;
+    faults.fault = c.fault;
+    faults.nth = c.nth;
+    ASSERT_TRUE(startBoard(faults, 4.0));
+    const CliResult r = run({"--port", board->alias(), "--timeout", "1", "measure", "50"});
+    EXPECT_EQ(r.exitCode, cli::kExitIncomplete) << r.err;
+    EXPECT_NE(r.err.find("incomplete measurement: " + std::string(c.missing)), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, std::to_string(c.rows) + " of 50 samples written to Ht.txt\n");
+    EXPECT_EQ(lines(readFile(scratch + "/Ht.txt")).size(), c.rows + 2);
+  }
+}
+
+// The port lost in the middle: the samples so far are exported, exit 7, and
+// the message starts on a line of its own after the progress bar (before:
+// nothing exported, and "...93/255 sampleskestrion-cli: ..." on one line).
+TEST_F(CliBoard, ALostPortExportsWhatArrivedOnALineAfterTheProgressBar) {
+  ASSERT_TRUE(startBoard());
+  const std::string alias = board->alias();
+  std::thread pull([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    board.stop();
+  });
+  RunOptions terminal;
+  terminal.terminalStderr = true;
+  const CliResult r = run({"--port", alias, "measure", "255"}, terminal);
+  pull.join();
+  EXPECT_EQ(r.exitCode, cli::kExitLinkFailed) << r.err;
+  EXPECT_NE(r.err.find("COM port connection lost."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("/255 samples"), std::string::npos) << r.err;
+  for (std::size_t at = r.err.find("kestrion-cli:"); at != std::string::npos;
+       at = r.err.find("kestrion-cli:", at + 1))
+    EXPECT_TRUE(at == 0 || r.err[at - 1] == '\n') << r.err;
+  const std::size_t rows = lines(readFile(scratch + "/Ht.txt")).size();
+  EXPECT_GT(rows, 2u);
+  EXPECT_LT(rows, 257u);
+  EXPECT_NE(r.out.find(" of 255 samples written to Ht.txt"), std::string::npos) << r.out;
+}
+
+// A port another program holds: said so, not taken for missing permission.
+TEST_F(CliBoard, APortHeldByAnotherProgramSaysSo) {
+  ASSERT_TRUE(startBoard());
+  const int held = open(board->devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  const CliResult r = run({"--port", board->alias(), "load"});
+  close(held);
+  EXPECT_EQ(r.exitCode, cli::kExitOpenFailed) << r.err;
+  EXPECT_NE(r.err.find("held by another program"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("dialout"), std::string::npos) << r.err;
 }
 
 // The kestrion-board program, its first line read for the port to use.
@@ -155,6 +270,20 @@ TEST_F(CliBoard, LoadThroughTheBoardProgramsAlias) {
   const CliResult r = run({"--port", board.alias(), "load"});
   ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
   EXPECT_EQ(lines(r.out).size(), 11u) << r.out;
+}
+
+// Stray frames every millisecond: each one used to restart the time-out, so
+// load waited for ever. Now they never extend it.
+TEST_F(CliBoard, AStrayFloodEndsLoadWithinTheTimeout) {
+  BoardProgram board({"--alias-dir", aliasFolder, "--fault", "stray", "--stray-ms", "1"});
+  ASSERT_NE(board.firstLine.find(" BRD"), std::string::npos) << board.firstLine;
+  RunOptions limited;
+  limited.limit = std::chrono::seconds(20);
+  const CliResult r = run({"--port", board.alias(), "--timeout", "1", "load"}, limited);
+  EXPECT_NE(r.exitCode, -1) << "still waiting after 20 s";
+  EXPECT_LT(r.took, std::chrono::seconds(2));
+  if (r.exitCode != cli::kExitOk)
+    EXPECT_NE(r.err.find("load: no answer from the board"), std::string::npos) << r.err;
 }
 
 TEST_F(CliBoard, ASilentBoardEndsLoadWithinTheTimeout) {

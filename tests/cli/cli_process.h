@@ -1,14 +1,19 @@
 // Runs the built kestrion-cli as a child process and collects what it
 // printed, with a private alias folder (XDG_RUNTIME_DIR) and a scratch
-// working directory for each test.
+// working directory for each test. A run that outlives its limit is killed
+// (exit code -1), so that a hang fails the test instead of stalling it.
 #pragma once
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,6 +27,12 @@ struct CliResult {
   int exitCode = -1;  // -1 when the program did not exit normally
   std::string out;
   std::string err;
+  std::chrono::steady_clock::duration took{};
+};
+
+struct RunOptions {
+  std::chrono::seconds limit{60};
+  bool terminalStderr = false;  // standard error a pseudo-terminal (the progress bar shows)
 };
 
 inline std::string readFile(const std::string& path) {
@@ -43,29 +54,65 @@ class CliTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(runtime.made()); }
 
   // Runs kestrion-cli with `args` in the scratch folder.
-  CliResult run(const std::vector<std::string>& args) {
+  CliResult run(const std::vector<std::string>& args, const RunOptions& options = {}) {
     const std::string outPath = scratch + "/.stdout", errPath = scratch + "/.stderr";
     std::vector<std::string> words{KESTRION_CLI_PATH};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
+    int terminal = -1, terminalSide = -1;
+    if (options.terminalStderr && openpty(&terminal, &terminalSide, nullptr, nullptr, nullptr))
+      return {};
+    const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
       const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = terminalSide >= 0 ? terminalSide
+                                        : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(scratch.c_str()))
         _exit(127);
       execv(argv[0], argv.data());
       _exit(127);
     }
     CliResult r;
+    if (terminalSide >= 0) close(terminalSide);
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-      r.exitCode = WEXITSTATUS(status);
+    bool ended = false;
+    while (pid > 0 && !ended) {
+      if (terminal >= 0) r.err += drain(terminal);
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended && std::chrono::steady_clock::now() - start > options.limit) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        break;
+      }
+      if (!ended && terminal < 0) usleep(5000);
+    }
+    r.took = std::chrono::steady_clock::now() - start;
+    if (ended && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
     r.out = readFile(outPath);
-    r.err = readFile(errPath);
+    if (terminal >= 0) {
+      r.err += drain(terminal);
+      close(terminal);
+    } else {
+      r.err = readFile(errPath);
+    }
     return r;
+  }
+
+  // What the terminal has for us within 5 ms; the terminal's line
+  // discipline makes each line end CR LF.
+  static std::string drain(int terminal) {
+    std::string text;
+    pollfd p{terminal, POLLIN, 0};
+    char buf[4096];
+    while (poll(&p, 1, 5) == 1 && (p.revents & POLLIN)) {
+      const ssize_t n = read(terminal, buf, sizeof buf);
+      if (n <= 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+    }
+    return text;
   }
 
   // Also the runtime folder, so the aliases go to scratch/kestrion.

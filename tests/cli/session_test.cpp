@@ -82,7 +82,7 @@ class SessionTest : public ::testing::Test {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     Session session(thread, results, files, options, Session::Io{out, err, false});
-    const int exit = session.run("BRD0", "BRD0", "check the hint");
+    const int exit = session.run("BRD0", "BRD0", [] { return std::string("check the hint"); });
     std::string text(4096, '\0');
     std::rewind(err);
     text.resize(std::fread(text.data(), 1, text.size(), err));

@@ -29,24 +29,57 @@ regSettings_float psdAsSent() {
   return test::examplePsdSet();
 }
 
-TEST(SettingsWords, NumbersFollowTheFormsTextRules) {
+TEST(SettingsWords, NumbersAreReadAsTheFormReadsThem) {
   const struct {
     const char* text;
     float value;
   } cases[] = {
       {"1,5", 1.5f},
-      {"1,5,2", 1.5f},
-      {"12abc", 12.0f},
-      {"", 0.0f},
-      {"abc", 0.0f},
       {"  -0.25", -0.25f},
+      {"0x10", 16.0f},
       {"1e39", HUGE_VALF},  // beyond float: infinity, which the conversion limits
-      // Only the first 23 characters count: 22 spaces and a 7, the 8 is cut.
-      {"                      78", 7.0f},
+      {"12345678901234567890123", 1.2345679e22f},  // the form's 23 characters
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read({std::string("K=") + c.text}).iK, c.value) << '"' << c.text << '"';
   }
+}
+
+// The window reads "12abc" as 12 and "abc" as 0; a script's typo must not
+// reach the board, so the command line refuses them, naming the field.
+TEST(SettingsWords, TextThatIsNotJustANumberIsRefused) {
+  for (const char* text : {"", "abc", "12abc", "1,5,2", "1.5 ", "=3", "1 2",
+                           "                      78", "123456789012345678901234"}) {
+    regSettings_float s{};
+    std::string error;
+    EXPECT_FALSE(settingsFromAssignments({std::string("Ti=") + text}, &s, error)) << text;
+    EXPECT_EQ(error.rfind("Ti takes a number", 0), 0u) << error;
+  }
+}
+
+TEST(SettingsWords, MergeTakesOnlyTheNamedFields) {
+  regSettings_float given{};
+  std::string error;
+  SettingsFields named = 0;
+  ASSERT_TRUE(settingsFromAssignments({"k=2", "type=", "filter=0"}, &given, error, &named));
+  const regSettings_float board = psdAsSent();
+  const regSettings_float merged = mergeSettings(board, given, named);
+  EXPECT_EQ(merged.iK, 2.0f);
+  EXPECT_EQ(merged.iRegul, REGUL_NONE);
+  EXPECT_EQ(merged.iFltr, 0.0f);
+  for (auto field : {&regSettings_float::iW, &regSettings_float::iTvz, &regSettings_float::iTi,
+                     &regSettings_float::iTd, &regSettings_float::iN, &regSettings_float::iBeta,
+                     &regSettings_float::iAwindup, &regSettings_float::iHyst})
+    EXPECT_EQ(merged.*field, board.*field);
+}
+
+TEST(SettingsWords, TheImageCarriesTiOrTheHysteresis) {
+  regSettings_float s = psdAsSent();
+  EXPECT_EQ(asTheImageCarries(s).iTi, 2.0f);
+  EXPECT_EQ(asTheImageCarries(s).iHyst, 0.0f);
+  s.iRegul = REGUL_ONOFF;
+  EXPECT_EQ(asTheImageCarries(s).iTi, 0.0f);
+  EXPECT_EQ(asTheImageCarries(s).iHyst, 0.5f);
 }
 
 TEST(SettingsWords, FieldsNotGivenKeepTheEmptyFormsValues) {
@@ -76,10 +109,6 @@ TEST(SettingsWords, EveryNameReachesItsField) {
   EXPECT_EQ(read({"type=BPSD"}).iRegul, REGUL_BPSD);
   EXPECT_EQ(read({"type=On-Off"}).iRegul, REGUL_ONOFF);
   EXPECT_EQ(read({"filter=0"}).iFltr, 0.0f);
-}
-
-TEST(SettingsWords, ValueMayHoldAnEqualsSign) {
-  EXPECT_EQ(read({"K==3"}).iK, 0.0f);  // the text "=3" holds no number
 }
 
 TEST(SettingsOutput, JsonHasTheKeysInOrderOnOneLine) {
@@ -129,10 +158,6 @@ TEST(SettingsOutput, TextLinesReadBackThroughSet) {
   EXPECT_EQ(back.iRegul, s.iRegul);
   EXPECT_EQ(back.iFltr, s.iFltr);
   EXPECT_EQ(back.iHyst, s.iHyst);
-}
-
-TEST(SettingsOutput, JsonStringsAreEscaped) {
-  EXPECT_EQ(jsonString("a\"b\\c\nd"), "\"a\\\"b\\\\c\\u000ad\"");
 }
 
 TEST(Progress, BarFillsWithTheSamplesReceived) {

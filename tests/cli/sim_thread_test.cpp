@@ -1,5 +1,6 @@
 // kestrion-cli as a script runs it, against the built-in SIM board, and its
 // refusals of bad command lines, unknown ports and failed opens.
+#include <nlohmann/json.hpp>
 #include <regex>
 
 #include "cli_process.h"
@@ -17,9 +18,10 @@ using cli::kExitUsage;
 const char* const kExampleSet[] = {"set",    "W=1",       "Tvz=0.1",  "type=PSD",
                                    "K=1.5",  "Ti=2",      "Td=0.5",   "N=10",
                                    "Beta=1", "Awindup=0", "filter=2", "Hyst=0.5"};
+// As sent: a PSD image carries Ti, not the hysteresis, which reads 0.
 const char* const kExampleJson =
     R"({"W":1,"Tvz":0.1015625,"type":"PSD","K":1.5,"Ti":2,"Td":0.5,"N":10,"Beta":1,)"
-    R"("Awindup":0,"filter":2,"Hyst":0.5})";
+    R"("Awindup":0,"filter":2,"Hyst":0})";
 
 using CliSim = CliTest;
 
@@ -67,12 +69,83 @@ TEST_F(CliSim, LoadPrintsLinesThatSetTakes) {
   EXPECT_EQ(set.out, loaded.out);
 }
 
-TEST_F(CliSim, SettingsNotGivenAreTheEmptyFormsAndTheFilterGoesOutAsOne) {
-  const CliResult r = run({"--port", "SIM", "--json", "set", "K=2,5", "Ti=70"});
+TEST_F(CliSim, WithReplaceSettingsNotGivenAreTheEmptyFormsAndTheFilterGoesOutAsOne) {
+  const CliResult r = run({"--port", "SIM", "--json", "set", "--replace", "K=2,5", "Ti=70"});
   ASSERT_EQ(r.exitCode, kExitOk) << r.err;
   EXPECT_EQ(r.out, R"({"W":0,"Tvz":0,"type":null,"K":2.5,"Ti":63,"Td":0,"N":0,"Beta":0,)"
                    R"("Awindup":0,"filter":1,"Hyst":0})"
                    "\n");
+}
+
+// Before set merged, "set K=2,5" sent every other field as 0: type none,
+// Tvz 0, W 0.
+TEST_F(CliSim, SetChangesOnlyTheFieldsGiven) {
+  const CliResult r = run({"--port", "SIM", "--json", "set", "K=2,5", "type=BPSD", "load"});
+  ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+  const std::string expected =
+      R"({"W":5,"Tvz":0.03125,"type":"BPSD","K":2.5,"Ti":0.5,"Td":0.125,"N":8,"Beta":1,)"
+      R"("Awindup":0.125,"filter":2,"Hyst":0})"
+      "\n";
+  EXPECT_EQ(r.out, expected + expected);
+}
+
+// The image carries the hysteresis for ON-OFF and Ti for the rest; as sent
+// shows the other as 0, which is what a later load by any run reads.
+TEST_F(CliSim, AsSentShowsOnlyWhatTheImageCarries) {
+  const CliResult onOff = run({"--port", "SIM", "set", "type=ON-OFF", "Ti=2", "Hyst=0,5", "load"});
+  ASSERT_EQ(onOff.exitCode, kExitOk) << onOff.err;
+  const std::vector<std::string> rows = lines(onOff.out);
+  ASSERT_EQ(rows.size(), 22u) << onOff.out;
+  EXPECT_EQ(rows[4], "Ti=0");
+  EXPECT_EQ(rows[10], "Hyst=0.5");
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 11),
+            std::vector<std::string>(rows.begin() + 11, rows.end()));
+  const CliResult later = run({"--port", "SIM", "load"});
+  EXPECT_EQ(lines(later.out)[4], "Ti=0.5") << "SIM's own board starts from its defaults";
+}
+
+// A sampling period longer than the time-out: the next sample is due one
+// period after the last (before, measure failed after the time-out).
+TEST_F(CliSim, ASamplingPeriodLongerThanTheTimeoutMeasures) {
+  const CliResult r = run({"--port", "SIM", "--timeout", "1", "set", "Tvz=1,5", "measure", "3"});
+  ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("3 samples written to Ht.txt"), std::string::npos) << r.out;
+  EXPECT_EQ(lines(readFile(scratch + "/Ht.txt")).size(), 5u);
+}
+
+// The emulated board's default set: a rise of about 0.75 s and 1.3 %
+// overshoot (its README figures), with T from the settings read first.
+TEST_F(CliSim, MeasureGivesTheStepMetrics) {
+  const CliResult r = run({"--port", "SIM", "--json", "measure", "255"});
+  ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+  const auto result = nlohmann::json::parse(r.out);
+  const auto& m = result.at("metrics");
+  EXPECT_FALSE(m.at("timesInSamples").get<bool>());
+  EXPECT_NEAR(m.at("riseTime").get<double>(), 0.75, 0.03);
+  EXPECT_NEAR(m.at("overshootPercent").get<double>(), 1.3, 0.1);
+  EXPECT_NEAR(m.at("yf").get<double>(), 5.0, 0.01);
+  EXPECT_EQ(m.at("received").get<unsigned>(), 255u);
+  EXPECT_TRUE(m.at("steadyStateErrorPercent").is_number());
+  EXPECT_NE(r.err.find("measure: rise 0.7"), std::string::npos) << r.err;
+
+  // --tvz says the period: twice the board's, twice the times.
+  const CliResult slow = run({"--port", "SIM", "--json", "measure", "100", "--tvz", "0,0625"});
+  EXPECT_EQ(slow.exitCode, kExitUsage) << "a decimal comma is no command-line number";
+  const CliResult twice = run({"--port", "SIM", "--json", "measure", "100", "--tvz", "0.0625"});
+  ASSERT_EQ(twice.exitCode, kExitOk) << twice.err;
+  EXPECT_NEAR(nlohmann::json::parse(twice.out)["metrics"]["riseTime"].get<double>(),
+              2 * m.at("riseTime").get<double>(), 1e-9);
+}
+
+// A step too small to measure: the metrics are unknown (null), never 0.
+TEST_F(CliSim, AFlatTraceHasUnknownMetrics) {
+  const CliResult r = run({"--port", "SIM", "--json", "set", "W=0", "measure", "20"});
+  ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+  const auto m = nlohmann::json::parse(lines(r.out).at(1)).at("metrics");
+  EXPECT_FALSE(m.at("stepDefined").get<bool>());
+  EXPECT_TRUE(m.at("riseTime").is_null());
+  EXPECT_TRUE(m.at("overshootPercent").is_null());
+  EXPECT_NE(r.err.find("rise \u2014"), std::string::npos) << r.err;
 }
 
 TEST_F(CliSim, BadArgumentsAndUnknownPortsHaveTheirOwnCodes) {
@@ -84,6 +157,10 @@ TEST_F(CliSim, BadArgumentsAndUnknownPortsHaveTheirOwnCodes) {
       {{"--port", "SIM"}, kExitUsage, "no command given"},
       {{"--port", "SIM", "set", "type=PID"}, kExitUsage, "type must be PSD, BPSD or ON-OFF"},
       {{"--port", "SIM", "measure", "256"}, kExitUsage, "low 8 bits"},
+      {{"--port", "SIM", "set", "W=abc"}, kExitUsage, "W takes a number, not 'abc'"},
+      {{"--port", "SIM", "set", "K=12abc"}, kExitUsage, "K takes a number, not '12abc'"},
+      {{"--port", "SIM", "set", "Tvz="}, kExitUsage, "Tvz takes a number, not ''"},
+      {{"--port", "ttyUSB0", "load"}, kExitUnknownPort, "--device /dev/ttyUSB0"},
       {{"--port", "NOSUCH", "load"}, kExitUnknownPort, "unknown port NOSUCH"},
       {{"--port", "SIMULATE", "load"}, kExitUnknownPort, "at most 6 characters"},
       {{"--port", "../x", "load"}, kExitUnknownPort, "unknown port ../x"},
@@ -103,6 +180,9 @@ TEST_F(CliSim, AFailedOpenReportsTheNotice) {
   EXPECT_EQ(r.exitCode, kExitOpenFailed);
   EXPECT_NE(r.err.find("/dev/null: Failed to open COM port."), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
+  // In this system's words: the driver's notice names a Windows structure.
+  EXPECT_NE(r.err.find("/dev/null is not a serial device"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("DCB"), std::string::npos) << r.err;
 }
 
 TEST_F(CliSim, AnExportThatCannotBeWrittenFails) {

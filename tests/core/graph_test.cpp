@@ -7,28 +7,12 @@
 #include <vector>
 
 #include "UI_store.h"
+#include "core/recording_canvas.h"
 
 namespace kestrion {
 namespace {
 
-struct RecordingCanvas : Canvas {
-  void Rectangle(const Rect& r) override { add("rect", r.left, r.top, r.right, r.bottom); }
-  void SelectPen(const Pen& p) override { add("pen", p.colour.r, p.colour.g, p.colour.b); }
-  void MoveToEx(int x, int y) override { add("move", x, y); }
-  void LineTo(int x, int y) override { add("line", x, y); }
-  void SetTextColor(Rgb c) override { add("colour", c.r, c.g, c.b); }
-  void DrawText(const char* text, const Rect& r) override {
-    add(std::string("text ") + text, r.left, r.top, r.right, r.bottom);
-  }
-
-  template <class... V>
-  void add(const std::string& what, V... values) {
-    std::string entry = what;
-    ((entry += " " + std::to_string(values)), ...);
-    calls.push_back(entry);
-  }
-  std::vector<std::string> calls;
-};
+using RecordingCanvas = test::CallRecorder;
 
 // A plot built from raw samples through the store, as the window does it.
 struct Plot {

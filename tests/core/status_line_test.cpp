@@ -39,10 +39,11 @@ struct InPlaceFiles : ExportFiles {
   bool replace(const char*, const char*) override { return false; }
 };
 
-// Names typed without a folder are in /lab.
+// Names typed without a folder are in /lab; others are taken as they are.
 struct FixedPaths : PanelHost {
   std::string absolutePath(const char* name) override {
-    return name[0] == '/' ? name : std::string("/lab/") + name;
+    const bool bare = std::strpbrk(name, "/\\") == nullptr;
+    return bare ? std::string("/lab/") + name : std::string(name);
   }
   int64_t wallClockMs() override { return 0; }
   std::string clockText(int64_t) override { return "12:00:00"; }

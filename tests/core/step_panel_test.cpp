@@ -10,6 +10,8 @@
 
 #include "UI_window.h"
 #include "core/fake_form.h"
+#include "identification.h"
+#include "lag_model.h"
 #include "layout.h"
 #include "metrics_text.h"
 #include "step_panel_layout.h"
@@ -21,9 +23,11 @@ using test::FakeForm;
 
 struct DiscardingChannel : MessageChannel {
   bool post(const Message& m) override {
+    ++posts;
     releasePayload(Direction::ToComm, m);
     return true;
   }
+  int posts = 0;
 };
 
 struct NoBox : MessageBoxView {
@@ -79,6 +83,7 @@ class Panel : public ::testing::Test {
     auto* record = static_cast<regSettings_float*>(std::calloc(1, sizeof(regSettings_float)));
     record->iRegul = REGUL_PSD;
     record->iTvz = tvz;
+    record->iW = 2;
     record->iK = 3;
     logic.onPosted(Message{id, 0, reinterpret_cast<uintptr_t>(record)});
   }
@@ -168,6 +173,47 @@ TEST_F(Panel, ButtonsToggleLayersClearRunsAndOpenTheRunsWindow) {
   EXPECT_EQ(line(ID_PANEL_STATUS), "Runs cleared");
 }
 
+TEST_F(Panel, SuggestFillsTheFormFromTheLatestRunAndSendsNothing) {
+  logic.OnBtnClick(ID_SUGGEST);
+  EXPECT_EQ(line(ID_PANEL_STATUS), "Suggest: measure a step first (Get H(t))");
+
+  settings(MSG_REG_GET, 0.05f);
+  measure(20);
+  stream(20);  // the actuator never moves: nothing to identify
+  logic.OnBtnClick(ID_SUGGEST);
+  EXPECT_EQ(line(ID_PANEL_STATUS),
+            std::string("Suggest: ") + identifyErrorText(IdentifyError::NoActuatorChange));
+
+  // The emulated board's plant, 1/((0.5 s + 1)(0.1 s + 1)), after a 2 V
+  // actuator step, sampled every 0.05 s.
+  measure(80);
+  LagModelSimulator plant(LagModel{1.0, 0.5, 0.1, 0.0}, 0.05, 0.0);
+  auto* buffer = static_cast<MeasData*>(std::calloc(MEAS_BUFF_LEN, sizeof(MeasData)));
+  for (unsigned k = 0; k < 80; ++k) {
+    const uint16_t u = k == 0 ? 2047 : 2047 + 340;
+    buffer[k] = MeasData{static_cast<uint16_t>(std::lround(2047 + 170 * plant.output())),
+                         static_cast<uint8_t>(k),
+                         u,
+                         340,
+                         false,
+                         true};
+    plant.step((u - 2047) / 170.0);
+  }
+  logic.onPosted(Message{MSG_MEAS_HT, reinterpret_cast<uintptr_t>(buffer), 0});
+  ASSERT_EQ(logic.panel().runs().runs().size(), 2u);
+  form.texts[ID_K] = "";
+  const int postsBefore = channel.posts;
+  logic.OnBtnClick(ID_SUGGEST);
+  EXPECT_EQ(channel.posts, postsBefore) << "nothing goes to the board";
+  EXPECT_EQ(line(ID_PANEL_STATUS).find("\u2014"), std::string::npos) << "a predicted rise";
+  EXPECT_EQ(line(ID_PANEL_STATUS).rfind("Model K 1.0", 0), 0u) << line(ID_PANEL_STATUS);
+  EXPECT_NE(line(ID_PANEL_STATUS).find("In the form"), std::string::npos);
+  EXPECT_FALSE(form.texts[ID_K].empty()) << "the form holds the suggested set";
+  EXPECT_TRUE(form.checked[ID_PSD]);
+  EXPECT_EQ(form.texts[ID_TVZ], "0.0507812") << "the run's own period, as the board runs it";
+  EXPECT_FALSE(logic.panel().prediction().empty());
+}
+
 TEST(MetricsText, FixedPointWithoutLocaleAndUnknownAsADash) {
   EXPECT_EQ(fixedText(0.754, 2), "0.75");
   EXPECT_EQ(fixedText(-0.004, 2), "0.00") << "no minus on a zero";
@@ -176,6 +222,13 @@ TEST(MetricsText, FixedPointWithoutLocaleAndUnknownAsADash) {
   EXPECT_EQ(fixedText(std::nullopt, 2), "\u2014");
   EXPECT_EQ(fixedText(NAN, 2), "\u2014");
   EXPECT_EQ(fixedText(1e300, 2), "\u2014");
+}
+
+TEST(MetricsText, TheCursorLineGivesTimeInSecondsOnlyWithAPeriod) {
+  EXPECT_EQ(cursorLine(37, 5, 4.98f, -1.5f, 0.03125),
+            "Sample 37:   t 1.156 s   W 5.00 V   Y 4.98 V   U -1.50 V");
+  EXPECT_EQ(cursorLine(37, 5, 4.98f, 0, std::nullopt),
+            "Sample 37   W 5.00 V   Y 4.98 V   U 0.00 V");
 }
 
 TEST(MetricsText, RunRowsNameTheSettingsOrSayTheyAreUnknown) {

@@ -4,7 +4,8 @@
  *   win_probe origin TITLE   prints "X Y WIDTH HEIGHT": the screen position
  *                            of the client area's top-left corner and the
  *                            client area's size
- *   win_probe text TITLE ID  prints the text of the child control ID
+ *   win_probe text TITLE ID  prints the text of the child control ID, in
+ *                            UTF-8
  *
  * Exit status 1 when the window or the control does not exist, 2 on bad
  * arguments. */
@@ -22,16 +23,18 @@ static int printOrigin(HWND window) {
 }
 
 static int printText(HWND window, const char* idText) {
-  char text[256];
+  wchar_t text[512];
+  char utf8[4 * 512];
   HWND control = GetDlgItem(window, atoi(idText));
   if (control == NULL) return 1;
   /* GetWindowText does not ask another process's controls for their text;
-   * WM_GETTEXT does. */
-  text[0] = '\0';
-  if (!SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_ABORTIFHUNG, 5000,
-                           NULL))
+   * WM_GETTEXT does. The wide text keeps what no code page has (a dash). */
+  text[0] = L'\0';
+  if (!SendMessageTimeoutW(control, WM_GETTEXT, sizeof text / sizeof text[0], (LPARAM)text,
+                           SMTO_ABORTIFHUNG, 5000, NULL))
     return 1;
-  printf("%s\n", text);
+  if (!WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, NULL, NULL)) return 1;
+  printf("%s\n", utf8);
   return 0;
 }
 

@@ -3,7 +3,8 @@
 # a private Xvfb display, its serial driver on COM5, which is kestrion-board's
 # pseudo-terminal. xdotool clicks and types at the controls' client positions:
 # open the port, type a parameter set, Set regulator, Load regulator, Get H(t)
-# with 50 samples, Export trace, close the window.
+# with 50 samples, Export trace, close the window. The Step response panel
+# must tell each step and show the measurement's numbers.
 #
 # Fails when a frame the board receives differs from expected-wire.txt, when
 # Ht.txt differs by one byte from the same measurement exported by
@@ -195,8 +196,10 @@ expected
   $want"
 }
 
+expect_text 403 "No port open"
 typeInto Port COM5
 click OpenPort
+expect_text 403 "Open: COM5"
 
 typeInto W 1.5
 typeInto Tvz 0.05
@@ -231,6 +234,15 @@ expect_text 224 2.29688
 typeInto Samples 50
 click GetHt
 expect_wire set load measure
+# The panel: every sample in, and the numbers in seconds (Tvz as set).
+expect_text 403 "Measurement: 50 of 50 samples"
+metrics=$(probe text "$title" 401)
+[[ $metrics =~ ^Rise\ [0-9]+\.[0-9]{2}\ s\ \ \ Overshoot\ [0-9]+\.[0-9]\ %\ \ \ Settling\ [0-9]+\.[0-9]{2}\ s\ \ \ Error\ -?[0-9]+\.[0-9]{2}\ V$ ]] ||
+  fail "the panel's metrics line reads \"$metrics\""
+detail=$(probe text "$title" 402)
+[[ $detail =~ ^IAE\ [0-9]+\.[0-9]{3}\ V[^\ ]*s\ \ \ 50\ of\ 50\ samples$ ]] ||
+  fail "the panel's detail line reads \"$detail\""
+echo "wine-e2e: panel: $metrics / $detail"
 
 # The host sends the reset on the end marker and posts the last buffer right
 # after it, so an export may still find the store one post short: repeat it
@@ -243,6 +255,9 @@ for try in 1 2 3 4 5; do
   sleep 0.2
 done
 import -window root "$artifacts/wine-e2e.png"
+exported=$(probe text "$title" 403)
+[[ $exported == "Exported 50 samples to "*'\work\Ht.txt' ]] ||
+  fail "the panel's status after the export reads \"$exported\""
 
 # The format, checked on its own: CR LF line ends, the two header lines, then
 # 50 lines of five "%f" numbers: sample 0 to 49, W as sent, U(regulator) 0.

@@ -165,5 +165,42 @@ TEST(PlotOnQPainter, EmptyStoreDrawsFrameAxesAndLegendOnly) {
   for (int x = 291; x < 1200; x += 7) EXPECT_EQ(at(image, x, 239), QColor(Qt::white)) << x;
 }
 
+TEST(QPainterCanvas, DashedPensLeaveGapsAndWidePensCoverTheirWidth) {
+  const QImage image = paint(
+      [](Canvas& c) {
+        c.SelectPen({{120, 0, 170}, PenStyle::Dashed});
+        c.MoveToEx(0, 5);
+        c.LineTo(100, 5);
+        c.SelectPen({{0, 0, 200}, PenStyle::Solid, 3});
+        c.MoveToEx(0, 20);
+        c.LineTo(100, 20);
+      },
+      110, 30);
+  int ink = 0;
+  for (int x = 0; x < 99; ++x) ink += at(image, x, 5) == QColor(120, 0, 170) ? 1 : 0;
+  EXPECT_GT(ink, 30);
+  EXPECT_LT(ink, 90) << "a dashed line has gaps";
+  for (int y = 19; y <= 21; ++y) EXPECT_EQ(at(image, 50, y), QColor(0, 0, 200)) << y;
+  EXPECT_EQ(at(image, 50, 17), kUnpainted);
+}
+
+TEST(PlotOnQPainter, OverlayRunsLandOnTheCurrentTracesMapping) {
+  Graph graph;
+  graph.GraphOnCreate();
+  const std::vector<floatMeasData> store = knownStore();  // x 290, 793, 1296
+  graph.LoadData(store.data(), 3);
+  graph.layers.overlay = true;
+  OverlaySeries earlier;
+  earlier.number = 2;
+  earlier.samples = {{0, 5, 2, 0}, {1, 5, 3, 0}, {2, 5, 3, 0}};  // 2 V at y 302, 3 V at y 281
+  graph.layers.runs = {earlier};
+  const QImage image = paint([&](Canvas& c) { graph.GraphOnPaint(c); });
+  const Rgb tint = runTint(2);
+  EXPECT_EQ(at(image, 500, 302), QColor(tint.r, tint.g, tint.b));
+  EXPECT_EQ(at(image, 900, 281), QColor(tint.r, tint.g, tint.b)) << "sample 1 held at 3 V";
+  EXPECT_EQ(at(image, 793, 290), QColor(25, 255, 5)) << "its step lies beneath the ADC's";
+  EXPECT_EQ(at(image, 291, 91), QColor(25, 255, 5)) << "the current trace as before";
+}
+
 }  // namespace
 }  // namespace kestrion

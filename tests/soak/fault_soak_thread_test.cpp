@@ -234,7 +234,8 @@ void FaultSoak::noisyLine() {
 }
 
 // The board stops talking part-way through a measurement: clicks meanwhile
-// go unanswered, with no notice; once it talks again the first click is a
+// go unanswered, with no notice box (the window hears that the request gave
+// way to a reset); once it talks again the first click is a
 // reset and the next one is carried out.
 void FaultSoak::silentMidMeasurement() {
   startNoisy(0);
@@ -248,6 +249,7 @@ void FaultSoak::silentMidMeasurement() {
     const Mark quiet = window.click(ID_LOAD_REGULATOR);
     window.pumpFor(milliseconds(700));
     EXPECT_FALSE(window.answeredSince(quiet)) << round;
+    EXPECT_TRUE(window.droppedSince(quiet)) << round;
     EXPECT_EQ(stored(), held);
     noisy->line.requestFault({});
     // The first click resets the protocol, the one after the reset's

@@ -121,8 +121,11 @@ class SoakWindow {
   bool gaveWaySince(Mark mark, unsigned long lastOfKind) const {
     return lastIdle > mark.seq && lastOfKind <= mark.seq;
   }
-  // Anything at all arrived after `mark`.
-  bool answeredSince(Mark mark) const { return seq > mark.seq; }
+  // Anything but the thread's own word of a dropped request arrived after
+  // `mark`.
+  bool answeredSince(Mark mark) const { return lastAnswer > mark.seq; }
+  // A request made after `mark` gave way to a reset, and the window was told.
+  bool droppedSince(Mark mark) const { return lastDropped > mark.seq; }
 
   PosixQueue queue{Direction::ToUi};
   test::FakeForm form;
@@ -135,12 +138,18 @@ class SoakWindow {
   unsigned long storeChecks = 0;
   std::string firstStoreFault;
   // Sequence numbers: of the last message, the last read result, the last
-  // sample buffer, the last idle notice and the last open.
+  // sample buffer, the last idle notice, the last open, the last message
+  // other than a dropped request's, and the last dropped request.
   unsigned long seq = 0, lastRead = 0, lastPost = 0, lastIdle = 0, lastOpened = 0;
+  unsigned long lastAnswer = 0, lastDropped = 0;
 
  private:
   void handle(const Message& m) {
     ++seq;
+    if (m.id == MSG_REQUEST_DROPPED)
+      lastDropped = seq;
+    else
+      lastAnswer = seq;
     if (m.id == MSG_PROTO_IDLE) {
       ++idles;
       lastIdle = seq;

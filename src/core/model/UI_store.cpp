@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "atomic_file.h"
 #include "textnum.h"
 
 namespace kestrion {
@@ -33,18 +34,6 @@ void appendNumber(std::string& text, double value, const char* after) {
   formatF(number, sizeof number, value);
   text.append(number).append(after);
 }
-
-// Writes every byte, commits them through `files` when given, and closes;
-// true only if all of it succeeded.
-bool writeAndClose(std::FILE* file, const std::string& text, ExportFiles* files) {
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
-                       (files == nullptr || files->commit(file));
-  const bool closed = std::fclose(file) == 0;
-  return written && closed;
-}
-
-// Room for a temporary name beside any target path a host passes.
-constexpr std::size_t kTempNameSize = 4096;
 
 }  // namespace
 
@@ -84,19 +73,7 @@ bool MeasurementStore::doExportDataFile(const char* aFileName, ExportFiles& file
     appendNumber(text, r.iUVal, "\t");
     appendNumber(text, r.iAdcVal, "\r\n");
   }
-
-  char tmpName[kTempNameSize];
-  if (std::FILE* tmp = files.createTemporaryBeside(aFileName, tmpName, sizeof tmpName)) {
-    if (writeAndClose(tmp, text, &files) && files.replace(tmpName, aFileName)) return true;
-    std::remove(tmpName);
-    return false;
-  }
-  // Writing in place empties the file first, and a failure half-way would
-  // leave a wreck of it: only a device or the like, with nothing to lose, is
-  // written so. Binary, so that CR LF stays as it is.
-  if (!files.isWrittenInPlace(aFileName)) return false;
-  std::FILE* file = std::fopen(aFileName, "wb");
-  return file != nullptr && writeAndClose(file, text, nullptr);
+  return writeFileAtomically(aFileName, text.data(), text.size(), files);
 }
 
 }  // namespace kestrion

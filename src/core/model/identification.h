@@ -4,13 +4,13 @@
 // least squares.
 //
 // Method: for each whole-sample dead time d = 0, 1, ... (up to a third of
-// the run, at most 64) K, T1 and T2 are fitted by Levenberg-Marquardt
-// (Eigen), once as first order (T2 = 0) and once as second order, from a
-// few starting lags. At the best d, first and second order are fitted
-// again with L free. The second order is kept only when it lowers the
-// squared error by more than 10 % over the first order, errors below a
-// tenth of an ADC count a sample counting as equal, so that noise and
-// rounding do not invent a second lag.
+// the run, at most 64) a second-order model is fitted by Levenberg-Marquardt
+// (Eigen), from a few starting lags at d = 0 and from the previous d's
+// result and a middle start after that. At the best d, first order (T2 = 0)
+// and second order are fitted again with L free. The second order is kept
+// only when it lowers the squared error by more than 10 % over the first
+// order, errors below a tenth of an ADC count a sample counting as equal,
+// so that noise and rounding do not invent a second lag.
 // Fit: NRMSE % = 100 · RMS(Y − model) / (max Y − min Y), over the received
 // samples.
 //
@@ -20,7 +20,8 @@
 // Contract:
 // - Errors: a code and its message (identifyErrorText) when the data cannot
 //   identify a model; the checks run in the order of the enum.
-// - Cost: a few milliseconds for 256 samples. Pure, any thread.
+// - Cost: some 30 ms of one core for 255 samples (BM_IdentifyDefaultStep255).
+//   Pure, any thread.
 #pragma once
 
 #include <vector>

@@ -4,12 +4,13 @@
 // Nelder-Mead, and report every set tried with its metrics and the best.
 //
 // The refinement searches K, Ti and Td of the suggestion's form (psdSet in
-// suggestion.h: Beta 1, back differences, N 10, anti-windup T/sqrt(Ti Td))
-// within a factor of 4 either way of the suggestion, on logarithmic scales
-// (Td from 0). A set that breaks the overshoot bound counts as its ITAE
-// times (1 + the excess in percentage points). Every set goes to the board
-// as Set regulator sends it (asSent); a set that quantises to one already
-// measured is not measured again.
+// suggestion.h: Beta 1, back differences, N 10, anti-windup T/sqrt(Ti Td)):
+// K and Ti within a factor of 4 either way of the suggestion's, on
+// logarithmic scales, and Td from 0 to 4 times the suggestion's (2 Ti for a
+// PI suggestion) on a linear one. A set that breaks the overshoot bound
+// counts as its ITAE times (1 + the excess in percentage points). Every set
+// goes to the board as Set regulator sends it (asSent); a set that
+// quantises to one already measured is not measured again.
 //
 // Measurements: the set in force, the suggestion, then at most
 // `refinements` more. Outside the three core libraries: NLopt is not part of

@@ -92,6 +92,9 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
       SendMessage2cm(MSG_OPEN_PORT, reinterpret_cast<uintptr_t>(portName));
       break;
     }
+    case ID_SUGGEST:
+      if (const auto set = panel_.suggest()) UiSetEDITboxes(&*set);
+      break;
     default:  // radio buttons, the panel's, and identifiers no control carries
       panel_.onClick(controlId);
       break;

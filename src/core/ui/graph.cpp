@@ -60,26 +60,37 @@ void Graph::GraphOnCreate() {
 
 void Graph::GraphOnPaint(Canvas& canvas) {
   canvas.Rectangle(rcBckgnd);
+  paintLegend(canvas);
+  GraphPaint(canvas);
+}
+
+void Graph::paintLegend(Canvas& canvas) const {
   for (const LegendLine& line : kLegend) {
     canvas.SetTextColor(line.colour);
     canvas.DrawText(line.text, line.rect);
   }
-  GraphPaint(canvas);
 }
 
 void Graph::GraphPaint(Canvas& canvas) {
   const int zeroLine = (rcGraph.top + rcGraph.bottom) / 2;
+  if (layers.scale) {
+    paintScale(canvas, *this);
+    paintLegend(canvas);  // again, over the grid lines
+  }
   canvas.SelectPen(hPenBlack);
   canvas.MoveToEx(rcGraph.left, rcGraph.top);
   canvas.LineTo(rcGraph.left, rcGraph.bottom);
   canvas.MoveToEx(rcGraph.left, zeroLine);
   canvas.LineTo(rcGraph.right, zeroLine);
   canvas.MoveToEx(rcGraph.left, zeroLine);
-  if (points == 0) return;
-  // The DAC trace last, so that it lies on top.
-  drawStaircase(canvas, hPenW, iEqPt, points, &DataPoint3::iW);
-  drawStaircase(canvas, hPenADC, iEqPt, points, &DataPoint3::iADC);
-  drawStaircase(canvas, hPenDAC, iEqPt, points, &DataPoint3::iDAC);
+  paintOverlay(canvas, *this);
+  if (points != 0) {
+    // The DAC trace last, so that it lies on top.
+    drawStaircase(canvas, hPenW, iEqPt, points, &DataPoint3::iW);
+    drawStaircase(canvas, hPenADC, iEqPt, points, &DataPoint3::iADC);
+    drawStaircase(canvas, hPenDAC, iEqPt, points, &DataPoint3::iDAC);
+  }
+  paintCursor(canvas, *this);
 }
 
 void Graph::LoadData(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints) {
@@ -110,24 +121,32 @@ void Graph::LoadData(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints)
   const double span = static_cast<double>(rightmost) - leftmost;
   const double div = span == 0 ? 0.0 : (rcGraph.right - rcGraph.left) / span;
 
-  const double zeroLine = (rcGraph.top + rcGraph.bottom) / 2;
-  const double pixelsPerVolt = (rcGraph.bottom - rcGraph.top) / kVoltsOverHeight;
   pts[0].iX = rcGraph.left;
   for (std::size_t i = 0; i < n; ++i) {
     // Each x builds on the truncated x before it, so dropped fractions add up.
     if (i > 0) pts[i].iX = truncate(steps[i] * div + pts[i - 1].iX);
-    pts[i].iW = truncate(zeroLine - aFltMeasData[i].iW * pixelsPerVolt);
-    pts[i].iADC = truncate(zeroLine - aFltMeasData[i].iAdcVal * pixelsPerVolt);
-    pts[i].iDAC = truncate(zeroLine - aFltMeasData[i].iDacVal * pixelsPerVolt);
+    pts[i].iW = yForVolts(aFltMeasData[i].iW);
+    pts[i].iADC = yForVolts(aFltMeasData[i].iAdcVal);
+    pts[i].iDAC = yForVolts(aFltMeasData[i].iDacVal);
   }
   iEqPt = pts;
   points = static_cast<int>(n);
+  firstSampleNumber = aFltMeasData[0].iTime;
+  lastSampleNumber = aFltMeasData[n - 1].iTime;
+}
+
+int32_t Graph::yForVolts(double volts) const {
+  const double zeroLine = (rcGraph.top + rcGraph.bottom) / 2;
+  const double pixelsPerVolt = (rcGraph.bottom - rcGraph.top) / kVoltsOverHeight;
+  return truncate(zeroLine - volts * pixelsPerVolt);
 }
 
 void Graph::GraphOnClose() {
   std::free(iEqPt);
   iEqPt = nullptr;
   points = 0;
+  firstSampleNumber = 0;
+  lastSampleNumber = 0;
 }
 
 }  // namespace kestrion

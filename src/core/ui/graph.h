@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "layer2.h"
+#include "plot_layers.h"
 
 namespace kestrion {
 
@@ -24,9 +25,16 @@ struct Rect {
   }
 };
 
-// A solid pen, one pixel wide.
+enum class PenStyle : uint8_t { Solid, Dashed };
+
+// A pen; the plot's own pens are solid and one pixel wide.
 struct Pen {
   Rgb colour;
+  PenStyle style = PenStyle::Solid;
+  int width = 1;
+  bool operator==(const Pen& o) const {
+    return colour == o.colour && style == o.style && width == o.width;
+  }
 };
 
 // What the plot draws on; one paint is a sequence of these calls.
@@ -64,18 +72,32 @@ class Graph {
   void GraphOnCreate();
   // Background, legend, then GraphPaint.
   void GraphOnPaint(Canvas& canvas);
-  // Axes and traces.
+  // Axes and traces, with the layers that are on: the scale beneath the
+  // axes, earlier runs and the prediction beneath the traces, the cursor on
+  // top. With every layer off it draws exactly the axes and the traces.
   void GraphPaint(Canvas& canvas);
   // Replaces the points by the store scaled to pixels. When all samples carry
   // the same sample number there is no span to divide: every point is at x 290.
   void LoadData(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints);
   void GraphOnClose();
+  // The pixel row of a value in volts, as the traces place theirs.
+  int32_t yForVolts(double volts) const;
 
   DataPoint3* iEqPt = nullptr;
   int points = 0;
 
   Pen hPenW{}, hPenADC{}, hPenDAC{}, hPenBlack{};
   Rect rcBckgnd{}, rcGraph{};
+
+  // Sample numbers of the first and the last point, for the layers that
+  // place other series on the same x mapping.
+  float firstSampleNumber = 0;
+  float lastSampleNumber = 0;
+  // Optional layers, all off at start.
+  PlotLayers layers;
+
+ private:
+  void paintLegend(Canvas& canvas) const;
 };
 
 }  // namespace kestrion

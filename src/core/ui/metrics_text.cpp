@@ -82,6 +82,23 @@ std::string detailLine(const StepMetrics& m) {
   return line;
 }
 
+std::string cursorLine(float number, float w, float y, float u, std::optional<double> period) {
+  std::string line = "Sample " + fixedText(number, 0);
+  if (period) line += ":   t " + fixedText(number * *period, 3) + " s";
+  return line + "   W " + fixedText(w, 2) + " V   Y " + fixedText(y, 2) + " V   U " +
+         fixedText(u, 2) + " V";
+}
+
+std::string suggestionText(const LagModel& model, double nrmsePercent, const StepMetrics& predicted,
+                           bool limited) {
+  return "Model K " + fixedText(model.gain, 2) + ", T1 " + fixedText(model.tau1, 2) + " s, T2 " +
+         fixedText(model.tau2, 2) + " s, L " + fixedText(model.deadTime, 2) + " s (fit " +
+         fixedText(nrmsePercent, 1) + " %). Predicted: rise " +
+         timeText(predicted, predicted.riseTime) + ", overshoot " +
+         withUnit(predicted.overshootPercent, 1, "%") + ". In the form" +
+         (limited ? ", cut to the board's range" : "") + ", unsent.";
+}
+
 const char* const kRunColumns[kRunColumnCount] = {
     "Run", "Time", "Type", "K", "Ti", "Td", "N", "Beta", "Rise", "Overshoot", "Settling", "IAE",
 };

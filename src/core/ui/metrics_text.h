@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lag_model.h"
 #include "run_history.h"
 #include "step_analysis.h"
 
@@ -26,6 +27,15 @@ std::string metricsLine(const StepMetrics& m);
 // The panel's second line: IAE and the samples received of requested, and
 // the hint when times are in samples.
 std::string detailLine(const StepMetrics& m);
+
+// The cursor read-out: the sample under the mouse, its time (in seconds when
+// the period is known) and its W, Y and U.
+std::string cursorLine(float number, float w, float y, float u, std::optional<double> period);
+
+// The status line after Suggest: the model, its fit, and what the suggested
+// set is predicted to do.
+std::string suggestionText(const LagModel& model, double nrmsePercent, const StepMetrics& predicted,
+                           bool limited);
 
 // The runs table's columns, and one row of text a run.
 extern const char* const kRunColumns[12];

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "UI_window.h"
+#include "identification.h"
 #include "metrics_text.h"
 #include "sampling_period.h"
 #include "step_panel_layout.h"
+#include "suggestion.h"
 
 namespace kestrion {
 
@@ -81,6 +83,31 @@ bool StepPanel::onClick(unsigned controlId) {
     default:
       return false;
   }
+}
+
+std::optional<regSettings_float> StepPanel::suggest() {
+  const Run* run = runs_.latest();
+  if (run == nullptr) {
+    status.show("Suggest: measure a step first (Get H(t))");
+    return std::nullopt;
+  }
+  const double period = run->settings ? boardSamplingPeriod(*run->settings) : 0.0;
+  const Identification found = identifyPlant(run->samples, period);
+  if (found.error != IdentifyError::None) {
+    status.show(std::string("Suggest: ") + identifyErrorText(found.error));
+    return std::nullopt;
+  }
+  const Suggestion set = suggestPsd(found.model, *run->settings);
+  if (set.error != SuggestError::None) {
+    status.show(std::string("Suggest: ") + suggestErrorText(set.error));
+    return std::nullopt;
+  }
+  const Prediction predicted =
+      predictStep(found.model, set.asSent, static_cast<unsigned>(run->samples.size()));
+  prediction_ = predicted.samples;
+  status.show(suggestionText(found.model, found.nrmsePercent, predicted.metrics, set.limited));
+  if (host_ != nullptr && overlay_) host_->plotChanged();
+  return set.asSent;
 }
 
 std::string StepPanel::pathOf(const char* name) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "layer3_settings.h"
 #include "run_history.h"
@@ -67,6 +68,13 @@ class StepPanel {
 
   // A click on one of the panel's controls; false for any other id.
   bool onClick(unsigned controlId);
+  // Suggest: identifies the plant from the latest run, tells the model and
+  // the predicted metrics in the status line, and returns the suggested set
+  // as Set regulator would send it (for the form, unsent); nothing when the
+  // run cannot be identified (the status line says why).
+  std::optional<regSettings_float> suggest();
+  // The predicted response of the last suggestion; empty before one.
+  const std::vector<StepSample>& prediction() const { return prediction_; }
 
   // The full path of an export target, for the status line.
   std::string pathOf(const char* name);
@@ -96,6 +104,7 @@ class StepPanel {
   bool overlay_ = false;
   bool scale_ = false;
   std::string metricsShown_, detailShown_;
+  std::vector<StepSample> prediction_;
 };
 
 }  // namespace kestrion

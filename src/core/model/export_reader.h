@@ -1,0 +1,44 @@
+// Reading export files back: the tab-separated trace this program writes (a
+// comment line, the column names, then one line a sample of five numbers:
+// sample number, W, U(dac), U(regulator), Y). Lines may end in CR LF or LF,
+// and a number may carry a decimal point or a decimal comma, so files that
+// went through a spreadsheet or an editor still read.
+//
+// Contract:
+// - Bounded: at most kMaxExportFileBytes of input and kMaxExportSamples
+//   samples; anything longer is refused, not cut.
+// - On any error the output is left empty and, where a line is to blame,
+//   its number (from 1) is given.
+// - Threading: no state; callable from any thread.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "layer2.h"
+
+namespace kestrion {
+
+enum class ExportReadError {
+  Ok,
+  CannotOpen,      // the file cannot be opened or read
+  TooLarge,        // more than kMaxExportFileBytes
+  NoCommentLine,   // the first line does not start with '#'
+  BadHeader,       // the second line is not the five column names
+  BadLine,         // a sample line without five numbers
+  TooManySamples,  // more than kMaxExportSamples
+};
+
+constexpr std::size_t kMaxExportFileBytes = 1 << 20;
+constexpr std::size_t kMaxExportSamples = 4096;
+
+// A sentence for the user, without a trailing newline.
+const char* exportReadErrorText(ExportReadError error);
+
+// Parses `size` bytes of export text into `samples` (iTime, iW, iDacVal,
+// iUVal, iAdcVal; iReceived set). `line` gets the line at fault, or 0.
+ExportReadError parseExportText(const char* text, std::size_t size,
+                                std::vector<floatMeasData>& samples, int* line);
+ExportReadError readExportFile(const char* path, std::vector<floatMeasData>& samples, int* line);
+
+}  // namespace kestrion

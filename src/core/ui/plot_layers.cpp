@@ -1,0 +1,265 @@
+// The plot's optional layers: overlay, prediction, scale and cursor.
+#include "plot_layers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "graph.h"
+#include "nice_ticks.h"
+
+namespace kestrion {
+
+namespace {
+
+// Lighter than the current traces and apart from each other and from them.
+const Rgb kRunTints[] = {
+    {110, 160, 255}, {255, 160, 50}, {190, 110, 235}, {70, 200, 200},
+    {240, 110, 170}, {170, 170, 60}, {160, 120, 90},  {150, 150, 150},
+};
+constexpr Rgb kPredictionColour{120, 0, 170};
+constexpr Rgb kGridColour{222, 222, 222};
+constexpr Rgb kScaleTextColour{90, 90, 90};
+constexpr Rgb kCursorColour{110, 110, 110};
+
+// Labels are darker than their traces, to stay readable on white.
+Rgb darker(Rgb c) {
+  return Rgb{static_cast<uint8_t>(c.r * 3 / 5), static_cast<uint8_t>(c.g * 3 / 5),
+             static_cast<uint8_t>(c.b * 3 / 5)};
+}
+
+// About a line of text above a point; every canvas's default font fits.
+constexpr int kLabelHeight = 16;
+constexpr int kLabelWidth = 90;
+
+int clampToInt(double v) {
+  if (!(v > std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  if (v >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  return static_cast<int>(v);
+}
+
+// A series' Y staircase on the mapping, cut at the right edge; the x and y
+// of the point a label goes to (the one at `labelShare` of the drawn ones).
+struct Drawn {
+  bool any = false;
+  int labelX = 0, labelY = 0;
+};
+
+Drawn drawSeries(Canvas& canvas, const Graph& graph, const XMapping& map,
+                 const std::vector<TraceSample>& samples, double labelShare) {
+  Drawn drawn;
+  int count = 0;
+  while (count < static_cast<int>(samples.size()) &&
+         map.xOf(samples[count].number) <= graph.rcGraph.right)
+    ++count;
+  if (count == 0) return drawn;
+  int prevY = graph.yForVolts(samples[0].y);
+  canvas.MoveToEx(map.xOf(samples[0].number), prevY);
+  for (int i = 1; i < count; ++i) {
+    const int x = map.xOf(samples[i].number);
+    const int y = graph.yForVolts(samples[i].y);
+    canvas.LineTo(x, prevY);
+    canvas.LineTo(x, y);
+    prevY = y;
+  }
+  const int at = std::min(count - 1, static_cast<int>(labelShare * count));
+  drawn.any = true;
+  drawn.labelX = map.xOf(samples[at].number);
+  drawn.labelY = graph.yForVolts(samples[at].y);
+  return drawn;
+}
+
+void drawLabel(Canvas& canvas, const char* text, Rgb colour, int x, int y) {
+  canvas.SetTextColor(colour);
+  canvas.DrawText(text, Rect{x + 2, y - kLabelHeight - 1, x + 2 + kLabelWidth, y - 1});
+}
+
+// The mapping the series' own span gives, as LoadData would place them.
+XMapping mappingOfSeries(const Graph& graph) {
+  XMapping map;
+  double low = std::numeric_limits<double>::infinity();
+  double high = -low;
+  const auto widen = [&](const std::vector<TraceSample>& samples) {
+    for (const TraceSample& s : samples) {
+      low = std::min(low, static_cast<double>(s.number));
+      high = std::max(high, static_cast<double>(s.number));
+    }
+  };
+  if (graph.layers.overlay)
+    for (const OverlaySeries& run : graph.layers.runs)
+      if (run.visible) widen(run.samples);
+  if (graph.layers.predicted) widen(graph.layers.prediction);
+  if (!(high > low)) return map;
+  const double width = graph.rcGraph.right - graph.rcGraph.left;
+  map.valid = true;
+  map.x0 = graph.rcGraph.left;
+  map.firstNumber = low;
+  map.pixelsPerSample = std::max(1.0, std::floor(width / (high - low)));
+  return map;
+}
+
+}  // namespace
+
+int XMapping::xOf(double sampleNumber) const {
+  return clampToInt(x0 + (sampleNumber - firstNumber) * pixelsPerSample);
+}
+
+double XMapping::numberAt(int x) const {
+  return firstNumber + (x - x0) / pixelsPerSample;
+}
+
+XMapping xMappingOf(const Graph& graph) {
+  // With consecutive sample numbers every step of the trace is the same
+  // whole number of pixels, so this line goes through each of its points.
+  const double span = static_cast<double>(graph.lastSampleNumber) - graph.firstSampleNumber;
+  if (graph.points >= 2 && span > 0) {
+    const double pixels = graph.iEqPt[graph.points - 1].iX - graph.iEqPt[0].iX;
+    if (pixels > 0) {
+      XMapping map;
+      map.valid = true;
+      map.x0 = graph.iEqPt[0].iX;
+      map.firstNumber = graph.firstSampleNumber;
+      map.pixelsPerSample = pixels / span;
+      return map;
+    }
+  }
+  return mappingOfSeries(graph);
+}
+
+Rgb runTint(int runNumber) {
+  const int count = static_cast<int>(sizeof kRunTints / sizeof kRunTints[0]);
+  return kRunTints[((runNumber % count) + count) % count];
+}
+
+void paintScale(Canvas& canvas, const Graph& graph) {
+  const PlotLayers& layers = graph.layers;
+  if (!layers.scale) return;
+  const Rect& area = graph.rcGraph;
+  const int zeroY = graph.yForVolts(0);
+  const double pixelsPerVolt = zeroY - graph.yForVolts(1);
+  const Pen grid{kGridColour};
+  char label[32];
+
+  const Ticks volts =
+      niceTicks((zeroY - area.bottom) / pixelsPerVolt, (zeroY - area.top) / pixelsPerVolt, 12);
+  for (int i = 0; i < volts.count; ++i) {
+    const int y = graph.yForVolts(volts.at(i));
+    canvas.SelectPen(grid);
+    canvas.MoveToEx(area.left, y);
+    canvas.LineTo(area.right, y);
+  }
+
+  const XMapping map = xMappingOf(graph);
+  Ticks along;
+  const bool seconds = layers.samplePeriodSeconds > 0;
+  const double unit = seconds ? layers.samplePeriodSeconds : 1;
+  if (map.valid) {
+    along = niceTicks(map.numberAt(area.left) * unit, map.numberAt(area.right) * unit, 10);
+    for (int i = 0; i < along.count; ++i) {
+      const int x = map.xOf(along.at(i) / unit);
+      canvas.SelectPen(grid);
+      canvas.MoveToEx(x, area.top);
+      canvas.LineTo(x, area.bottom);
+    }
+  }
+
+  // Labels after every line, so that no grid line crosses one: volts above
+  // their line right of the vertical axis, times below the zero line.
+  canvas.SetTextColor(kScaleTextColour);
+  for (int i = 0; i < volts.count; ++i) {
+    const int y = graph.yForVolts(volts.at(i));
+    if (y - kLabelHeight < area.top) continue;  // it would cover the frame
+    formatTick(label, sizeof label, volts.at(i), volts.step, " V");
+    canvas.DrawText(label, Rect{area.left + 4, y - kLabelHeight, area.left + 4 + kLabelWidth, y});
+  }
+  for (int i = 0; i < along.count; ++i) {
+    const int x = map.xOf(along.at(i) / unit);
+    const bool last = i == along.count - 1;
+    formatTick(label, sizeof label, along.at(i), along.step,
+               !last     ? ""
+               : seconds ? " s"
+                         : " samples");
+    if (x == area.left) continue;  // the volts' "0 V" stands there
+    canvas.DrawText(label, Rect{x + 3, zeroY + 3, x + 3 + kLabelWidth, zeroY + 3 + kLabelHeight});
+  }
+}
+
+void paintOverlay(Canvas& canvas, const Graph& graph) {
+  const PlotLayers& layers = graph.layers;
+  const bool anyRun = layers.overlay && std::any_of(layers.runs.begin(), layers.runs.end(),
+                                                    [](const OverlaySeries& r) {
+                                                      return r.visible && !r.samples.empty();
+                                                    });
+  const bool prediction = layers.predicted && !layers.prediction.empty();
+  if (!anyRun && !prediction) return;
+  const XMapping map = xMappingOf(graph);
+  if (!map.valid) return;
+
+  // Every trace first, then the labels, so that no trace crosses a label.
+  struct Label {
+    char text[16];
+    Rgb colour;
+    Drawn at;
+  };
+  std::vector<Label> labels;
+  if (anyRun) {
+    const int visible = static_cast<int>(
+        std::count_if(layers.runs.begin(), layers.runs.end(),
+                      [](const OverlaySeries& r) { return r.visible && !r.samples.empty(); }));
+    for (const OverlaySeries& run : layers.runs) {
+      if (!run.visible || run.samples.empty()) continue;
+      const Rgb tint = runTint(run.number);
+      canvas.SelectPen(Pen{tint});
+      // Labels spread along x so that runs settling together stay apart.
+      const double share = (labels.size() + 1.0) / (visible + 2.0);
+      Label label{{}, darker(tint), drawSeries(canvas, graph, map, run.samples, share)};
+      std::snprintf(label.text, sizeof label.text, "#%d", run.number);
+      labels.push_back(label);
+    }
+  }
+  if (prediction) {
+    canvas.SelectPen(Pen{kPredictionColour, PenStyle::Dashed});
+    labels.push_back(Label{"predicted", kPredictionColour,
+                           drawSeries(canvas, graph, map, layers.prediction, 0.8)});
+  }
+  for (const Label& label : labels)
+    if (label.at.any) drawLabel(canvas, label.text, label.colour, label.at.labelX, label.at.labelY);
+}
+
+void paintCursor(Canvas& canvas, const Graph& graph) {
+  const PlotLayers& layers = graph.layers;
+  const Rect& area = graph.rcGraph;
+  if (!layers.cursor || layers.cursorX < area.left || layers.cursorX >= area.right) return;
+  canvas.SelectPen(Pen{kCursorColour});
+  canvas.MoveToEx(layers.cursorX, area.top);
+  canvas.LineTo(layers.cursorX, area.bottom);
+}
+
+int sampleUnderX(const Graph& graph, int x) {
+  const Rect& area = graph.rcGraph;
+  if (graph.points == 0 || x < area.left || x >= area.right || x < graph.iEqPt[0].iX) return -1;
+  int index = 0;
+  while (index + 1 < graph.points && graph.iEqPt[index + 1].iX <= x) ++index;
+  if (index == graph.points - 1) {
+    const XMapping map = xMappingOf(graph);
+    const double width = map.valid ? map.pixelsPerSample : 1;
+    if (x >= graph.iEqPt[index].iX + std::max(1.0, width)) return -1;
+  }
+  return index;
+}
+
+CursorReading readCursor(const Graph& graph, const floatMeasData* store, unsigned count, int x) {
+  CursorReading reading;
+  const int index = sampleUnderX(graph, x);
+  if (index < 0 || store == nullptr || static_cast<unsigned>(index) >= count) return reading;
+  const floatMeasData& s = store[index];
+  reading.valid = true;
+  reading.number = s.iTime;
+  reading.w = s.iW;
+  reading.y = s.iAdcVal;
+  reading.u = s.iDacVal;
+  return reading;
+}
+
+}  // namespace kestrion

@@ -1,0 +1,51 @@
+// The plot as an image file: PNG, SVG or PDF by the name's extension, drawn
+// by the plot's own code on a cairo canvas and written like the export (a
+// temporary beside the target, committed, then moved over it).
+//
+// Contract:
+// - savePlotArea writes the plot's background rectangle with everything on
+//   it, layers included, at the window's pixels (PNG: one pixel a pixel).
+// - Errors are codes; nothing is written on any but WriteFailed, and then
+//   the previous file is as it was (see writeFileAtomically).
+// - Threading: the caller's; the graph must not change during the call.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "UI_export.h"
+#include "graph.h"
+
+namespace kestrion {
+
+enum class ImageFormat { Png, Svg, Pdf };
+
+enum class PlotFileError {
+  Ok,
+  UnknownFormat,  // the name ends in none of .png, .svg, .pdf
+  NoRuns,         // a report was asked of no run
+  BadInput,       // an input file could not be read (see InputProblem)
+  DrawFailed,     // cairo could not draw or encode the image
+  WriteFailed,    // the file could not be written
+};
+
+// A sentence for the user, without a trailing newline.
+const char* plotFileErrorText(PlotFileError error);
+
+// The format that the name's extension (any case) names; false for none.
+bool imageFormatForName(const char* path, ImageFormat* format);
+
+// Draws the page that covers `page` of the plot's coordinates with `draw`
+// and encodes it. PNG pages get `pngScale` pixels a unit; SVG and PDF are in
+// points, a unit a point. Empty on failure.
+std::string renderImage(ImageFormat format, const Rect& page, double pngScale,
+                        const std::function<void(Canvas&)>& draw);
+
+// The plot area's image in `format`; empty on failure.
+std::string encodePlotArea(Graph& graph, ImageFormat format);
+
+// For the windows' "Save plot": the plot area to `path`, in the format its
+// extension names.
+PlotFileError savePlotArea(Graph& graph, const char* path, ExportFiles& files);
+
+}  // namespace kestrion

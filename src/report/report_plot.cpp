@@ -1,0 +1,140 @@
+// The report page around the window's plot.
+#include "report_plot.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#include "atomic_file.h"
+#include "step_analysis.h"
+#include "step_summary.h"
+
+namespace kestrion {
+
+namespace {
+
+constexpr int kMargin = 16;
+constexpr int kTitleHeight = 40;  // above the plot's background
+constexpr int kLegendGap = 10;
+constexpr int kLegendRow = 20;
+constexpr double kPngScale = 2;
+constexpr Rgb kTextColour{0, 0, 0};
+
+std::vector<TraceSample> traceOf(const std::vector<floatMeasData>& samples) {
+  std::vector<TraceSample> trace;
+  trace.reserve(samples.size());
+  for (const floatMeasData& s : samples) trace.push_back({s.iTime, s.iW, s.iAdcVal, s.iDacVal});
+  return trace;
+}
+
+std::string titleOf(const std::vector<ReportRun>& runs, const ReportOptions& options) {
+  if (!options.title.empty()) return options.title;
+  std::string title = "Step response:";
+  for (const ReportRun& run : runs) title += " " + run.name;
+  return title;
+}
+
+void drawLegendRow(Canvas& canvas, const Rect& plot, int row, Rgb swatch, const std::string& text) {
+  const int top = plot.bottom + kLegendGap + row * kLegendRow;
+  canvas.SelectPen(Pen{swatch, PenStyle::Solid, 3});
+  canvas.MoveToEx(plot.left + 4, top + 8);
+  canvas.LineTo(plot.left + 30, top + 8);
+  canvas.SetTextColor(kTextColour);
+  canvas.DrawText(text.c_str(), Rect{plot.left + 38, top, plot.right, top + kLegendRow});
+}
+
+std::string legendText(int number, const ReportRun& run, const char* traces) {
+  char prefix[24];
+  std::snprintf(prefix, sizeof prefix, "#%d ", number);
+  std::string text = prefix + run.name + traces;
+  if (run.samples.empty())
+    text += ": no samples";
+  else if (!run.metrics.empty())
+    text += ": " + run.metrics;
+  return text;
+}
+
+}  // namespace
+
+std::string renderReport(const std::vector<ReportRun>& runs, const ReportOptions& options,
+                         ImageFormat format) {
+  if (runs.empty()) return std::string();
+  Graph graph;
+  graph.GraphOnCreate();
+  const ReportRun& current = runs.back();
+  graph.LoadData(current.samples.data(), static_cast<unsigned>(current.samples.size()));
+  graph.layers.scale = true;
+  graph.layers.samplePeriodSeconds = options.samplePeriodSeconds;
+  graph.layers.overlay = runs.size() > 1;
+  for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
+    OverlaySeries series;
+    series.number = static_cast<int>(i + 1);
+    series.samples = traceOf(runs[i].samples);
+    graph.layers.runs.push_back(std::move(series));
+  }
+
+  const Rect plot = graph.rcBckgnd;
+  const int rows = static_cast<int>(runs.size());
+  const Rect page{plot.left - kMargin, plot.top - kTitleHeight, plot.right + kMargin,
+                  plot.bottom + kLegendGap + rows * kLegendRow + kMargin / 2};
+  const std::string title = titleOf(runs, options);
+  return renderImage(format, page, kPngScale, [&](Canvas& canvas) {
+    canvas.SetTextColor(kTextColour);
+    canvas.DrawText(title.c_str(), Rect{plot.left, plot.top - 30, plot.right, plot.top - 6});
+    graph.GraphOnPaint(canvas);
+    for (int i = 0; i + 1 < rows; ++i)
+      drawLegendRow(canvas, plot, i, runTint(i + 1), legendText(i + 1, runs[i], ", Y"));
+    drawLegendRow(canvas, plot, rows - 1, graph.hPenADC.colour,
+                  legendText(rows, current, ", Y green, W red, U black"));
+  });
+}
+
+PlotFileError writeReportPlot(const std::vector<ReportRun>& runs, const ReportOptions& options,
+                              const char* outPath, ExportFiles& files) {
+  ImageFormat format;
+  if (!imageFormatForName(outPath, &format)) return PlotFileError::UnknownFormat;
+  if (runs.empty()) return PlotFileError::NoRuns;
+  const std::string bytes = renderReport(runs, options, format);
+  if (bytes.empty()) return PlotFileError::DrawFailed;
+  return writeFileAtomically(outPath, bytes.data(), bytes.size(), files)
+             ? PlotFileError::Ok
+             : PlotFileError::WriteFailed;
+}
+
+ReportRun reportRunOf(std::string name, std::vector<floatMeasData> samples, double periodSeconds) {
+  ReportRun run;
+  run.name = std::move(name);
+  run.samples = std::move(samples);
+  if (!run.samples.empty()) {
+    const unsigned count = static_cast<unsigned>(run.samples.size());
+    const std::optional<double> period =
+        periodSeconds > 0 ? std::optional<double>(periodSeconds) : std::nullopt;
+    // A file does not say how many samples were asked for: those it holds.
+    const StepMetrics metrics =
+        analyseStep(stepSamplesOf(run.samples.data(), count), std::min(count, 256u), period);
+    run.metrics = stepSummary(metrics);
+  }
+  return run;
+}
+
+PlotFileError plotExportFiles(const std::vector<std::string>& paths, const ReportOptions& options,
+                              const char* outPath, ExportFiles& files, InputProblem* problem) {
+  ImageFormat format;
+  if (!imageFormatForName(outPath, &format)) return PlotFileError::UnknownFormat;
+  if (paths.empty()) return PlotFileError::NoRuns;
+  std::vector<ReportRun> runs;
+  for (const std::string& path : paths) {
+    std::vector<floatMeasData> samples;
+    int line = 0;
+    const ExportReadError error = readExportFile(path.c_str(), samples, &line);
+    if (error != ExportReadError::Ok) {
+      if (problem != nullptr) *problem = InputProblem{path, error, line};
+      return PlotFileError::BadInput;
+    }
+    runs.push_back(reportRunOf(path, std::move(samples), options.samplePeriodSeconds));
+  }
+  return writeReportPlot(runs, options, outPath, files);
+}
+
+}  // namespace kestrion
