@@ -99,8 +99,20 @@ int TermiosPort::RS232Open(const char* aName) {
   // number may belong to another program's terminal by now.
   const std::string path = devicePathFor(aName, aliasFolder_, &openProblem_);
   if (path.empty()) {
-    openError_ = openProblem_ == PortProblem::NotASerialDevice ? OpenError::NotSerial
-                                                               : OpenError::NoSuchDevice;
+    switch (openProblem_) {
+      case PortProblem::NotASerialDevice:
+        openError_ = OpenError::NotSerial;
+        break;
+      case PortProblem::StaleBoard:
+        openError_ = OpenError::StaleBoard;
+        break;
+      case PortProblem::FolderNotPrivate:
+        openError_ = OpenError::FolderNotPrivate;
+        break;
+      default:
+        openError_ = OpenError::NoSuchDevice;
+        break;
+    }
     return 1;
   }
   fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,7 @@ TEST_F(Status, AFailedOpenNamesThePortAndTheDriversReason) {
        "S0: permission denied: add yourself to the group dialout"},
       {"BRD0", OpenError::HeldByOther, "BRD0: held by another program"},
       {"BRD1", OpenError::NotSerial, "BRD1: not a serial device"},
+      {"BRD2", OpenError::StaleBoard, "BRD2: no emulated board behind it (stale name removed)"},
       {"COM9", OpenError::Other, "COM9: could not be opened"},
   };
   for (const Case& c : cases) {
@@ -259,7 +261,7 @@ TEST_F(Status, AFailedOpenNamesThePortAndTheDriversReason) {
     notice(openFailedWord(c.why), "Failed to open COM port.\n");
     EXPECT_EQ(status(), c.line);
   }
-  EXPECT_EQ(box.shown, 5) << "every notice box still shows";
+  EXPECT_EQ(box.shown, static_cast<int>(std::size(cases))) << "every notice box still shows";
 }
 
 TEST_F(Status, ALostPortAndARequestOnAClosedPortSayNoPortIsOpen) {

@@ -126,6 +126,7 @@ TEST_F(BoardProgram, AKilledBoardsNameOpensNoTerminalThatTookItsPty) {
   TermiosPort port{aliasFolder};
   EXPECT_EQ(port.RS232Open("BRD0"), 1);
   EXPECT_EQ(port.openProblem(), PortProblem::StaleBoard);
+  EXPECT_EQ(port.lastOpenError(), OpenError::StaleBoard);
   const Bytes frame{0xAA, 0xAA, 0xAA, 0x00, 0x60, 0x60, 0x60, 0x55};
   port.RS232Write(frame.data(), frame.size());
   port.RS232Close();
