@@ -1,10 +1,10 @@
 #include "board_stream.h"
 
+#include "UI_post.h"
 #include "board.h"
 #include "frame_tap.h"
 #include "min.h"
 #include "rs232.h"
-#include "UI_post.h"
 
 namespace kestrion::bench {
 
@@ -65,13 +65,6 @@ std::vector<MeasData> receivedSamples(uint8_t samples) {
   for (int round = 0; round < 2; ++round)
     for (uint8_t byte : line.runBoard()) line.host.min_rx_byte(byte);
   return channel.latest;
-}
-
-void countLine(benchmark::State& state, double wireBytes) {
-  const double bytes = wireBytes * static_cast<double>(state.iterations());
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  state.counters["x_line"] =
-      benchmark::Counter(bytes / kLineBytesPerSecond, benchmark::Counter::kIsRate);
 }
 
 }  // namespace kestrion::bench

@@ -9,6 +9,7 @@
 #include "board_stream.h"
 #include "frame_tap.h"
 #include "layer2.h"
+#include "line_rate.h"
 #include "min.h"
 #include "rs232.h"
 

@@ -111,10 +111,7 @@ int main(int argc, char** argv) {
     if (tid < 0) return 1;
     ok = measure("no port open:", tid, seconds);
 
-    char* name = static_cast<char*>(calloc(8, 1));
-    std::strncpy(name, alias.c_str(), 6);
-    kestrion::postOrRelease(stack.toComm(), kestrion::Direction::ToComm, kestrion::MSG_OPEN_PORT, 0,
-                            reinterpret_cast<uintptr_t>(name));
+    kestrion::postOpenPort(stack.toComm(), alias.substr(0, 6).c_str());
     for (int i = 0; i < 100 && !holdsOpen(slave); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (!holdsOpen(slave)) {

@@ -10,6 +10,7 @@
 #include "board_stream.h"
 #include "graph.h"
 #include "layer2.h"
+#include "line_rate.h"
 
 namespace kestrion::bench {
 namespace {
@@ -58,6 +59,42 @@ void BM_GraphUpdate255(benchmark::State& state) {
   countLine(state, static_cast<double>(measurementStream(255).size()) / 255.0);
 }
 BENCHMARK(BM_GraphUpdate255)->Unit(benchmark::kMicrosecond);
+
+// The same update with every layer on: seven earlier runs of 255 samples
+// beneath, the scale, a prediction and the cursor, as the window paints it
+// with "Overlay runs" and "Scale" checked.
+void BM_GraphUpdate255AllLayers(benchmark::State& state) {
+  const std::vector<MeasData> buffer = receivedSamples(255);
+  MeasurementStore store;
+  store.UiStoMeasData(buffer.data());
+  Graph graph;
+  graph.GraphOnCreate();
+  graph.layers.overlay = graph.layers.scale = graph.layers.predicted = graph.layers.cursor = true;
+  graph.layers.samplePeriodSeconds = 1.0 / 32;
+  graph.layers.cursorX = 700;
+  for (int run = 1; run <= 7; ++run) {
+    OverlaySeries series;
+    series.number = run;
+    for (unsigned i = 0; i < store.numMeasPoints; ++i) {
+      const floatMeasData& r = store.fltMeasData[i];
+      series.samples.push_back({r.iTime, r.iW, r.iAdcVal * (0.8f + 0.05f * run), r.iDacVal});
+    }
+    graph.layers.runs.push_back(series);
+  }
+  graph.layers.prediction = graph.layers.runs.back().samples;
+  RecordingCanvas canvas;
+  for (auto _ : state) {
+    canvas.calls.clear();
+    store.UiStoMeasData(buffer.data());
+    graph.LoadData(store.fltMeasData, store.numMeasPoints);
+    graph.GraphOnPaint(canvas);
+    benchmark::DoNotOptimize(canvas.calls.data());
+  }
+  if (graph.points != 255) state.SkipWithError("the store did not hold 255 samples");
+  state.counters["lines"] = static_cast<double>(canvas.calls.size());
+  countLine(state, static_cast<double>(measurementStream(255).size()) / 255.0);
+}
+BENCHMARK(BM_GraphUpdate255AllLayers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kestrion::bench

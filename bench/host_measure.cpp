@@ -1,5 +1,5 @@
 // The host without its window during one 255-sample step response from the
-// emulated board at the line's real rate: the communication thread, protocol
+// emulated board in real time: the communication thread, protocol
 // and serial driver of the POSIX stack, and on this thread what the window
 // logic does with each result (rebuild the store, scale the plot, paint it
 // onto a canvas that draws nothing). Prints, as key=value lines, the
@@ -29,7 +29,6 @@
 #include <string>
 
 #include "UI_window.h"
-#include "board_stream.h"
 #include "comm_stack.h"
 #include "graph.h"
 #include "port_by_name.h"
@@ -85,14 +84,6 @@ ThreadUse threadUse(const std::string& name) {
   }
   closedir(tasks);
   return use;
-}
-
-bool postOpen(MessageChannel& toComm, const char* name) {
-  char* block = static_cast<char*>(std::calloc(8, 1));
-  if (block == nullptr) return false;
-  std::strncpy(block, name, 7);
-  return postOrRelease(toComm, Direction::ToComm, MSG_OPEN_PORT, 0,
-                       reinterpret_cast<uintptr_t>(block)) == 0;
 }
 
 // kestrion-board in a child process, with its alias in a private folder of
@@ -153,7 +144,6 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const double wireBytes = static_cast<double>(bench::measurementStream(kSamples).size());
   // Every sample is a frame, and the end marker one more.
   const unsigned frames = kSamples + 1;
 
@@ -168,10 +158,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const double cpuBefore = cpuSeconds();
   const ThreadUse commBefore = threadUse(kCommThreadName);
-  const auto requestSamples = [&stack] {
-    return postOrRelease(stack.toComm(), Direction::ToComm, MSG_MEAS_HT, 0, kSamples) == 0;
-  };
-  if (!postOpen(stack.toComm(), portName.c_str())) {
+  if (!postOpenPort(stack.toComm(), portName.c_str())) {
     std::fprintf(stderr, "host_measure: the communication thread takes no requests\n");
     return 1;
   }
@@ -183,7 +170,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (m.id == MSG_PORT_OPENED) {
-      if (!requestSamples()) {
+      if (!postMeasure(stack.toComm(), kSamples)) {
         std::fprintf(stderr, "host_measure: the communication thread takes no requests\n");
         return 1;
       }
@@ -207,9 +194,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "host_measure: %u of %u samples arrived\n", store.numMeasPoints, kSamples);
     return 1;
   }
-  const double wire = wireBytes / bench::kLineBytesPerSecond;
-  std::printf("samples=%u\nframes=%u\nwire_bytes=%.0f\nwire_s=%.4f\nwall_s=%.4f\ncpu_s=%.6f\n",
-              kSamples, frames, wireBytes, wire, wall, cpu);
+  std::printf("samples=%u\nframes=%u\nwall_s=%.4f\ncpu_s=%.6f\n", kSamples, frames, wall, cpu);
   std::printf("comm_cpu_s=%.6f\ncomm_wakeups=%ld\n", commAfter.cpuSeconds - commBefore.cpuSeconds,
               commAfter.wakeups - commBefore.wakeups);
   return 0;

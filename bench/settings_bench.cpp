@@ -9,6 +9,7 @@
 #include "layer2.h"
 #include "layer2_image.h"
 #include "layer3_settings.h"
+#include "line_rate.h"
 #include "min.h"
 #include "rs232.h"
 

@@ -44,20 +44,32 @@ command_of() {
 }
 
 # Starts one tool; prints the microseconds until a window of its process is
-# mapped (polled every few milliseconds) and its VmRSS 2 s later, in KiB.
+# mapped (polled every few milliseconds) and its VmRSS 2 s later, in KiB. A
+# tool that ends before it maps a window is started again, twice at most (a
+# Qt program aborts when its display connection fails, which a machine busy
+# with other X servers can cause); its error output is shown if it never maps.
 launch() {
-  local start end pid rss
-  start=${EPOCHREALTIME/./}
-  "$(command_of "$1")" >/dev/null 2>&1 &
-  pid=$!
-  until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do
-    if ! kill -0 "$pid" 2>/dev/null || (( ${EPOCHREALTIME/./} - start > 30000000 )); then
-      echo "startup.sh: $1 mapped no window" >&2
-      kill "$pid" 2>/dev/null || true
-      return 1
-    fi
-    sleep 0.003
+  local start end pid rss attempt
+  for attempt in 1 2 3; do
+    start=${EPOCHREALTIME/./}
+    "$(command_of "$1")" >/dev/null 2>"$work/stderr" &
+    pid=$!
+    until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do
+      if ! kill -0 "$pid" 2>/dev/null || (( ${EPOCHREALTIME/./} - start > 30000000 )); then
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        pid=
+        break
+      fi
+      sleep 0.003
+    done
+    [ -n "$pid" ] && break
   done
+  if [ -z "$pid" ]; then
+    echo "startup.sh: $1 mapped no window in 3 starts; the last said:" >&2
+    cat "$work/stderr" >&2
+    return 1
+  fi
   end=${EPOCHREALTIME/./}
   sleep 2
   rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")

@@ -6,6 +6,7 @@
 
 #include "UI_store.h"
 #include "board_stream.h"
+#include "line_rate.h"
 #include "step_analysis.h"
 
 namespace kestrion::bench {

@@ -16,10 +16,10 @@
 #include <cstring>
 #include <string>
 
-#include "UI_window.h"
+#include "UI_export.h"
+#include "UI_form.h"
 #include "core/fake_form.h"
 #include "fuzz_check.h"
-#include "layout.h"
 #include "textnum.h"
 
 namespace kestrion::fuzz {
@@ -27,33 +27,17 @@ namespace {
 
 using test::FakeForm;
 
-class NoChannel : public MessageChannel {
- public:
-  bool post(const Message&) override { return false; }
+// The form table's numeric fields, in its order: the input's first nine
+// lines.
+struct NumericFields {
+  NumericFields() {
+    for (const SettingsField& f : kSettingsFields)
+      if (f.kind == FieldKind::Number) fields[count++] = &f;
+  }
+  const SettingsField* fields[kSettingsFieldCount] = {};
+  int count = 0;
 };
-class NoBox : public MessageBoxView {
- public:
-  void show(const char*, const char*) override {}
-};
-class NoFiles : public ExportFiles {
- public:
-  std::FILE* createTemporaryBeside(const char*, char*, std::size_t) override { return nullptr; }
-  bool isWrittenInPlace(const char*) override { return false; }
-  bool commit(std::FILE*) override { return false; }
-  bool replace(const char*, const char*) override { return false; }
-};
-
-struct Box {
-  int id;
-  float regSettings_float::*field;
-};
-constexpr Box kBoxes[] = {
-    {ID_W, &regSettings_float::iW},       {ID_TVZ, &regSettings_float::iTvz},
-    {ID_K, &regSettings_float::iK},       {ID_TI, &regSettings_float::iTi},
-    {ID_TD, &regSettings_float::iTd},     {ID_N, &regSettings_float::iN},
-    {ID_BETA, &regSettings_float::iBeta}, {ID_AWINDUP, &regSettings_float::iAwindup},
-    {ID_HYST, &regSettings_float::iHyst},
-};
+const NumericFields kNumbers;
 
 bool sameFloat(float a, float b) {
   return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
@@ -143,10 +127,7 @@ void checkConversion(regSettings_float record) {
 void checkForm(const uint8_t* data, std::size_t size) {
   if (size < 2) return;
   FakeForm form;
-  NoChannel channel;
-  NoBox box;
-  NoFiles files;
-  MainWindowLogic window{form, channel, box, files};
+  FUZZ_CHECK(kNumbers.count == 9);
 
   form.selection = static_cast<int>(data[0] % 5) - 1;
   for (int i = 0; i < 3; ++i) form.checked[ID_PSD + i] = (data[1] >> i) & 1;
@@ -159,16 +140,16 @@ void checkForm(const uint8_t* data, std::size_t size) {
     if (start < text.size()) line = text.substr(start, end - start);
     start = end + 1;
   }
-  for (int i = 0; i < 9; ++i) form.texts[kBoxes[i].id] = lines[i];
+  for (int i = 0; i < 9; ++i) form.texts[kNumbers.fields[i]->controlId] = lines[i];
   form.texts[ID_SAMPLES] = lines[9];
   form.texts[ID_FILE_NAME] = lines[10];
 
   regSettings_float record{};
-  window.UiGetEDITboxes(&record);
+  UiGetEDITboxes(form, &record);
   for (int i = 0; i < 9; ++i) {
     float expected = 0.0f;
     std::sscanf(asTyped(lines[i], 23).c_str(), "%f", &expected);
-    FUZZ_CHECK(sameFloat(record.*kBoxes[i].field, expected));
+    FUZZ_CHECK(sameFloat(record.*kNumbers.fields[i]->number, expected));
     checkNumberText(lines[i]);
   }
   FUZZ_CHECK(record.iFltr == static_cast<float>(form.selection));
@@ -176,14 +157,14 @@ void checkForm(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(record.iRegul == regul);
 
   unsigned samples = 1, expectedSamples = 0;
-  window.UiGetEDITsmplBox(&samples);
+  UiGetEDITsmplBox(form, &samples);
   std::sscanf(asTyped(lines[9], 9).c_str(), "%u", &expectedSamples);
   FUZZ_CHECK(samples == expectedSamples);
 
   // The name is the box's first line, whole, or refused when longer than
   // a name may be; never cut.
   char fileName[kMaxFileName + 1];
-  const bool named = window.UiGetEDITfileBox(fileName);
+  const bool named = UiGetEDITfileBox(form, fileName);
   const std::string firstLine = lines[10].substr(0, lines[10].find_first_of("\r\n"));
   const std::string upToNul = firstLine.substr(0, std::strlen(firstLine.c_str()));
   if (upToNul.size() <= static_cast<std::size_t>(kMaxFileName)) {
@@ -198,12 +179,13 @@ void checkForm(const uint8_t* data, std::size_t size) {
   regSettings_frac frac{};
   Settings_float2frac(&frac, &record);
   Settings_frac2float2(&record, &frac);
-  window.UiSetEDITboxes(&record);
+  UiSetEDITboxes(form, &record);
   regSettings_float shown{};
-  window.UiGetEDITboxes(&shown);
-  for (const Box& b : kBoxes) {
-    const double v = record.*b.field;
-    FUZZ_CHECK(std::fabs(shown.*b.field - v) <= 5.1e-6 * std::fabs(v));
+  UiGetEDITboxes(form, &shown);
+  for (int i = 0; i < kNumbers.count; ++i) {
+    const auto field = kNumbers.fields[i]->number;
+    const double v = record.*field;
+    FUZZ_CHECK(std::fabs(shown.*field - v) <= 5.1e-6 * std::fabs(v));
   }
   FUZZ_CHECK(shown.iRegul == record.iRegul);
   FUZZ_CHECK(shown.iFltr == (frac.iFltr <= 3 ? record.iFltr : -1.0f));

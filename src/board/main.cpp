@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -15,8 +14,12 @@
 #include "kestrion_version.h"
 #include "port_names.h"
 #include "pty_board.h"
+#include "textnum.h"
 
 namespace {
+
+using kestrion::readWholeFloat;
+using kestrion::readWholeUnsigned;
 
 kestrion::board::PtyBoard* g_board = nullptr;  // for the signal handler only
 
@@ -41,26 +44,52 @@ void usage(FILE* out) {
                kestrion::defaultAliasFolder().c_str());
 }
 
+// The upper bound of the counts an option takes.
+constexpr unsigned kMaxCount = 1000000000;
 // One second of the line's time: more noise before every frame would leave
 // no room for the frames (and each frame's noise is held in memory).
-constexpr unsigned long kMaxNoiseBytes = 5600;
+constexpr unsigned kMaxNoiseBytes = 5600;
 
-bool parseUnsigned(const char* text, unsigned* out, unsigned long most = 1000000000UL) {
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long v = std::strtoul(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || v > most) return false;
-  *out = static_cast<unsigned>(v);
+bool readCount(const char* text, unsigned* out) {
+  unsigned value = 0;
+  if (!readWholeUnsigned(text, &value) || value > kMaxCount) return false;
+  *out = value;
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct BoardArgs {
   kestrion::sim::BoardOptions faults;
-  double timeScale = 1.0;
+  float timeScale = 1.0f;
   std::string aliasFolder = kestrion::defaultAliasFolder();
   std::string rxLogPath;
+};
+
+// One option and its value; false when either is not known or not valid.
+bool readOption(const std::string& option, const char* value, BoardArgs& args) {
+  kestrion::sim::BoardOptions& faults = args.faults;
+  if (option == "--fault") return kestrion::sim::faultByName(value, &faults.fault);
+  if (option == "--nth") return readCount(value, &faults.nth) && faults.nth > 0;
+  if (option == "--noise-bytes")
+    return readCount(value, &faults.noiseBytes) && faults.noiseBytes <= kMaxNoiseBytes;
+  if (option == "--stray-ms")
+    return readCount(value, &faults.strayPeriodMs) && faults.strayPeriodMs > 0;
+  if (option == "--time-scale")
+    return readWholeFloat(value, &args.timeScale) && args.timeScale >= 0.01f &&
+           args.timeScale <= 1000.0f;
+  if (option == "--alias-dir") {
+    args.aliasFolder = value;
+    return true;
+  }
+  if (option == "--log-rx") {
+    args.rxLogPath = value;
+    return true;
+  }
+  return false;
+}
+
+// Reads the command line into `args`; returns the exit code when the program
+// ends here (help, version, a bad option), or -1 to run the board.
+int readArgs(int argc, char** argv, BoardArgs& args) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
@@ -76,44 +105,16 @@ int main(int argc, char** argv) {
       return 2;
     }
     const char* value = argv[++i];
-    bool ok = true;
-    if (arg == "--fault") {
-      ok = kestrion::sim::faultByName(value, &faults.fault);
-    } else if (arg == "--nth") {
-      ok = parseUnsigned(value, &faults.nth) && faults.nth > 0;
-    } else if (arg == "--noise-bytes") {
-      ok = parseUnsigned(value, &faults.noiseBytes, kMaxNoiseBytes);
-    } else if (arg == "--stray-ms") {
-      ok = parseUnsigned(value, &faults.strayPeriodMs) && faults.strayPeriodMs > 0;
-    } else if (arg == "--time-scale") {
-      char* end = nullptr;
-      timeScale = std::strtod(value, &end);
-      ok = end != value && *end == '\0' && timeScale >= 0.01 && timeScale <= 1000.0;
-    } else if (arg == "--alias-dir") {
-      aliasFolder = value;
-    } else if (arg == "--log-rx") {
-      rxLogPath = value;
-    } else {
-      ok = false;
-    }
-    if (!ok) {
+    if (!readOption(arg, value, args)) {
       std::fprintf(stderr, "kestrion-board: bad option %s %s\n", arg.c_str(), value);
       usage(stderr);
       return 2;
     }
   }
+  return -1;
+}
 
-  kestrion::board::PtyBoard board(faults, timeScale);
-  if (!board.start(aliasFolder)) {
-    std::fprintf(stderr, "kestrion-board: cannot set up a pseudo-terminal under %s: %s\n",
-                 aliasFolder.c_str(), std::strerror(errno));
-    return 1;
-  }
-  if (!rxLogPath.empty() && !board.logReceivedTo(rxLogPath)) {
-    std::fprintf(stderr, "kestrion-board: cannot write %s: %s\n", rxLogPath.c_str(),
-                 std::strerror(errno));
-    return 1;
-  }
+void stopOnSignals(kestrion::board::PtyBoard& board) {
   g_board = &board;
   struct sigaction sa {};
   sa.sa_handler = onSignal;
@@ -121,13 +122,36 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
+}
 
+int serve(const BoardArgs& args) {
+  kestrion::board::PtyBoard board(args.faults, args.timeScale);
+  if (!board.start(args.aliasFolder)) {
+    std::fprintf(stderr, "kestrion-board: cannot set up a pseudo-terminal under %s: %s\n",
+                 args.aliasFolder.c_str(), std::strerror(errno));
+    return 1;
+  }
+  if (!args.rxLogPath.empty() && !board.logReceivedTo(args.rxLogPath)) {
+    std::fprintf(stderr, "kestrion-board: cannot write %s: %s\n", args.rxLogPath.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  stopOnSignals(board);
   std::printf("%s %s\n", board.devicePath().c_str(), board.alias().c_str());
   std::fflush(stdout);
   std::fprintf(stderr,
                "kestrion-board: type %s as the port name (fault %s, time x%g); Ctrl-C ends\n",
-               board.alias().c_str(), kestrion::sim::faultName(faults.fault), timeScale);
+               board.alias().c_str(), kestrion::sim::faultName(args.faults.fault),
+               static_cast<double>(args.timeScale));
   board.run();
   g_board = nullptr;
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BoardArgs args;
+  const int ended = readArgs(argc, argv, args);
+  return ended >= 0 ? ended : serve(args);
 }

@@ -15,18 +15,6 @@
 
 namespace kestrion::cli {
 
-namespace {
-
-constexpr int kMaxDeviceAliases = 100;
-
-std::string linkTarget(const std::string& link) {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
-  return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
-}
-
-}  // namespace
-
 PortTarget::~PortTarget() {
   if (!alias_.empty()) removeAlias(aliasFolder_, alias_);
 }
@@ -112,26 +100,12 @@ bool PortTarget::resolveDevice(const std::string& path, std::string& error) {
     error = "cannot use the alias folder " + aliasFolder_ + " for " + path;
     return false;
   }
-  for (int i = 0; i < kMaxDeviceAliases; ++i) {
-    const std::string name = "DEV" + std::to_string(i);
-    const std::string link = aliasFolder_ + "/" + name;
-    if (symlink(absolute.c_str(), link.c_str()) == 0) {
-      alias_ = openName_ = name;
-      return true;
-    }
-    if (errno != EEXIST) break;
-    // One left behind for this same device serves again; so does one that
-    // points nowhere, once replaced.
-    struct stat st;
-    if (linkTarget(link) == absolute) {
-      openName_ = name;
-      return true;
-    }
-    if (stat(link.c_str(), &st) != 0 && unlink(link.c_str()) == 0 &&
-        symlink(absolute.c_str(), link.c_str()) == 0) {
-      alias_ = openName_ = name;
-      return true;
-    }
+  // One left behind for this same device serves again.
+  const AliasLink link = linkFirstFreeName(aliasFolder_, "DEV", absolute, true);
+  if (!link.name.empty()) {
+    openName_ = link.name;
+    if (link.made) alias_ = link.name;
+    return true;
   }
   error = "cannot make an alias in " + aliasFolder_ + " for " + path;
   return false;

@@ -1,8 +1,6 @@
 #include "session.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
+#include <chrono>
 
 #include "exit_codes.h"
 #include "metrics_json.h"
@@ -90,7 +88,7 @@ int Session::run(const std::string& openName, const std::string& shownName,
                  const std::function<std::string()>& whyOpenFailed) {
   portName_ = shownName;
   whyOpenFailed_ = whyOpenFailed;
-  if (!postOpen(openName)) {
+  if (!postOpenPort(toComm_, openName.c_str())) {
     error("the communication thread is not running");
     return kExitLinkFailed;
   }
@@ -101,16 +99,6 @@ int Session::run(const std::string& openName, const std::string& shownName,
     if (code != kExitOk) return code;
   }
   return kExitOk;
-}
-
-bool Session::postOpen(const std::string& portName) {
-  // The thread takes a terminated name in a zero-filled block of at least 8.
-  const std::size_t size = std::max<std::size_t>(8, portName.size() + 1);
-  char* name = static_cast<char*>(std::calloc(size, 1));
-  if (!name) return false;
-  std::memcpy(name, portName.data(), portName.size());
-  return postOrRelease(toComm_, Direction::ToComm, MSG_OPEN_PORT, 0,
-                       reinterpret_cast<uintptr_t>(name)) == 0;
 }
 
 int Session::awaitOpen() {
@@ -161,16 +149,11 @@ int Session::noticeExit(Notice code, const char* text) {
 bool Session::postRequest(const Run& run) {
   switch (run.exchange) {
     case Exchange::Read:
-      return postOrRelease(toComm_, Direction::ToComm, MSG_REG_GET, 0, 0) == 0;
-    case Exchange::Write: {
-      auto* record = static_cast<regSettings_float*>(std::calloc(1, sizeof(regSettings_float)));
-      if (!record) return false;
-      *record = run.toSend;
-      return postOrRelease(toComm_, Direction::ToComm, MSG_REG_SET, 0,
-                           reinterpret_cast<uintptr_t>(record)) == 0;
-    }
+      return postGetSettings(toComm_);
+    case Exchange::Write:
+      return postSetSettings(toComm_, run.toSend);
     case Exchange::Measure:
-      return postOrRelease(toComm_, Direction::ToComm, MSG_MEAS_HT, 0, run.samples) == 0;
+      return postMeasure(toComm_, run.samples);
   }
   return false;
 }

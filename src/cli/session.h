@@ -63,7 +63,6 @@ class Session {
   enum class Ending { Complete, Deadline, Failed };
   struct Run;
 
-  bool postOpen(const std::string& portName);
   // Waits for the open port (0), a failed open or a lost port (its exit
   // code), or the time-out.
   int awaitOpen();

@@ -10,34 +10,11 @@
 #include <iterator>
 #include <map>
 
-#include "UI_window.h"
-#include "layout.h"
+#include "UI_form.h"
 
 namespace kestrion::cli {
 
 namespace {
-
-// The printed order, which is also the order of the JSON keys.
-enum class Slot { Edit, Type, Filter };
-struct Field {
-  const char* name;
-  Slot slot;
-  int id;                           // edit box of the form, for Slot::Edit
-  float regSettings_float::*value;  // null for the type
-};
-const Field kFields[] = {
-    {"W", Slot::Edit, ID_W, &regSettings_float::iW},
-    {"Tvz", Slot::Edit, ID_TVZ, &regSettings_float::iTvz},
-    {"type", Slot::Type, 0, nullptr},
-    {"K", Slot::Edit, ID_K, &regSettings_float::iK},
-    {"Ti", Slot::Edit, ID_TI, &regSettings_float::iTi},
-    {"Td", Slot::Edit, ID_TD, &regSettings_float::iTd},
-    {"N", Slot::Edit, ID_N, &regSettings_float::iN},
-    {"Beta", Slot::Edit, ID_BETA, &regSettings_float::iBeta},
-    {"Awindup", Slot::Edit, ID_AWINDUP, &regSettings_float::iAwindup},
-    {"filter", Slot::Filter, ID_FILTER, &regSettings_float::iFltr},
-    {"Hyst", Slot::Edit, ID_HYST, &regSettings_float::iHyst},
-};
 
 struct TypeChoice {
   const char* name;
@@ -79,17 +56,6 @@ class WordsForm : public FormView {
   int filterSelection = -1;
 };
 
-// The form's reader needs the window's other connections, which reading
-// never uses.
-struct Unconnected : MessageChannel, MessageBoxView, ExportFiles {
-  bool post(const Message&) override { return false; }
-  void show(const char*, const char*) override {}
-  std::FILE* createTemporaryBeside(const char*, char*, std::size_t) override { return nullptr; }
-  bool isWrittenInPlace(const char*) override { return false; }
-  bool commit(std::FILE*) override { return false; }
-  bool replace(const char*, const char*) override { return false; }
-};
-
 // The characters of an edit box that the form reads.
 constexpr std::size_t kFormNumberChars = 23;
 
@@ -109,19 +75,19 @@ bool putWord(const std::string& word, WordsForm& form, std::string& error) {
   const std::size_t eq = word.find('=');
   const std::string name = word.substr(0, eq);
   const std::string value = word.substr(eq + 1);
-  for (const Field& f : kFields) {
+  for (const SettingsField& f : kSettingsFields) {
     if (!sameIgnoringCase(name, f.name)) continue;
-    switch (f.slot) {
-      case Slot::Edit:
+    switch (f.kind) {
+      case FieldKind::Number:
         if (value.size() > kFormNumberChars || value.find('\0') != std::string::npos ||
             !isWholeNumber(value)) {
           error = std::string(f.name) + " takes a number, not '" + value + "'";
           if (value.size() > kFormNumberChars) error += " (at most 23 characters)";
           return false;
         }
-        form.texts[f.id] = value;
+        form.texts[f.controlId] = value;
         return true;
-      case Slot::Type:
+      case FieldKind::Type:
         if (value.empty()) return true;  // no type, as in the empty form
         for (const TypeChoice& t : kTypes) {
           if (sameIgnoringCase(value, t.name)) {
@@ -131,7 +97,7 @@ bool putWord(const std::string& word, WordsForm& form, std::string& error) {
         }
         error = "type must be PSD, BPSD or ON-OFF, not '" + value + "'";
         return false;
-      case Slot::Filter:
+      case FieldKind::Filter:
         if (value.empty()) return true;  // no entry selected
         if (value.size() == 1 && value[0] >= '0' && value[0] <= '3') {
           form.filterSelection = value[0] - '0';
@@ -149,8 +115,8 @@ bool putWord(const std::string& word, WordsForm& form, std::string& error) {
 }  // namespace
 
 SettingsFields fieldBit(const std::string& name) {
-  for (std::size_t i = 0; i < std::size(kFields); ++i)
-    if (sameIgnoringCase(name, kFields[i].name)) return 1u << i;
+  for (std::size_t i = 0; i < kSettingsFieldCount; ++i)
+    if (sameIgnoringCase(name, kSettingsFields[i].name)) return 1u << i;
   return 0;
 }
 
@@ -169,22 +135,20 @@ bool settingsFromAssignments(const std::vector<std::string>& words, regSettings_
     if (!putWord(word, form, error)) return false;
   }
   if (named) *named = seen;
-  Unconnected none;
-  MainWindowLogic logic(form, none, none, none);
   *out = regSettings_float{};
-  logic.UiGetEDITboxes(out);
+  UiGetEDITboxes(form, out);
   return true;
 }
 
 regSettings_float mergeSettings(const regSettings_float& base, const regSettings_float& given,
                                 SettingsFields named) {
   regSettings_float merged = base;
-  for (std::size_t i = 0; i < std::size(kFields); ++i) {
+  for (std::size_t i = 0; i < kSettingsFieldCount; ++i) {
     if ((named & (1u << i)) == 0) continue;
-    if (kFields[i].slot == Slot::Type)
+    if (kSettingsFields[i].kind == FieldKind::Type)
       merged.iRegul = given.iRegul;
     else
-      merged.*kFields[i].value = given.*kFields[i].value;
+      merged.*kSettingsFields[i].number = given.*kSettingsFields[i].number;
   }
   return merged;
 }
@@ -224,14 +188,14 @@ std::string dumpJson(const nlohmann::ordered_json& value) {
 
 std::string formatSettingsText(const regSettings_float& s) {
   std::string out;
-  for (const Field& f : kFields) {
+  for (const SettingsField& f : kSettingsFields) {
     out += f.name;
     out += '=';
-    if (f.slot == Slot::Type) {
+    if (f.kind == FieldKind::Type) {
       const char* type = regulName(s.iRegul);
       out += type ? type : "";
     } else {
-      out += shortestFloat(s.*f.value);
+      out += shortestFloat(s.*f.number);
     }
     out += '\n';
   }
@@ -241,12 +205,12 @@ std::string formatSettingsText(const regSettings_float& s) {
 std::string formatSettingsJson(const regSettings_float& s) {
   // ordered_json keeps the printed order of the fields.
   nlohmann::ordered_json object;
-  for (const Field& f : kFields) {
-    if (f.slot == Slot::Type) {
+  for (const SettingsField& f : kSettingsFields) {
+    if (f.kind == FieldKind::Type) {
       const char* type = regulName(s.iRegul);
       object[f.name] = type ? nlohmann::ordered_json(type) : nlohmann::ordered_json(nullptr);
     } else {
-      object[f.name] = jsonNumber(s.*f.value);
+      object[f.name] = jsonNumber(s.*f.number);
     }
   }
   return dumpJson(object) + "\n";

@@ -18,6 +18,14 @@ namespace kestrion {
 namespace {
 
 constexpr size_t NAME_CHARS = 7;
+// Aliases of one kind are numbered 0 to 99.
+constexpr int kMaxAliases = 100;
+
+std::string linkTarget(const std::string& link) {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
+  return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
+}
 
 bool allDigits(const std::string& s) {
   if (s.empty() || s.size() > 3) return false;
@@ -62,13 +70,6 @@ std::string lockPathOf(const std::string& link) {
   return link + ".lock";
 }
 
-std::string linkContents(const std::string& link) {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink(link.c_str(), buf, sizeof buf);
-  return n <= 0 || n >= static_cast<ssize_t>(sizeof buf) ? std::string()
-                                                         : std::string(buf, static_cast<size_t>(n));
-}
-
 enum class Board { Alive, Gone, Elsewhere };
 
 // Whether a live board stands behind the alias `link`: its lock is held and
@@ -81,7 +82,7 @@ Board boardBehind(const std::string& link) {
   const ssize_t n = read(fd, pty, sizeof pty);
   close(fd);  // lets go of the lock, if this took it
   if (!held) return Board::Gone;
-  const bool same = n > 0 && linkContents(link) == std::string(pty, static_cast<size_t>(n));
+  const bool same = n > 0 && linkTarget(link) == std::string(pty, static_cast<size_t>(n));
   return same ? Board::Alive : Board::Elsewhere;
 }
 
@@ -187,13 +188,31 @@ std::string portProblemText(PortProblem problem, const char* typedName,
   return {};
 }
 
+AliasLink linkFirstFreeName(const std::string& folder, const std::string& prefix,
+                            const std::string& target, bool reuseSame) {
+  for (int i = 0; i < kMaxAliases; ++i) {
+    const std::string name = prefix + std::to_string(i);
+    const std::string path = folder + "/" + name;
+    if (symlink(target.c_str(), path.c_str()) == 0) return {name, true};
+    if (errno != EEXIST) return {};
+    if (reuseSame && linkTarget(path) == target) return {name, false};
+    // A link left by a program that did not end cleanly points nowhere:
+    // reuse it.
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 && unlink(path.c_str()) == 0 &&
+        symlink(target.c_str(), path.c_str()) == 0)
+      return {name, true};
+  }
+  return {};
+}
+
 bool BoardAlias::create(const std::string& folder, const std::string& pty) {
   remove();
   if (!prepareAliasFolder(folder)) {
     if (errno == 0) errno = EPERM;
     return false;
   }
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < kMaxAliases; ++i) {
     const std::string name = "BRD" + std::to_string(i);
     const std::string link = folder + "/" + name;
     const std::string lock = lockPathOf(link);

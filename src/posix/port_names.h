@@ -80,6 +80,19 @@ class BoardAlias {
   int lockFd_ = -1;
 };
 
+struct AliasLink {
+  std::string name;   // empty when no name could be had
+  bool made = false;  // linked by this call: the caller removes it when done
+};
+
+// Links the first free name of <prefix>0..<prefix>99 in `folder` to
+// `target`, for names that need no live owner (the command line's DEVn). A
+// name whose link points nowhere (left by a program that did not end
+// cleanly) is free; with `reuseSame`, a link that already points at `target`
+// serves as it is. Boards take their names through BoardAlias.
+AliasLink linkFirstFreeName(const std::string& folder, const std::string& prefix,
+                            const std::string& target, bool reuseSame);
+
 // Removes the alias `name` from `folder` if it is still a symlink.
 void removeAlias(const std::string& folder, const std::string& name);
 

@@ -172,19 +172,19 @@ void TermiosPort::RS232Close() {
   exclusive_ = false;
   read_ = Read::None;
   streaming_ = false;
-  bytesRed_ = 0;
+  bytesRead_ = 0;
 }
 
 void TermiosPort::issueRead() {
   read_ = Read::Pending;
-  bytesRed_ = 0;
+  bytesRead_ = 0;
   issuedAt_ = Clock::now();
   collectAvailable();
 }
 
 void TermiosPort::collectAvailable() {
   readableButEmpty_ = false;
-  while (read_ == Read::Pending && bytesRed_ < READ_SIZE) {
+  while (read_ == Read::Pending && bytesRead_ < READ_SIZE) {
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, 0) < 0) {
       if (errno == EINTR) continue;
@@ -196,9 +196,10 @@ void TermiosPort::collectAvailable() {
       break;
     }
     if (!(p.revents & (POLLIN | POLLERR | POLLHUP))) break;
-    const ssize_t n = ::read(fd_, buff_ + bytesRed_, static_cast<size_t>(READ_SIZE - bytesRed_));
+    const ssize_t n =
+        ::read(fd_, readBuffer_ + bytesRead_, static_cast<size_t>(READ_SIZE - bytesRead_));
     if (n > 0) {
-      bytesRed_ += static_cast<int>(n);
+      bytesRead_ += static_cast<int>(n);
       lastByteAt_ = Clock::now();
     } else if (n < 0 && errno == EINTR) {
       continue;
@@ -218,15 +219,15 @@ void TermiosPort::collectAvailable() {
   const auto now = Clock::now();
   lastLookAt_ = now;
   if (read_ != Read::Pending) return;
-  if (bytesRed_ == READ_SIZE || now - issuedAt_ >= std::chrono::milliseconds(READ_TOTAL_MS) ||
-      (bytesRed_ > 0 && now - lastByteAt_ >= std::chrono::milliseconds(READ_GAP_MS)))
+  if (bytesRead_ == READ_SIZE || now - issuedAt_ >= std::chrono::milliseconds(READ_TOTAL_MS) ||
+      (bytesRead_ > 0 && now - lastByteAt_ >= std::chrono::milliseconds(READ_GAP_MS)))
     read_ = Read::Done;
 }
 
 void TermiosPort::handOn() {
-  streaming_ = bytesRed_ > 0;
+  streaming_ = bytesRead_ > 0;
   if (host_ == nullptr) return;
-  for (int i = 0; i < bytesRed_; ++i) host_->min_rx_byte(buff_[i]);
+  for (int i = 0; i < bytesRead_; ++i) host_->min_rx_byte(readBuffer_[i]);
 }
 
 void TermiosPort::RS232StartReadEvent() {
@@ -237,7 +238,7 @@ void TermiosPort::RS232StartReadEvent() {
   // A read that fills at once (32 bytes were waiting) is handed on here and
   // the next one issued.
   issueRead();
-  while (read_ == Read::Done && bytesRed_ == READ_SIZE) {
+  while (read_ == Read::Done && bytesRead_ == READ_SIZE) {
     handOn();
     issueRead();
   }
@@ -280,7 +281,7 @@ WaitSource TermiosPort::waitSource() {
   if (readableButEmpty_) return {-1, 1};
   const auto total = issuedAt_ + std::chrono::milliseconds(READ_TOTAL_MS);
   const auto gap = std::chrono::milliseconds(READ_GAP_MS);
-  if (bytesRed_ > 0) return {-1, msUntil(std::min(total, lastByteAt_ + gap))};
+  if (bytesRead_ > 0) return {-1, msUntil(std::min(total, lastByteAt_ + gap))};
   if (streaming_) return {-1, msUntil(std::min(total, lastLookAt_ + gap))};
   return {fd_, msUntil(total)};
 }

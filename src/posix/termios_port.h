@@ -78,8 +78,8 @@ class TermiosPort : public SerialPort {
   Read read_ = Read::None;
   Clock::time_point issuedAt_;
   Clock::time_point lastByteAt_;
-  unsigned char buff_[READ_SIZE] = {};
-  int bytesRed_ = 0;
+  unsigned char readBuffer_[READ_SIZE] = {};
+  int bytesRead_ = 0;
   // The last drain found the device readable with nothing to read; polling it
   // again at once would find the same, so the wait sleeps instead.
   bool readableButEmpty_ = false;

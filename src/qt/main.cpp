@@ -1,6 +1,7 @@
-// kestrion: the desktop program. Opens the main window, starts the
-// communication thread, runs the event loop until the window is closed, ends
-// the thread, and exits with 0.
+// kestrion: the desktop program. Opens the main window with the last
+// session's names and values, starts the communication thread, runs the
+// event loop until the window is closed, ends the thread, keeps the session,
+// and exits with 0.
 //
 // --help and --version are answered before the toolkit starts, so they work
 // without a display. The toolkit then takes its own options (-platform,
@@ -13,6 +14,7 @@
 #include "display_probe.h"
 #include "kestrion_version.h"
 #include "main_window.h"
+#include "session_store.h"
 
 namespace {
 
@@ -72,10 +74,14 @@ int main(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(false);
 
   kestrion::MainWindow window;
+  // The last session's names and values, as the user left them.
+  const kestrion::SessionStore session;
+  session.restore(window.controls());
   QObject::connect(&window, &kestrion::MainWindow::closed, &app, &QApplication::quit);
   window.showNormal();
   window.startCommunication();
   const int code = app.exec();
   window.endCommunication();
+  session.save(window.controls());
   return code;
 }

@@ -1,14 +1,22 @@
 #include "main_window.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
+#include <algorithm>
 #include <functional>
 #include <utility>
 
 #include "layout.h"
+#include "notices.h"
 #include "qt_canvas.h"
+#include "qt_save_plot.h"
 #include "step_panel_layout.h"
 
 namespace kestrion {
@@ -17,34 +25,69 @@ namespace {
 
 constexpr int kPanelTickMs = 250;
 
-// The client area: paints through the window logic's plot.
+// The client area: paints through the window logic's plot, and tells where
+// the mouse is over it (for the cursor read-out) and when it leaves. The plot
+// covers its rectangle, so the toolkit is told the area paints opaquely and
+// does not fill the window's background under the plot first; the area
+// itself fills the rest of what is repainted with that background.
 class ClientArea final : public QWidget {
  public:
-  explicit ClientArea(std::function<void(Canvas&)> paint) : paint_(std::move(paint)) {}
+  ClientArea(std::function<void(Canvas&)> paint, std::function<Rect()> opaque,
+             std::function<void(int, int)> hover, std::function<void()> leave)
+      : paint_(std::move(paint)),
+        opaque_(std::move(opaque)),
+        hover_(std::move(hover)),
+        leave_(std::move(leave)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+  }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
-    QPainterCanvas canvas(painter);
+    const Rect r = opaque_();
+    const QRegion background =
+        event->region().subtracted(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+    for (const QRect& part : background) painter.fillRect(part, palette().window());
+    QPainterCanvas canvas(painter, &event->region());
     paint_(canvas);
   }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    const QPoint at = event->position().toPoint();
+    hover_(at.x(), at.y());
+  }
+  void leaveEvent(QEvent*) override { leave_(); }
 
  private:
   std::function<void(Canvas&)> paint_;
+  std::function<Rect()> opaque_;
+  std::function<void(int, int)> hover_;
+  std::function<void()> leave_;
 };
 
 }  // namespace
 
 MainWindow::MainWindow()
     : toUi_([this](const Message& m) {
+        watchPort(m);
         logic_->onPosted(m);
         emit messageHandled(m.id);
       }),
       comm_(toUi_),
-      controls_(*new ClientArea([this](Canvas& c) { logic_->graph.GraphOnPaint(c); }),
+      controls_(*new ClientArea([this](Canvas& c) { logic_->graph.GraphOnPaint(c); },
+                                [this] { return logic_->graph.rcBckgnd; },
+                                [this](int x, int y) { logic_->onPlotHover(x, y); },
+                                [this] { logic_->onPlotLeave(); }),
                 [this](int id) { onButtonClicked(id); }) {
   setWindowTitle(QString::fromUtf8(kWindowTitle));
-  setCentralWidget(&controls_.client());
+  // At the window's own size and larger the client area fills the window as
+  // if there were no scroll area; smaller, it keeps the size its controls
+  // need and scrolls.
+  scroller_ = new QScrollArea;
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setWidgetResizable(true);
+  scroller_->setWidget(&controls_.client());
+  setCentralWidget(scroller_);
   // Without a window manager's frame the outer size is the client size; a
   // frame, once known, is taken off the client (fitOuterSizeOnce).
   resize(kWindowWidth, kWindowHeight);
@@ -54,6 +97,8 @@ MainWindow::MainWindow()
   // The logic makes the plot's pens and rectangles: after the controls, as
   // window creation does.
   logic_ = std::make_unique<MainWindowLogic>(controls_, comm_.toComm(), boxes_, files_);
+  portChooser_ = new PortChooser(*qobject_cast<QLineEdit*>(controls_.control(ID_PORT_NAME)));
+  connect(&returnWatch_, &PortReturnWatch::returned, this, &MainWindow::offerReopen);
   logic_->panel().setHost(this);
   // The panel counts the seconds it waits for the board by this timer.
   clock_.start();
@@ -83,10 +128,15 @@ void MainWindow::showRuns() {
   if (runs_ == nullptr)
     runs_ = new RunsDialog(
         this, logic_->panel(), [this](int64_t ms) { return clockText(ms); },
-        [this] { plotChanged(); });
+        [this] { logic_->panel().runsEdited(); });
   runs_->show();
   runs_->raise();
   runs_->activateWindow();
+}
+
+bool MainWindow::savePlot(const char* path, std::string* written) {
+  *written = path;
+  return saveWindowPlot(logic_->graph, path, files_, boxes_) == PlotFileError::Ok;
 }
 
 void MainWindow::plotChanged() {
@@ -95,6 +145,7 @@ void MainWindow::plotChanged() {
 }
 
 MainWindow::~MainWindow() {
+  delete reopenOffer_.data();
   toUi_.close();
   comm_.UiEndThread();
 }
@@ -108,23 +159,65 @@ void MainWindow::endCommunication() {
 }
 
 void MainWindow::onButtonClicked(int id) {
-  logic_->OnBtnClick(static_cast<unsigned>(id));
-  // Every click wakes the communication thread, also one that posted nothing.
-  comm_.toComm().post(Message{MSG_WAKE, 0, 0});
+  if (id == ID_OPEN_PORT) {
+    char name[8] = {};
+    controls_.GetWindowText(ID_PORT_NAME, name, sizeof name);
+    lastOpenName_ = QString::fromUtf8(name);
+  }
+  logic_->buttonClicked(static_cast<unsigned>(id));
+}
+
+// Which port is open, and when it is lost, from the thread's messages.
+void MainWindow::watchPort(const Message& m) {
+  if (m.id == MSG_PORT_OPENED) {
+    returnWatch_.portOpened(lastOpenName_);
+    delete reopenOffer_.data();
+  } else if (m.id == MSG_MSGBOX && noticeCode(m.wParam) == Notice::PortLost) {
+    returnWatch_.portLost();
+  }
+}
+
+// Asks, without blocking the window, whether to open the port that came
+// back; yes puts its name in the port box and opens it.
+void MainWindow::offerReopen(const QString& typedName) {
+  delete reopenOffer_.data();
+  auto* box = new QMessageBox(QMessageBox::Question, QString::fromUtf8(TXT_NOTIFICATION_CAPTION),
+                              QStringLiteral("The port %1 is back. Open it again?").arg(typedName),
+                              QMessageBox::Yes | QMessageBox::No, nullptr);
+  box->setWindowModality(Qt::NonModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box->button(QMessageBox::Yes), &QAbstractButton::clicked, this, [this, typedName] {
+    controls_.SetDlgItemText(ID_PORT_NAME, typedName.toUtf8().constData());
+    onButtonClicked(ID_OPEN_PORT);
+  });
+  reopenOffer_ = box;
+  boxes_.placeAfterOpenBoxes(*box);  // beside "COM port connection lost."
+  box->show();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
   if (!event->isAccepted()) return;
   panelTimer_.stop();
-  logic_->graph.GraphOnClose();
+  logic_->windowClosing();
   toUi_.close();
   emit closed();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
+  keepControlsReachable();
   QMainWindow::showEvent(event);
   fitOuterSizeOnce();
+}
+
+// The client area never shrinks below what its controls and the plot cover,
+// with the left margin of the controls on the right and bottom as well.
+void MainWindow::keepControlsReachable() {
+  const Rect& plot = logic_->graph.rcBckgnd;
+  const QRect covered = clientArea().childrenRect().united(
+      QRect(QPoint(plot.left, plot.top), QPoint(plot.right - 1, plot.bottom - 1)));
+  const int margin = std::max(0, covered.left());
+  clientArea().setMinimumSize(covered.right() + 1 + margin, covered.bottom() + 1 + margin);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

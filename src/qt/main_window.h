@@ -12,6 +12,9 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 #include <memory>
 #include <string>
@@ -19,6 +22,8 @@
 #include "UI_window.h"
 #include "comm_stack.h"
 #include "export_files.h"
+#include "port_chooser.h"
+#include "port_return_watch.h"
 #include "qt_controls.h"
 #include "qt_message_box.h"
 #include "qt_ui_channel.h"
@@ -41,8 +46,14 @@ class MainWindow final : public QMainWindow, private PanelHost {
   MainWindowLogic& logic() { return *logic_; }
   QtControls& controls() { return controls_; }
   QtMessageBoxView& notifications() { return boxes_; }
-  // The widget the controls and the plot are on: the client area.
-  QWidget& clientArea() { return *centralWidget(); }
+  PortChooser& portChooser() { return *portChooser_; }
+  PortReturnWatch& portReturnWatch() { return returnWatch_; }
+  // The offer to reopen a lost port that came back; null when none is open.
+  QMessageBox* reopenOffer() const { return reopenOffer_.data(); }
+  // The widget the controls and the plot are on: the client area. Where the
+  // window is smaller than the controls need, it scrolls inside the window.
+  QWidget& clientArea() { return controls_.client(); }
+  QScrollArea& scroller() { return *scroller_; }
 
  signals:
   void closed();
@@ -58,6 +69,9 @@ class MainWindow final : public QMainWindow, private PanelHost {
  private:
   void onButtonClicked(int id);
   void fitOuterSizeOnce();
+  void keepControlsReachable();
+  void watchPort(const Message& m);
+  void offerReopen(const QString& typedName);
 
   // PanelHost
   std::string absolutePath(const char* name) override;
@@ -66,6 +80,7 @@ class MainWindow final : public QMainWindow, private PanelHost {
   void runsChanged() override;
   void showRuns() override;
   void plotChanged() override;
+  bool savePlot(const char* path, std::string* written) override;
 
   QtUiChannel toUi_;
   PosixCommStack comm_;
@@ -73,6 +88,11 @@ class MainWindow final : public QMainWindow, private PanelHost {
   QtMessageBoxView boxes_;
   QtControls controls_;
   std::unique_ptr<MainWindowLogic> logic_;
+  PortChooser* portChooser_ = nullptr;  // owned by the port name box
+  QScrollArea* scroller_ = nullptr;     // the central widget
+  PortReturnWatch returnWatch_;
+  QString lastOpenName_;  // the port box's text at the last Open Port
+  QPointer<QMessageBox> reopenOffer_;
   bool outerSizeFitted_ = false;
   QTimer panelTimer_;
   RunsDialog* runs_ = nullptr;  // a child of the window

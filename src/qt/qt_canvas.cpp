@@ -29,7 +29,19 @@ QPen toQPen(const Pen& p) {
 
 }  // namespace
 
+QPainterCanvas::~QPainterCanvas() {
+  drawPendingLines();
+}
+
+void QPainterCanvas::drawPendingLines() {
+  if (pending_.isEmpty()) return;
+  painter_.setPen(toQPen(pen_));
+  painter_.drawLines(pending_.constData(), static_cast<int>(pending_.size()));
+  pending_.clear();
+}
+
 void QPainterCanvas::Rectangle(const Rect& r) {
+  drawPendingLines();
   painter_.setPen(onePixel(Qt::black));
   painter_.setBrush(Qt::white);
   // A stroked QRect covers one pixel more than its size each way.
@@ -38,6 +50,7 @@ void QPainterCanvas::Rectangle(const Rect& r) {
 }
 
 void QPainterCanvas::SelectPen(const Pen& pen) {
+  drawPendingLines();
   pen_ = pen;
 }
 
@@ -53,8 +66,15 @@ void QPainterCanvas::LineTo(int x, int y) {
     // The last pixel drawn is one step before the end point; exact for the
     // horizontal and vertical lines the plot draws.
     const QPoint last = current_ + delta * (static_cast<double>(steps - 1) / steps);
-    painter_.setPen(toQPen(pen_));
-    painter_.drawLine(current_, last);
+    if (pen_.style == PenStyle::Solid && pen_.width <= 1) {
+      pending_.append(QLine(current_, last));
+    } else {
+      // A dash pattern runs on from line to line within one call: these
+      // go one by one, as each restarts its pattern.
+      drawPendingLines();
+      painter_.setPen(toQPen(pen_));
+      painter_.drawLine(current_, last);
+    }
   }
   current_ = end;
 }
@@ -64,11 +84,14 @@ void QPainterCanvas::SetTextColor(Rgb colour) {
 }
 
 void QPainterCanvas::DrawText(const char* text, const Rect& r) {
+  const QRect box(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  if (repainted_ != nullptr && !repainted_->intersects(box)) return;
+  drawPendingLines();
   painter_.setPen(onePixel(text_));
   painter_.setBackgroundMode(Qt::OpaqueMode);
   painter_.setBackground(Qt::white);
-  painter_.drawText(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top),
-                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromUtf8(text));
+  painter_.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                    QString::fromUtf8(text));
   painter_.setBackgroundMode(Qt::TransparentMode);
 }
 

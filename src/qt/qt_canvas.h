@@ -4,14 +4,25 @@
 //
 // Dashed pens dash as a cosmetic Qt dash line of their width.
 //
+// Lines of solid one-pixel pens are gathered and drawn together, in one call
+// for each run of lines in one pen, when the pen changes, before anything
+// else is drawn, and when the canvas goes; the pixels are those of drawing
+// them one by one.
+//
+// Text is clipped to its rectangle; text whose rectangle lies outside the
+// region being repainted is not laid out at all.
+//
 // Contract: the painter is active, unscaled and not antialiased; the canvas
-// lives for one paint.
+// lives for one paint, and `repainted` (when given) outlives it.
 #pragma once
 
 #include <QColor>
+#include <QLine>
 #include <QPainter>
 #include <QPen>
 #include <QPoint>
+#include <QRegion>
+#include <QVarLengthArray>
 
 #include "graph.h"
 
@@ -19,7 +30,11 @@ namespace kestrion {
 
 class QPainterCanvas final : public Canvas {
  public:
-  explicit QPainterCanvas(QPainter& painter) : painter_(painter) {}
+  explicit QPainterCanvas(QPainter& painter, const QRegion* repainted = nullptr)
+      : painter_(painter), repainted_(repainted) {}
+  ~QPainterCanvas();
+  QPainterCanvas(const QPainterCanvas&) = delete;
+  QPainterCanvas& operator=(const QPainterCanvas&) = delete;
 
   void Rectangle(const Rect& r) override;
   void SelectPen(const Pen& pen) override;
@@ -29,10 +44,15 @@ class QPainterCanvas final : public Canvas {
   void DrawText(const char* text, const Rect& r) override;
 
  private:
+  void drawPendingLines();
+
   QPainter& painter_;
+  const QRegion* repainted_;
   Pen pen_{{0, 0, 0}};      // a fresh device context's pen
   QColor text_{Qt::black};  // and its text colour
   QPoint current_{0, 0};
+  // A trace at 255 samples is 508 lines.
+  QVarLengthArray<QLine, 512> pending_;
 };
 
 }  // namespace kestrion

@@ -1,5 +1,6 @@
 #include "qt_message_box.h"
 
+#include <QScreen>
 #include <QString>
 #include <algorithm>
 
@@ -20,8 +21,26 @@ void QtMessageBoxView::show(const char* text, const char* caption) {
   // with show().
   box->setWindowModality(Qt::NonModal);
   box->setAttribute(Qt::WA_DeleteOnClose);
+  placeAfterOpenBoxes(*box);
   box->show();
   boxes_.emplace_back(box);
+}
+
+// The first box goes where the system puts it; each further one while
+// others are open goes below and to the right of the last, so that boxes
+// that pile up can each be seen. Where the screen ends, the next starts
+// again at its top left.
+void QtMessageBoxView::placeAfterOpenBoxes(QMessageBox& box) const {
+  const std::vector<QMessageBox*> open = openBoxes();
+  if (open.empty()) return;
+  const QMessageBox& last = *open.back();
+  QPoint at = last.frameGeometry().topLeft() + QPoint(kBoxOffset, kBoxOffset);
+  box.adjustSize();
+  if (const QScreen* screen = last.screen()) {
+    const QRect area = screen->availableGeometry();
+    if (!area.contains(QRect(at, box.frameGeometry().size()))) at = area.topLeft();
+  }
+  box.move(at);
 }
 
 std::vector<QMessageBox*> QtMessageBoxView::openBoxes() const {

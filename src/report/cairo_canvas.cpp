@@ -50,23 +50,30 @@ void CairoCanvas::LineTo(int x, int y) {
   const int dy = y - y_;
   const int steps = std::max(std::abs(dx), std::abs(dy));
   if (steps > 0) {
-    // The last pixel is one step before the end point; square caps make the
-    // centre line from pixel centre to pixel centre cover both end pixels.
-    const double share = static_cast<double>(steps - 1) / steps;
     const double width = pen_.width > 1 ? pen_.width : 1;
-    cairo_move_to(cr_, x_ + 0.5, y_ + 0.5);
-    cairo_line_to(cr_, x_ + dx * share + 0.5, y_ + dy * share + 0.5);
-    cairo_set_line_width(cr_, width);
-    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_SQUARE);
-    if (pen_.style == PenStyle::Dashed) {
-      // With the caps, each dash covers 5 widths and each gap 3.
-      const double dashes[] = {4 * width, 4 * width};
-      cairo_set_dash(cr_, dashes, 2, 0);
-    } else {
-      cairo_set_dash(cr_, nullptr, 0, 0);
-    }
     setColour(cr_, pen_.colour);
-    cairo_stroke(cr_);
+    if (steps == 1) {
+      // One pixel: a dot of the pen's width (cairo gives a path without
+      // length no square cap).
+      cairo_rectangle(cr_, x_ + 0.5 - width / 2, y_ + 0.5 - width / 2, width, width);
+      cairo_fill(cr_);
+    } else {
+      // The last pixel is one step before the end point; square caps make
+      // the centre line from pixel centre to pixel centre cover both ends.
+      const double share = static_cast<double>(steps - 1) / steps;
+      cairo_move_to(cr_, x_ + 0.5, y_ + 0.5);
+      cairo_line_to(cr_, x_ + dx * share + 0.5, y_ + dy * share + 0.5);
+      cairo_set_line_width(cr_, width);
+      cairo_set_line_cap(cr_, CAIRO_LINE_CAP_SQUARE);
+      if (pen_.style == PenStyle::Dashed) {
+        // With the caps, each dash covers 5 widths and each gap 3.
+        const double dashes[] = {4 * width, 4 * width};
+        cairo_set_dash(cr_, dashes, 2, 0);
+      } else {
+        cairo_set_dash(cr_, nullptr, 0, 0);
+      }
+      cairo_stroke(cr_);
+    }
   }
   x_ = x;
   y_ = y;

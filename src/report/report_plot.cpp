@@ -60,14 +60,20 @@ std::string legendText(int number, const ReportRun& run, const char* traces) {
 std::string renderReport(const std::vector<ReportRun>& runs, const ReportOptions& options,
                          ImageFormat format) {
   if (runs.empty()) return std::string();
+  // The longest run (the last of equal ones) draws all three traces and so
+  // sets the scale; the others lie beneath it, none cut short.
+  std::size_t current = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    if (runs[i].samples.size() >= runs[current].samples.size()) current = i;
   Graph graph;
   graph.GraphOnCreate();
-  const ReportRun& current = runs.back();
-  graph.LoadData(current.samples.data(), static_cast<unsigned>(current.samples.size()));
+  const std::vector<floatMeasData>& samples = runs[current].samples;
+  graph.LoadData(samples.data(), static_cast<unsigned>(samples.size()));
   graph.layers.scale = true;
   graph.layers.samplePeriodSeconds = options.samplePeriodSeconds;
   graph.layers.overlay = runs.size() > 1;
-  for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (i == current) continue;
     OverlaySeries series;
     series.number = static_cast<int>(i + 1);
     series.samples = traceOf(runs[i].samples);
@@ -83,10 +89,11 @@ std::string renderReport(const std::vector<ReportRun>& runs, const ReportOptions
     canvas.SetTextColor(kTextColour);
     canvas.DrawText(title.c_str(), Rect{plot.left, plot.top - 30, plot.right, plot.top - 6});
     graph.GraphOnPaint(canvas);
-    for (int i = 0; i + 1 < rows; ++i)
-      drawLegendRow(canvas, plot, i, runTint(i + 1), legendText(i + 1, runs[i], ", Y"));
-    drawLegendRow(canvas, plot, rows - 1, graph.hPenADC.colour,
-                  legendText(rows, current, ", Y green, W red, U black"));
+    for (int i = 0; i < rows; ++i) {
+      const bool all = static_cast<std::size_t>(i) == current;
+      drawLegendRow(canvas, plot, i, all ? graph.hPenADC.colour : runTint(i + 1),
+                    legendText(i + 1, runs[i], all ? ", Y green, W red, U black" : ", Y"));
+    }
   });
 }
 

@@ -1,7 +1,8 @@
-// A report's plot: one or several runs drawn by the window's plot code (the
-// last run's setpoint, output and actuator traces; the earlier runs' outputs
-// in their tints beneath, numbered from 1), with the scale on, a title line
-// above and a legend below naming each run and its metrics.
+// A report's plot: one or several runs, numbered from 1 in the order given,
+// drawn by the window's plot code: the longest run (the last of equal ones)
+// with its setpoint, output and actuator traces, which set the time scale;
+// the other runs' outputs in their tints beneath. The scale is on, a title
+// line above and a legend below name each run and its metrics.
 //
 // Contract: as plot_image.h. Runs with no sample are named in the legend and
 // draw nothing. Threading: the caller's.

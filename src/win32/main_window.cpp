@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "layout.h"
+#include "plot_image_file.h"
 #include "step_panel_layout.h"
 
 namespace kestrion {
@@ -69,6 +70,13 @@ std::string MainWindow::clockText(int64_t ms) {
   return text;
 }
 
+bool MainWindow::savePlot(const char* path, std::string* written) {
+  if (savePlotImage(logic.graph, pens, path, files, written) != SavedPlot::Failed) return true;
+  // The same notice as a failed export.
+  box.show(TXT_EXPORT_FAILED, TXT_NOTIFICATION_CAPTION);
+  return false;
+}
+
 void MainWindow::plotChanged() {
   const Rect& r = logic.graph.rcBckgnd;
   const RECT plot{r.left, r.top, r.right, r.bottom};
@@ -130,12 +138,25 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
     case WM_CREATE:
       onCreate(*app, hWnd);
       return 0;
+    case WM_MOUSEMOVE:
+      // The leave is told once a tracked move has been seen.
+      if (!app->mouseTracked) {
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hWnd, 0};
+        app->mouseTracked = TrackMouseEvent(&track) != 0;
+      }
+      app->logic.onPlotHover(static_cast<short>(LOWORD(lParam)),
+                             static_cast<short>(HIWORD(lParam)));
+      return 0;
+    case WM_MOUSELEAVE:
+      app->mouseTracked = false;
+      app->logic.onPlotLeave();
+      return 0;
     case WM_TIMER:
       if (wParam == kPanelTimerId) app->logic.onTick(GetTickCount64());
       return 0;
     case WM_DESTROY:
       KillTimer(hWnd, kPanelTimerId);
-      app->logic.graph.GraphOnClose();
+      app->logic.windowClosing();
       PostQuitMessage(0);
       return 0;
     case WM_NCDESTROY:
@@ -143,9 +164,7 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       return DefWindowProcA(hWnd, message, wParam, lParam);
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED) {
-        app->logic.OnBtnClick(LOWORD(wParam));
-        // Every click ends the communication thread's current wait.
-        app->comm.toComm().post(Message{MSG_WAKE, 0, 0});
+        app->logic.buttonClicked(LOWORD(wParam));
       }
       return 0;
     case WM_PAINT:

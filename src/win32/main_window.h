@@ -33,10 +33,11 @@ struct MainWindow final : PanelHost {
   MainWindowLogic logic{form, comm.toComm(), box, files};
   PenCache pens;
   RunsWindow runs{logic.panel(), [this](int64_t ms) { return clockText(ms); },
-                  [this] { plotChanged(); }};
+                  [this] { logic.panel().runsEdited(); }};
 
   WNDCLASSEXA UiWincl{};
   HWND hUiWnd = nullptr;
+  bool mouseTracked = false;  // a WM_MOUSELEAVE is due when the mouse goes
 
   // PanelHost
   std::string absolutePath(const char* name) override;
@@ -45,6 +46,7 @@ struct MainWindow final : PanelHost {
   void runsChanged() override { runs.reload(); }
   void showRuns() override { runs.show(UiWincl.hInstance, hUiWnd); }
   void plotChanged() override;
+  bool savePlot(const char* path, std::string* written) override;
 };
 
 constexpr const char* TXT_CLASS_FAILED = "Window class creation failed\r\n";

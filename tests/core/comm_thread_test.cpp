@@ -197,21 +197,50 @@ TEST_F(CommThreadTest, ClosedPortAnswersEveryRequestWithTheNoticeAndTouchesNoPor
   }
 }
 
-TEST_F(CommThreadTest, OpenPassesKeepClosedPortRulesAndALaterOpenOnlyFreesItsName) {
-  run({input({openPort("A"), openPort("B"), request(MSG_REG_GET)}),
-       input({openPort("C"), request(MSG_REG_GET, 1)}),  // neither acts
+TEST_F(CommThreadTest, OpenPassesKeepClosedPortRulesAndTheSameNameAgainChangesNothing) {
+  run({input({openPort("A"), request(MSG_REG_GET)}),
+       input({openPort("A"), request(MSG_REG_GET, 1)}),  // neither acts
        input({kDestroy, request(MSG_REG_GET)})});
-  EXPECT_EQ(port.openCalls, (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(toUi.notices(), (std::vector<std::string>{TXT_OPEN_FAILED, TXT_PORT_CLOSED}));
-  // The open is told once its pass is over, after the pass's own notices.
-  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_MSGBOX, MSG_MSGBOX, MSG_PORT_OPENED}));
-  EXPECT_EQ(toUi.codes(), (std::vector<Notice>{Notice::OpenFailed, Notice::PortClosed}));
+  EXPECT_EQ(port.openCalls, (std::vector<std::string>{"A"}));
+  EXPECT_EQ(port.closes, 1) << "only on the way out";
+  EXPECT_EQ(toUi.notices(), (std::vector<std::string>{TXT_PORT_CLOSED}));
+  // The open is told once its pass is over, after the pass's own notices;
+  // the same name again is not a new open.
+  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_MSGBOX, MSG_PORT_OPENED}));
+  EXPECT_EQ(toUi.codes(), (std::vector<Notice>{Notice::PortClosed}));
   // The request behind WM_DESTROY is still taken in that pass.
   EXPECT_EQ(port.sentFrames(), std::vector<Frame>{kReadRequest});
   ASSERT_EQ(queue.waits.size(), 3u);
   EXPECT_EQ(queue.waits[1].handle, kPortFd);
   EXPECT_GT(queue.waits[1].timeoutMs, 0);
   EXPECT_LE(queue.waits[1].timeoutMs, 300);
+}
+
+TEST_F(CommThreadTest, AnotherNameClosesThePortEndsItsExchangeAndOpensTheNewOne) {
+  run({input({openPort("A"), openPort("B")}),  // also within the pass that opened A
+       input({request(MSG_MEAS_HT, 5)}),       // the board stays silent: busy
+       input({openPort("C"), request(MSG_REG_GET)}), input({kDestroy})});
+  EXPECT_EQ(port.openCalls, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(port.closes, 3);
+  EXPECT_TRUE(toUi.notices().empty());
+  // One notice for the pass that opened A and then B, one for the switch to C.
+  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_PORT_OPENED, MSG_PORT_OPENED}));
+  // The measurement on B ended with it: C's read goes out at once, no reset.
+  EXPECT_EQ(port.sentFrames(), (std::vector<Frame>{{0, 0x31, {5}}, kReadRequest}));
+}
+
+TEST_F(CommThreadTest, ASwitchToAPortThatFailsLeavesNoPortOpen) {
+  port.openResults = {0, 1};
+  run({input({openPort("A")}), input({openPort("B"), request(MSG_REG_GET)}),
+       input({request(MSG_REG_GET)}), input({kDestroy})});
+  EXPECT_EQ(toUi.codes(),
+            (std::vector<Notice>{Notice::OpenFailed, Notice::PortClosed, Notice::PortClosed}));
+  EXPECT_EQ(toUi.ids(),
+            (std::vector<unsigned>{MSG_PORT_OPENED, MSG_MSGBOX, MSG_MSGBOX, MSG_MSGBOX}))
+      << "no notice of an open for the failed switch";
+  EXPECT_TRUE(port.sentFrames().empty());
+  ASSERT_EQ(queue.waits.size(), 4u);
+  EXPECT_EQ(queue.waits[2].timeoutMs, -1) << "back in the blocking closed-port loop";
 }
 
 TEST_F(CommThreadTest, FailedOpenLeavesThePortClosedForAnotherTry) {
@@ -315,16 +344,16 @@ TEST_F(CommThreadTest, BusyProtocolReplacesEachRequestByAResetAndFreesItsPayload
   regSettings_float values{};
   values.iRegul = REGUL_PSD;
   run({input({openPort("A")}), input({request(MSG_MEAS_HT, 5)}),  // the board stays silent
-       input({regSet(values), openPort("B"), request(MSG_REG_GET)}), input({kDestroy})});
-  EXPECT_EQ(port.sentFrames(),
-            (std::vector<Frame>{{0, 0x31, {5}}, kResetFrame, kResetFrame, kResetFrame}));
+       input({regSet(values), openPort("A"), request(MSG_REG_GET)}), input({kDestroy})});
+  // The open of the same port is no request to the board: no reset for it.
+  EXPECT_EQ(port.sentFrames(), (std::vector<Frame>{{0, 0x31, {5}}, kResetFrame, kResetFrame}));
   // No result and no notice box: only word of each dropped request.
-  EXPECT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_PORT_OPENED, MSG_REQUEST_DROPPED,
-                                               MSG_REQUEST_DROPPED, MSG_REQUEST_DROPPED}));
+  EXPECT_EQ(toUi.ids(),
+            (std::vector<unsigned>{MSG_PORT_OPENED, MSG_REQUEST_DROPPED, MSG_REQUEST_DROPPED}));
   std::vector<uintptr_t> dropped;
   for (const Message& m : toUi.messages)
     if (m.id == MSG_REQUEST_DROPPED) dropped.push_back(m.wParam);
-  EXPECT_EQ(dropped, (std::vector<uintptr_t>{MSG_REG_SET, MSG_OPEN_PORT, MSG_REG_GET}));
+  EXPECT_EQ(dropped, (std::vector<uintptr_t>{MSG_REG_SET, MSG_REG_GET}));
   EXPECT_EQ(port.openCalls.size(), 1u);
 }
 

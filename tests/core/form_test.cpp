@@ -60,7 +60,7 @@ class Window : public ::testing::Test {
  protected:
   regSettings_float readForm() {
     regSettings_float s{};
-    logic.UiGetEDITboxes(&s);
+    UiGetEDITboxes(form, &s);
     return s;
   }
   float readW(const std::string& text) {
@@ -139,7 +139,7 @@ TEST_F(Window, ShowingARecordPrintsGAndMapsTypeAndFilter) {
   s.iTi = 1.0f / 3;
   s.iRegul = 2;
   s.iFltr = 2.9f;
-  logic.UiSetEDITboxes(&s);
+  UiSetEDITboxes(form, &s);
   EXPECT_EQ(form.texts[ID_W], "1.5");
   EXPECT_EQ(form.texts[ID_TVZ], "0.0001");
   EXPECT_EQ(form.texts[ID_K], "1e+06");
@@ -156,17 +156,17 @@ TEST_F(Window, ShowingARecordPrintsGAndMapsTypeAndFilter) {
   for (Case c : {Case{1, ID_PSD}, Case{3, ID_ONOFF}, Case{4, ID_ONOFF}, Case{127, ID_ONOFF},
                  Case{0, 0}, Case{-1, 0}}) {
     s.iRegul = c.regul;
-    logic.UiSetEDITboxes(&s);
+    UiSetEDITboxes(form, &s);
     for (int id : {ID_PSD, ID_BPSD, ID_ONOFF})
       EXPECT_EQ(form.checked[id], id == c.checkedId) << int(c.regul) << " " << id;
   }
   for (float fltr : {-1.0f, 4.0f, NAN}) {
     s.iFltr = fltr;
-    logic.UiSetEDITboxes(&s);
+    UiSetEDITboxes(form, &s);
     EXPECT_EQ(form.selection, -1) << fltr;
   }
   s.iFltr = -0.5f;  // toward zero: the first entry
-  logic.UiSetEDITboxes(&s);
+  UiSetEDITboxes(form, &s);
   EXPECT_EQ(form.selection, 0);
 }
 
@@ -176,7 +176,7 @@ TEST_F(Window, FormDoesNotFollowADecimalCommaLocale) {
   EXPECT_EQ(readW("2,25"), 2.25f);
   regSettings_float s{};
   s.iW = 0.75f;
-  logic.UiSetEDITboxes(&s);
+  UiSetEDITboxes(form, &s);
   EXPECT_EQ(form.texts[ID_W], "0.75");
 }
 
@@ -234,6 +234,24 @@ TEST_F(Window, LoadPostsNoPayloadAndOtherIdentifiersPostNothing) {
   EXPECT_EQ(channel.posted.size(), 1u);
 }
 
+TEST_F(Window, EveryClickWakesTheThreadAfterItsCommand) {
+  logic.buttonClicked(ID_LOAD_REGULATOR);
+  logic.buttonClicked(ID_PSD);  // posts nothing of its own
+  std::vector<unsigned> ids;
+  for (const Message& m : channel.posted) ids.push_back(m.id);
+  EXPECT_EQ(ids, (std::vector<unsigned>{MSG_REG_GET, MSG_WAKE, MSG_WAKE}));
+}
+
+TEST_F(Window, ClosingReleasesThePlot) {
+  auto* block = static_cast<MeasData*>(std::calloc(MEAS_BUFF_LEN, sizeof(MeasData)));
+  for (int i = 0; i < 3; ++i) block[i].iReceived = true;
+  logic.onPosted({MSG_MEAS_HT, reinterpret_cast<uintptr_t>(block), 0});
+  ASSERT_EQ(logic.graph.points, 3);
+  logic.windowClosing();
+  EXPECT_EQ(logic.graph.points, 0);
+  EXPECT_EQ(logic.graph.iEqPt, nullptr);
+}
+
 TEST_F(Window, RefusedPostsFreeTheirPayloads) {
   // The sanitizer run reports the blocks if they leak.
   channel.refuse = true;
@@ -262,12 +280,12 @@ TEST_F(Window, FileNamesKeepUpTo259CharactersAndALongerOneIsRefused) {
   char name[kMaxFileName + 1];
   const std::string longest(kMaxFileName, 'a');
   form.texts[ID_FILE_NAME] = longest;
-  EXPECT_TRUE(logic.UiGetEDITfileBox(name));
+  EXPECT_TRUE(UiGetEDITfileBox(form, name));
   EXPECT_EQ(std::string(name), longest);
 
   // Once cut to 259 characters and written under a name nobody typed.
   form.texts[ID_FILE_NAME] = longest + "bcd.txt";
-  EXPECT_FALSE(logic.UiGetEDITfileBox(name));
+  EXPECT_FALSE(UiGetEDITfileBox(form, name));
   logic.OnBtnClick(ID_EXPORT);
   ASSERT_EQ(box.shown.size(), 1u);
   EXPECT_EQ(box.shown[0], "Notification|File name too long.\n");
@@ -288,13 +306,13 @@ TEST_F(Window, TheFileNameEndsAtTheFirstLineEnd) {
   for (const auto& c : cases) {
     form.texts[ID_FILE_NAME] = c.typed;
     char name[kMaxFileName + 1];
-    EXPECT_TRUE(logic.UiGetEDITfileBox(name));
+    EXPECT_TRUE(UiGetEDITfileBox(form, name));
     EXPECT_EQ(std::string(name), c.name) << c.typed;
   }
   // A long second line does not make the name too long.
   form.texts[ID_FILE_NAME] = "Ht.txt\r\n" + std::string(400, 'x');
   char name[kMaxFileName + 1];
-  EXPECT_TRUE(logic.UiGetEDITfileBox(name));
+  EXPECT_TRUE(UiGetEDITfileBox(form, name));
   EXPECT_EQ(std::string(name), "Ht.txt");
 }
 
@@ -324,12 +342,15 @@ TEST_F(Window, SampleBufferFillsStoreAndPlotAndRepaints) {
   ASSERT_EQ(logic.graph.points, 10);
   EXPECT_EQ(logic.graph.iEqPt[9].iX, 1289);
   EXPECT_EQ(logic.graph.iEqPt[0].iADC, 91);
-  // The plot's background rectangle alone is repainted.
-  EXPECT_EQ(form.invalidated, (std::vector<Rect>{logic.graph.rcBckgnd}));
+  // Where the traces changed is repainted, and nothing else.
+  ASSERT_GT(logic.graph.changedCount, 0);
+  EXPECT_EQ(form.invalidated,
+            std::vector<Rect>(logic.graph.changed, logic.graph.changed + logic.graph.changedCount));
 
+  const std::size_t repaints = form.invalidated.size();
   logic.onPosted({MSG_MEAS_HT, 0, 0});
   EXPECT_EQ(logic.store.numMeasPoints, 10u);
-  EXPECT_EQ(form.invalidated.size(), 1u);
+  EXPECT_EQ(form.invalidated.size(), repaints);
 }
 
 TEST_F(Window, NotificationsAreShownCutTo255AndFreed) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "UI_store.h"
@@ -145,6 +147,74 @@ TEST(Graph, NewDataReplacesThePointsAndCloseReleasesThem) {
   plot.graph.GraphOnClose();
   EXPECT_EQ(plot.graph.points, 0);
   EXPECT_EQ(plot.graph.iEqPt, nullptr);
+}
+
+// Every pixel the traces of a paint draw, from its recorded lines: a line
+// stops one pixel short of its end.
+std::vector<std::pair<int, int>> tracePixels(Graph& graph) {
+  RecordingCanvas canvas;
+  graph.GraphPaint(canvas);
+  std::vector<std::pair<int, int>> pixels;
+  int x = 0, y = 0, pens = 0;
+  for (const std::string& call : canvas.calls) {
+    int nx = 0, ny = 0;
+    if (call.rfind("pen", 0) == 0) ++pens;
+    if (std::sscanf(call.c_str(), "move %d %d", &nx, &ny) == 2) {
+      x = nx, y = ny;
+    } else if (std::sscanf(call.c_str(), "line %d %d", &nx, &ny) == 2) {
+      // The axes (first pen) are drawn the same in every paint.
+      for (; pens > 1 && (x != nx || y != ny); x += (nx > x) - (nx < x), y += (ny > y) - (ny < y))
+        pixels.emplace_back(x, y);
+      x = nx, y = ny;
+    }
+  }
+  return pixels;
+}
+
+bool inside(const Rect& r, int x, int y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+TEST(Graph, TheChangedAreaHoldsTheTracesBeforeAndAfterAndNoMore) {
+  MeasurementStore store;
+  Graph graph;
+  graph.GraphOnCreate();
+  std::vector<std::pair<int, int>> drawn;
+  for (int count : {12, 40}) {
+    MeasData buffer[MEAS_BUFF_LEN] = {};
+    for (int i = 0; i < count; ++i) {
+      buffer[i] = sample(static_cast<uint8_t>(i), static_cast<uint16_t>(2047 + 20 * i),
+                         static_cast<uint16_t>(2900 - 10 * i), 850);
+      buffer[i].iReceived = true;
+    }
+    store.UiStoMeasData(buffer);
+    graph.LoadData(store.fltMeasData, store.numMeasPoints);
+    const auto now = tracePixels(graph);
+    drawn.insert(drawn.end(), now.begin(), now.end());
+    ASSERT_GT(graph.changedCount, 0);
+    for (const auto& [x, y] : drawn) {
+      bool covered = false;
+      for (int i = 0; i < graph.changedCount; ++i) covered |= inside(graph.changed[i], x, y);
+      EXPECT_TRUE(covered) << x << "," << y;
+    }
+    drawn = now;  // the next change is from this paint on
+  }
+  int area = 0;
+  for (int i = 0; i < graph.changedCount; ++i) {
+    const Rect& r = graph.changed[i];
+    EXPECT_TRUE(r.left >= 280 && r.right <= 1306 && r.top >= 80 && r.bottom <= 608);
+    area += (r.right - r.left) * (r.bottom - r.top);
+  }
+  EXPECT_LT(area, (1306 - 280) * (608 - 80) / 2) << "well under the whole plot";
+}
+
+TEST(Graph, TracesLeavingThePlotChangeTheWholeClientArea) {
+  // Sample numbers that run backwards put points left of the plot.
+  Plot plot({sample(5), sample(6), sample(0)});
+  ASSERT_LT(plot.graph.iEqPt[2].iX, 280);
+  ASSERT_EQ(plot.graph.changedCount, 1);
+  EXPECT_TRUE(inside(plot.graph.changed[0], 0, 0));
+  EXPECT_TRUE(inside(plot.graph.changed[0], 1365, 767));
 }
 
 }  // namespace

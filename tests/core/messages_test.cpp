@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "fakes.h"
+#include "layer3_settings.h"
 
 namespace kestrion {
 namespace {
@@ -81,7 +83,47 @@ INSTANTIATE_TEST_SUITE_P(Messages, ReleaseTest,
                                          Case{Direction::ToUi, MSG_MEAS_HT, Block::InW},
                                          Case{Direction::ToUi, MSG_OPEN_PORT, Block::None},
                                          Case{Direction::ToUi, MSG_PROTO_IDLE, Block::None},
+                                         Case{Direction::ToUi, MSG_PORT_OPENED, Block::None},
                                          Case{Direction::ToUi, MSG_WAKE, Block::None}));
+
+// The requests build their payloads by the thread's rules; a refused post
+// leaves nothing allocated (a leak shows under the sanitizer build).
+TEST(Requests, CarryTheirPayloadsAsTheThreadReadsThem) {
+  RecordingChannel channel;
+  regSettings_float settings{};
+  settings.iRegul = REGUL_ONOFF;
+  settings.iHyst = 0.25f;
+  ASSERT_TRUE(postOpenPort(channel, "S0"));
+  ASSERT_TRUE(postOpenPort(channel, "/dev/ttyUSB0"));
+  ASSERT_TRUE(postSetSettings(channel, settings));
+  ASSERT_TRUE(postGetSettings(channel));
+  ASSERT_TRUE(postMeasure(channel, 300));
+  ASSERT_EQ(channel.posted.size(), 5u);
+
+  const char* shortName = reinterpret_cast<const char*>(channel.posted[0].lParam);
+  EXPECT_EQ(channel.posted[0].id, MSG_OPEN_PORT);
+  EXPECT_EQ(std::string(shortName, 8), std::string("S0\0\0\0\0\0\0", 8)) << "zero-filled to 8";
+  EXPECT_STREQ(reinterpret_cast<const char*>(channel.posted[1].lParam), "/dev/ttyUSB0");
+
+  const Message& set = channel.posted[2];
+  EXPECT_EQ(set.id, MSG_REG_SET);
+  const auto* copy = reinterpret_cast<const regSettings_float*>(set.lParam);
+  EXPECT_NE(copy, &settings);
+  EXPECT_EQ(copy->iRegul, REGUL_ONOFF);
+  EXPECT_EQ(copy->iHyst, 0.25f);
+
+  EXPECT_EQ(channel.posted[3].id, MSG_REG_GET);
+  EXPECT_EQ(channel.posted[3].lParam, 0u);
+  EXPECT_EQ(channel.posted[4].id, MSG_MEAS_HT);
+  EXPECT_EQ(channel.posted[4].lParam, 300u) << "the count itself";
+  for (const Message& m : channel.posted) releasePayload(Direction::ToComm, m);
+
+  RecordingChannel refusing(false);
+  EXPECT_FALSE(postOpenPort(refusing, "S0"));
+  EXPECT_FALSE(postSetSettings(refusing, settings));
+  EXPECT_FALSE(postGetSettings(refusing));
+  EXPECT_FALSE(postMeasure(refusing, 1));
+}
 
 }  // namespace
 }  // namespace kestrion

@@ -110,6 +110,22 @@ TEST(PlotLayers, RunsStartingLaterLineUpBySampleNumber) {
   EXPECT_TRUE(canvas.has("line 956 323"));
 }
 
+TEST(PlotLayers, SamplesNumberedBeforeTheCurrentTracesFirstAreLeftOut) {
+  std::vector<floatMeasData> store = consecutive(10);
+  for (floatMeasData& r : store) r.iTime += 5;  // sample numbers 5 .. 14
+  Graph graph;
+  graph.GraphOnCreate();
+  graph.LoadData(store.data(), 10);
+  graph.layers.overlay = true;
+  graph.layers.runs = {run(1, 8, 1.0f)};  // 0 .. 7: 5, 6, 7 at x 290, 401, 512
+  CallRecorder canvas;
+  graph.GraphOnPaint(canvas);
+  EXPECT_TRUE(canvas.has("move 290 323"));
+  EXPECT_TRUE(canvas.has("line 512 323"));
+  EXPECT_FALSE(canvas.has("line 290 323")) << "nothing drawn left of the plotting area";
+  EXPECT_FALSE(canvas.has("move -265 323"));
+}
+
 TEST(PlotLayers, WithoutACurrentTraceTheRunsSpanGivesTheMapping) {
   Plot plot(0);
   plot.graph.layers.overlay = true;

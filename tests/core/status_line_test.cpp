@@ -51,6 +51,7 @@ struct FixedPaths : PanelHost {
   void runsChanged() override {}
   void showRuns() override {}
   void plotChanged() override {}
+  bool savePlot(const char*, std::string*) override { return false; }
 };
 
 class Status : public ::testing::Test {

@@ -48,6 +48,13 @@ struct CountingHost : PanelHost {
   void runsChanged() override { ++runsChanges; }
   void showRuns() override { ++runsShown; }
   void plotChanged() override { ++plotChanges; }
+  bool savePlot(const char* path, std::string* written) override {
+    saved.push_back(path);
+    *written = path;
+    return saveWorks;
+  }
+  std::vector<std::string> saved;
+  bool saveWorks = true;
   int64_t clock = 1000;
   int runsChanges = 0, runsShown = 0, plotChanges = 0;
 };

@@ -154,6 +154,29 @@ TEST(TextNum, ScanUnsignedAgreesWithScanfInTheCLocale) {
   }
 }
 
+// A whole-text reader takes a text exactly when scanf's number ends at its
+// end, with the same value.
+TEST(TextNum, WholeReadersTakeOnlyTextsThatAreOneNumber) {
+  SKIP_WITH_WINDOWS_CRT();
+  for (const char* text : kFloatTexts) {
+    float expected = -7.0f, actual = -7.0f;
+    int used = -1;
+    const bool whole = std::sscanf(text, "%f%n", &expected, &used) == 1 &&
+                       used == static_cast<int>(std::strlen(text));
+    EXPECT_EQ(readWholeFloat(text, &actual), whole) << '"' << text << '"';
+    if (whole) EXPECT_EQ(std::memcmp(&actual, &expected, sizeof actual), 0) << '"' << text << '"';
+    if (!whole) EXPECT_EQ(actual, -7.0f) << '"' << text << "\" is left alone";
+  }
+  for (const char* text : {"12", "12,7", " 7", "+5", "-5", "007", "42z", "", "4294967296", "5 "}) {
+    unsigned expected = 7, actual = 7;
+    int used = -1;
+    const bool whole = std::sscanf(text, "%u%n", &expected, &used) == 1 &&
+                       used == static_cast<int>(std::strlen(text));
+    EXPECT_EQ(readWholeUnsigned(text, &actual), whole) << '"' << text << '"';
+    EXPECT_EQ(actual, whole ? expected : 7u) << '"' << text << '"';
+  }
+}
+
 const double kValues[] = {0.0,
                           -0.0,
                           1.5,

@@ -153,7 +153,7 @@ declare -A control=(
   [N]="30 495 200 20" [Beta]="30 555 200 20" [Awindup]="30 615 200 20"
   [Filter]="30 675 200 20" [Port]="560 677 100 20" [OpenPort]="670 672 200 30"
   [Set]="290 30 150 30" [Load]="450 30 150 30" [Samples]="710 35 60 20"
-  [GetHt]="780 30 150 30" [Export]="1150 30 150 30"
+  [GetHt]="780 30 150 30" [Export]="1150 30 150 30" [SavePlot]="1182 697 60 22"
 )
 click() {
   local x y w h
@@ -258,6 +258,24 @@ import -window root "$artifacts/wine-e2e.png"
 exported=$(probe text "$title" 403)
 [[ $exported == "Exported 50 samples to "*'\work\Ht.txt' ]] ||
   fail "the panel's status after the export reads \"$exported\""
+
+# The cursor read-out: sample 10 of 50 lies at x 290 + 10 * 20 (20 pixels a
+# sample), its step to the right of it.
+xdotool mousemove --sync $((ox + 290 + 10 * 20 + 5)) $((oy + 300))
+deadline=$((SECONDS + 10))
+until cursor=$(probe text "$title" 402) && [[ $cursor == "Sample 10:   t "* ]]; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "the cursor read-out reads \"$cursor\""
+  sleep 0.1
+done
+echo "wine-e2e: cursor: $cursor"
+
+# Save plot: Ht.png beside Ht.txt, a PNG through WIC.
+click SavePlot
+poll 10 "Save plot to write Ht.png" test -s "$tmp/work/Ht.png"
+[ "$(head -c 8 "$tmp/work/Ht.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+  fail "Ht.png is no PNG"
+saved=$(probe text "$title" 403)
+[[ $saved == "Saved the plot to "*'\work\Ht.png' ]] || fail "after Save plot the panel reads \"$saved\""
 
 # The format, checked on its own: CR LF line ends, the two header lines, then
 # 50 lines of five "%f" numbers: sample 0 to 49, W as sent, U(regulator) 0.

@@ -108,6 +108,20 @@ TEST_F(OnPtyBoard, ALostPtyIsReportedAndTheBoardCanBeOpenedAgain) {
   openBoard();
 }
 
+TEST_F(OnPtyBoard, AnotherNameSwitchesToThatBoardAndBackToTheFirst) {
+  BoardThread second;
+  ASSERT_TRUE(second.start(aliasFolder));
+  ASSERT_EQ(second->alias(), "BRD1");
+  openBoard();
+  ASSERT_TRUE(openAndRead("BRD1"));
+  EXPECT_TRUE(contains(second->received(), kGetSettingsFrame));
+  ASSERT_TRUE(openAndRead("SIM"));
+  const size_t before = board->received().size();
+  ASSERT_TRUE(openAndRead("BRD0"));
+  EXPECT_GT(board->received().size(), before);
+  EXPECT_TRUE(ui.notices.empty()) << ui.notices.front();
+}
+
 TEST_F(OnPtyBoard, RequestsBeforeOpenAndUnknownNamesDrawTheirNotices) {
   post(MSG_REG_GET);
   openPort("USB99");

@@ -140,6 +140,19 @@ TEST_F(AliasFolder, AnAliasToSomethingThatIsNoDeviceIsNoSerialDevice) {
   EXPECT_EQ(portProblemText(problem, "BRD0", folder), "BRD0 is not a serial device.");
 }
 
+TEST_F(AliasFolder, ALinkToTheSameTargetServesAgainOnlyWhenAsked) {
+  ASSERT_TRUE(prepareAliasFolder(folder));
+  const AliasLink first = linkFirstFreeName(folder, "DEV", "/dev/null", true);
+  EXPECT_EQ(first.name, "DEV0");
+  EXPECT_TRUE(first.made);
+  const AliasLink again = linkFirstFreeName(folder, "DEV", "/dev/null", true);
+  EXPECT_EQ(again.name, "DEV0");
+  EXPECT_FALSE(again.made) << "not ours to remove";
+  const AliasLink fresh = linkFirstFreeName(folder, "DEV", "/dev/null", false);
+  EXPECT_EQ(fresh.name, "DEV1");
+  EXPECT_TRUE(fresh.made);
+}
+
 TEST_F(AliasFolder, AliasesInAFolderOthersMayEnterAreNotBelieved) {
   BoardAlias board;
   ASSERT_TRUE(board.create(folder, "/dev/null"));

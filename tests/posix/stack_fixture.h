@@ -84,25 +84,19 @@ class StackTest : public ::testing::Test {
   void post(unsigned id, uintptr_t lParam = 0) {
     postOrRelease(stack->toComm(), Direction::ToComm, id, 0, lParam);
   }
-  // MSG_OPEN_PORT with the name in a zero-filled block of 8, as the form does.
+  // At most 6 characters of the name count, as in the form.
   void openPort(const char* name) {
-    char* block = static_cast<char*>(calloc(8, 1));
-    std::strncpy(block, name, 6);
-    post(MSG_OPEN_PORT, reinterpret_cast<uintptr_t>(block));
+    postOpenPort(stack->toComm(), std::string(name).substr(0, 6).c_str());
   }
   // Opens `name`, waits until the thread has it open, and reads the
   // settings through it.
   bool openAndRead(const char* name) {
     openPort(name);
     if (!ui.await(MSG_PORT_OPENED)) return false;
-    post(MSG_REG_GET);
+    postGetSettings(stack->toComm());
     return ui.await(MSG_REG_GET);
   }
-  void postSettings(const regSettings_float& s) {
-    auto* block = static_cast<regSettings_float*>(calloc(1, sizeof s));
-    *block = s;
-    post(MSG_REG_SET, reinterpret_cast<uintptr_t>(block));
-  }
+  void postSettings(const regSettings_float& s) { postSetSettings(stack->toComm(), s); }
 
   RuntimeDir runtime{"stack"};
   const std::string aliasFolder = runtime.aliasFolder();

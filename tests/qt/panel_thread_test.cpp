@@ -2,9 +2,11 @@
 // 255-sample measurement on the built-in SIM board the panel shows the run's
 // numbers (the board's default set: a 0.75 s rise, 1.3 % overshoot) in
 // seconds, the status line says every sample arrived, and the run is in the
-// Runs window.
+// Runs window; the cursor read-out and Save plot work on the real widget.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,6 +16,7 @@
 #include <QTest>
 #include <functional>
 
+#include "common/temp_dir.h"
 #include "layout.h"
 #include "main_window.h"
 #include "step_panel_layout.h"
@@ -87,6 +90,28 @@ TEST_F(Panel, AMeasurementOnSimFillsThePanelInSeconds) {
         << label->text().toStdString();
     EXPECT_GE(label->font().pixelSize(), 11);
   }
+
+  // The mouse over sample 100 reads it out; leaving the plot gives the line
+  // back.
+  const DataPoint3& point = window.logic().graph.iEqPt[100];
+  QTest::mouseMove(&window.clientArea(), QPoint(point.iX + 1, 300));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(ID_PANEL_DETAIL).startsWith("Sample 100:"); }))
+      << shown(ID_PANEL_DETAIL).toStdString();
+  EXPECT_TRUE(window.logic().graph.layers.cursor);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&window.clientArea(), &leave);
+  EXPECT_EQ(shown(ID_PANEL_DETAIL), detail);
+  EXPECT_FALSE(window.logic().graph.layers.cursor);
+
+  // Save plot: beside the export file, as PNG, the plot area's size.
+  const test::TempDir folder{"panel-plot"};
+  ASSERT_TRUE(folder.made());
+  type(ID_FILE_NAME, (folder.string() + "/Ht.txt").c_str());
+  click(ID_SAVE_PLOT);
+  const QString png = QString::fromStdString(folder.string() + "/Ht.png");
+  EXPECT_EQ(shown(ID_PANEL_STATUS), "Saved the plot to " + png);
+  const QImage saved(png);
+  EXPECT_EQ(saved.size(), QSize(1306 - 280, 608 - 80));
 
   click(ID_RUNS);
   ASSERT_NE(window.runsDialog(), nullptr);

@@ -2,8 +2,9 @@
 """The built kestrion program as a user starts and ends it, on a virtual X
 display: the window opens at 1366 x 768 with its title, takes a port name,
 and closing it through the window manager's protocol (WM_DELETE_WINDOW) ends
-the program with exit code 0. Without any display, or with one that does not
-answer, it says so and exits 1, and still answers --help and --version.
+the program with exit code 0, the port typed is kept for the next run. Without
+any display, or with one that does not answer, it says so and exits 1, and
+still answers --help and --version.
 
 usage: program_test.py KESTRION_BINARY VERSION   (run under xvfb-run)
 """
@@ -65,8 +66,8 @@ def send_delete_window(window):
     x.XCloseDisplay(display)  # flushes
 
 
-def check_closes_with_exit_code_0(runtime):
-    env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+def check_closes_with_exit_code_0(runtime, type_port=True):
+    env = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(runtime, "config"))
     env.pop("QT_QPA_PLATFORM", None)
     program = subprocess.Popen([BINARY], cwd=runtime, env=env)
     try:
@@ -75,8 +76,9 @@ def check_closes_with_exit_code_0(runtime):
         assert "Geometry: 1366x768" in geometry, geometry
         # Type SIM into the port box and open it, so that closing also ends
         # a communication thread with its port open.
-        xdotool("mousemove", "--window", str(window), "610", "687", "click", "1")
-        xdotool("type", "SIM")
+        if type_port:
+            xdotool("mousemove", "--window", str(window), "610", "687", "click", "1")
+            xdotool("type", "SIM")
         xdotool("mousemove", "--window", str(window), "770", "687", "click", "1")
         time.sleep(0.5)
         assert program.poll() is None, "the program ended by itself"
@@ -86,6 +88,22 @@ def check_closes_with_exit_code_0(runtime):
         if program.poll() is None:
             program.kill()
             program.wait()
+
+
+def session_port(runtime):
+    with open(os.path.join(runtime, "config", "kestrion", "kestrion.conf")) as store:
+        lines = store.read().splitlines()
+    return [line for line in lines if line.startswith("port=")]
+
+
+def check_keeps_the_session(runtime):
+    """The port typed in one run is in the store, and comes back in the next
+    run, which opens it without typing and keeps it again."""
+    assert session_port(runtime) == ["port=SIM"], session_port(runtime)
+    os.utime(os.path.join(runtime, "config", "kestrion", "kestrion.conf"), (0, 0))
+    check_closes_with_exit_code_0(runtime, type_port=False)
+    assert session_port(runtime) == ["port=SIM"], session_port(runtime)
+    assert os.stat(os.path.join(runtime, "config", "kestrion", "kestrion.conf")).st_mtime > 0
 
 
 def check_without_display_says_so():
@@ -126,6 +144,7 @@ def check_refuses_an_unknown_argument():
 def main():
     with tempfile.TemporaryDirectory() as runtime:  # made 0700
         check_closes_with_exit_code_0(runtime)
+        check_keeps_the_session(runtime)
     check_without_display_says_so()
     check_unreachable_display_says_so()
     check_refuses_an_unknown_argument()

@@ -3,16 +3,23 @@
 // failed write shows the export's notice.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QScreen>
+#include <QTest>
 #include <QXmlStreamReader>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/known_store.h"
 #include "common/temp_dir.h"
 #include "export_files.h"
+#include "main_window.h"
+#include "qt/sample_buffer.h"
 #include "qt_save_plot.h"
 
 namespace kestrion {
@@ -87,6 +94,75 @@ TEST_F(SavePlot, AFailedWriteShowsTheExportsNotice) {
             PlotFileError::WriteFailed);
   EXPECT_EQ(notices.shown,
             std::vector<std::string>{"Notification: Failed to write the export file.\n"});
+}
+
+// Where a paint draws text: the two canvases' fonts differ in size, so the
+// opaque background behind a label covers a little more or less of a line.
+struct TextRects : Canvas {
+  void Rectangle(const Rect&) override {}
+  void SelectPen(const Pen&) override {}
+  void MoveToEx(int, int) override {}
+  void LineTo(int, int) override {}
+  void SetTextColor(Rgb) override {}
+  void DrawText(const char*, const Rect& r) override { rects.push_back(r); }
+  bool covers(int x, int y) const {
+    for (const Rect& r : rects)
+      if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+    return false;
+  }
+  std::vector<Rect> rects;
+};
+
+// The window's plot after 255 samples with the overlay and the scale on:
+// every pixel the screen shows in a trace's, a run's, the axes' or the
+// frame's colour has that colour in the saved PNG too, and the other way
+// round (text rectangles aside).
+TEST(SavePlotFromTheWindow, TheFileHoldsTheLinesTheScreenShows) {
+  MainWindow window;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.logic().onPosted(test::sampleBuffer(255));
+  Graph& graph = window.logic().graph;
+  graph.layers.overlay = graph.layers.scale = true;
+  OverlaySeries earlier;
+  earlier.number = 1;
+  for (int k = 0; k < 255; ++k) earlier.samples.push_back({static_cast<float>(k), 5, k / 40.0f, 0});
+  graph.layers.runs = {earlier};
+  window.clientArea().repaint();
+  const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
+  const QPoint origin = window.clientArea().mapTo(&window, QPoint(0, 0));
+
+  test::TempDir dir("qt-save-plot");
+  ASSERT_TRUE(dir.made());
+  PosixExportFiles files;
+  Notices notices;
+  const std::string png = dir.string() + "/Ht.png";
+  ASSERT_EQ(saveWindowPlot(graph, png.c_str(), files, notices), PlotFileError::Ok);
+  const QImage saved(QString::fromStdString(png));
+  ASSERT_EQ(saved.size(), QSize(1026, 528));
+
+  TextRects text;
+  graph.GraphOnPaint(text);
+  const Rgb tint = runTint(1);
+  const std::set<QRgb> lineColours = {qRgb(255, 25, 5),    qRgb(25, 255, 5),
+                                      qRgb(0, 0, 0),       qRgb(25, 55, 200),
+                                      qRgb(222, 222, 222), qRgb(tint.r, tint.g, tint.b)};
+  int lines = 0, differing = 0;
+  const Rect area = graph.rcBckgnd;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      const QRgb onScreen = screen.pixel(origin.x() + x, origin.y() + y) & 0xFFFFFF;
+      const QRgb inFile = saved.pixel(x - area.left, y - area.top) & 0xFFFFFF;
+      const bool a = lineColours.count(onScreen | 0xFF000000u) != 0;
+      const bool b = lineColours.count(inFile | 0xFF000000u) != 0;
+      if ((!a && !b) || text.covers(x, y)) continue;
+      ++lines;
+      if (onScreen != inFile && ++differing <= 5)
+        ADD_FAILURE() << x << "," << y << ": screen " << std::hex << onScreen << ", file "
+                      << inFile;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(lines, 20000);
 }
 
 }  // namespace

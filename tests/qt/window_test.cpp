@@ -25,6 +25,7 @@
 
 #include "layout.h"
 #include "main_window.h"
+#include "qt/sample_buffer.h"
 #include "step_panel_layout.h"
 
 namespace kestrion {
@@ -307,19 +308,7 @@ QImage onScreen(QWidget& window) {
   return window.screen()->grabWindow(window.winId()).toImage();
 }
 
-// A measurement's buffer holding its first `count` samples: a rising output
-// under a setpoint, so every trace has steps.
-Message sampleBuffer(int count) {
-  auto* block = static_cast<MeasData*>(std::calloc(MEAS_BUFF_LEN, sizeof(MeasData)));
-  for (int i = 0; i < count; ++i)
-    block[i] = MeasData{static_cast<uint16_t>(2047 + 4 * i),
-                        static_cast<uint8_t>(i),
-                        static_cast<uint16_t>(3000 - 3 * i),
-                        850,
-                        false,
-                        true};
-  return Message{MSG_MEAS_HT, reinterpret_cast<uintptr_t>(block), 0};
-}
+using test::sampleBuffer;
 
 TEST_F(Window, SampleBuffersRepaintThePlotAloneAndLeaveTheWholeWindowsPixels) {
   // The main table's controls; the panel redraws where its lines' text
@@ -344,6 +333,8 @@ TEST_F(Window, SampleBuffersRepaintThePlotAloneAndLeaveTheWholeWindowsPixels) {
   const QImage whole = onScreen(window);
   ASSERT_FALSE(whole.isNull());
   EXPECT_EQ(afterBuffers, whole);
+  // Beside the plot, where no control is, the window's background.
+  EXPECT_EQ(whole.pixelColor(1336, 300), window.palette().window().color());
 }
 
 TEST_F(Window, ClosingReleasesThePlotAndEndsTheWindowsTraffic) {

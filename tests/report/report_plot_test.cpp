@@ -89,17 +89,18 @@ TEST_F(TwoFiles, PngHoldsBothRunsAtTwiceTheWindowsPixels) {
   EXPECT_EQ(image.height(), 2 * (40 + 528 + 10 + 2 * 20 + 8));
   // Plot coordinates (x, y) land at 2 (x - 264, y - 40).
   const auto at = [&](int x, int y) { return image.at(2 * (x - 264) + 1, 2 * (y - 40) + 1); };
-  // b.txt (100 samples, 10 pixels a sample) is the current run: its Y near
-  // 2 V (y 302) in green at its end; a.txt beneath in run 1's tint, cut at
-  // the right edge, near 4 V (y 260) once settled (sample 95 at x 1240).
-  const Rgb tint = runTint(1);
-  EXPECT_EQ(at(1240, 260), rgb(tint.r, tint.g, tint.b));
-  EXPECT_EQ(at(1270, 302), rgb(25, 255, 5));
-  EXPECT_EQ(at(1270, 239), rgb(255, 25, 5)) << "the current run's setpoint at 5 V";
+  // a.txt, the longer run, draws all traces (3 pixels a sample): its Y
+  // settled near 4 V (y 260) in green at sample 250 (x 1040), its setpoint at
+  // 5 V. b.txt (run 2) beneath in its tint, whole: near 2 V (y 302) at sample
+  // 95 (x 575 to 578).
+  const Rgb tint = runTint(2);
+  EXPECT_EQ(at(1040, 260), rgb(25, 255, 5));
+  EXPECT_EQ(at(1000, 239), rgb(255, 25, 5)) << "the setpoint at 5 V";
+  EXPECT_EQ(at(576, 302), rgb(tint.r, tint.g, tint.b));
   EXPECT_EQ(at(285, 85), 0xFFFFFFu);
   // Legend swatches below the plot, in the runs' colours.
-  EXPECT_EQ(at(290, 608 + 10 + 8), rgb(tint.r, tint.g, tint.b));
-  EXPECT_EQ(at(290, 608 + 10 + 20 + 8), rgb(25, 255, 5));
+  EXPECT_EQ(at(290, 608 + 10 + 8), rgb(25, 255, 5));
+  EXPECT_EQ(at(290, 608 + 10 + 20 + 8), rgb(tint.r, tint.g, tint.b));
 }
 
 TEST_F(TwoFiles, SvgParsesAsXmlWithBothRunsTraces) {
@@ -123,7 +124,7 @@ TEST_F(TwoFiles, SvgParsesAsXmlWithBothRunsTraces) {
   const std::string out = run("python3 " + scriptPath + " " + path + " 2>&1");
   EXPECT_EQ(out.find("exit status"), std::string::npos) << out;
   EXPECT_NE(out.find("1058pt 626pt"), std::string::npos) << out;
-  const Rgb tint = runTint(1);
+  const Rgb tint = runTint(2);
   const std::string tintColour =
       std::to_string(tint.r) + "," + std::to_string(tint.g) + "," + std::to_string(tint.b);
   EXPECT_NE(out.find("\n" + tintColour + "\n"), std::string::npos)
@@ -138,9 +139,9 @@ TEST_F(TwoFiles, PdfIsOnePageNamingBothFiles) {
   EXPECT_NE(info.find("Pages: 1\n"), std::string::npos) << info;
   EXPECT_NE(info.find("Page size: 1058 x 626 pts"), std::string::npos) << info;
   const std::string text = run("pdftotext " + path + " - 2>&1");
-  EXPECT_NE(text.find("#1 a.txt, Y: metrics of a.txt"), std::string::npos) << text;
-  EXPECT_NE(text.find("#2 b.txt, Y green, W red, U black: metrics of b.txt"), std::string::npos)
+  EXPECT_NE(text.find("#1 a.txt, Y green, W red, U black: metrics of a.txt"), std::string::npos)
       << text;
+  EXPECT_NE(text.find("#2 b.txt, Y: metrics of b.txt"), std::string::npos) << text;
   EXPECT_NE(text.find("PSD K 3 Ti 0.5 s"), std::string::npos) << text;
 }
 
@@ -165,9 +166,10 @@ TEST_F(TwoFiles, ExportFilesToAReportWithEachFilesMetrics) {
   ASSERT_EQ(plotExportFiles({a, b}, options, out.c_str(), files, &problem), PlotFileError::Ok);
   const std::string text = run("pdftotext " + out + " - 2>&1");
   // a.txt: 4 (1 - exp(-k / 20)) at 1/32 s: 10-90 % in 20 ln 9 samples, 1.37 s.
-  EXPECT_NE(text.find("#1 " + a + ", Y: rise 1.37 s, overshoot 0.00 %"), std::string::npos) << text;
-  EXPECT_NE(text.find("#2 " + b + ", Y green, W red, U black: rise 0.69 s"), std::string::npos)
+  EXPECT_NE(text.find("#1 " + a + ", Y green, W red, U black: rise 1.37 s, overshoot 0.00 %"),
+            std::string::npos)
       << text;
+  EXPECT_NE(text.find("#2 " + b + ", Y: rise 0.69 s"), std::string::npos) << text;
 
   // A damaged second file: named with its line, and no report written.
   std::ofstream(b, std::ios::app) << "12.000000\t5.000000\t3.0\r\n";

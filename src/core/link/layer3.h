@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "UI_post.h"
 #include "layer2_protocol.h"
@@ -30,7 +31,9 @@ class CommThread : public SerialHost {
 
   // Runs until WM_DESTROY or WM_QUIT: the closed-port loop until a port
   // opens, then the open-port loop; a lost port is closed, reported, and the
-  // closed-port loop runs again.
+  // closed-port loop runs again. MSG_OPEN_PORT with another name than the
+  // open port's closes it (ending any exchange) and opens the new one; the
+  // same name again changes nothing.
   void communicationThread();
   // The dispatcher for requests taken while the protocol is idle; returns true.
   bool cmHandleMessage(const Message& aCmThrdMsg);
@@ -50,16 +53,23 @@ class CommThread : public SerialHost {
   Protocol proto;
 
  private:
-  enum class Loop { Ended, PortLost };
+  enum class Loop { Ended, Closed };
   bool closedPortLoop();  // false when told to end
   Loop openPortLoop();
   void drainOpenPort();
+  // Handles `m` as the closed-port loop does, and frees its payload.
+  void takeClosedPortMessage(const Message& m);
+  // Opens the port `name` (null: none given), first closing an open port of
+  // another name; tells the user when it fails.
+  void openPortNamed(const char* name);
   // Waits for the pending read or a message, at most timeoutMs; Handle only
   // once the read has completed.
   WaitResult waitPortOrQueue(int timeoutMs);
   // Closes the port, tells the user, and puts the protocol back to Idle.
   void handlePortLost();
   bool portLost_ = false;  // set by readFailed, taken by the loops
+  std::string openName_;   // the open port's name as given; empty while closed
+  unsigned opens_ = 0;     // ports opened so far, to tell a switch
 };
 
 }  // namespace kestrion

@@ -30,7 +30,6 @@ bool isFailure(WaitResult r) {
 CommThread::CommThread(SerialPort& port, CommQueue& queue, MessageChannel& toUi)
     : port(port), queue(queue), poster(toUi), staging(&port), min(staging), proto(min, poster) {
   port.attach(this);
-  staging.setPort(&port);
   min.setSink(&proto);
 }
 
@@ -48,42 +47,58 @@ void CommThread::communicationThread() {
 
 void CommThread::handlePortLost() {
   port.RS232Close();
+  openName_.clear();
   poster.UiSendNotice(Notice::PortLost);
   proto.resetToInitial();
   portLost_ = false;
 }
 
 bool CommThread::closedPortLoop() {
-  bool opened = false;
-  while (!opened && comThrdRunning) {
+  while (openName_.empty() && comThrdRunning) {
     // Without a port there is nothing else to wake for. Should the wait
     // itself fail, the pause turns this into a slow poll.
     if (isFailure(queue.wait(-1, -1))) std::this_thread::sleep_for(kWaitFailurePause);
+    // A request taken in the same pass as the open still meets the closed
+    // port.
     Message m;
-    while (queue.take(m)) {
-      if (m.id == MSG_OPEN_PORT) {
-        const char* name = reinterpret_cast<const char*>(m.lParam);
-        if (name && port.RS232Open(name) == 0) {
-          port.RS232StartReadEvent();
-          if (portLost_)
-            handlePortLost();
-          else
-            opened = true;
-        } else {
-          poster.UiSendOpenFailed(name ? port.lastOpenError() : OpenError::NoSuchDevice);
-        }
-      } else if (isEnd(m.id)) {
-        comThrdRunning = 0;
-      } else if (isUserRange(m.id)) {
-        poster.UiSendNotice(Notice::PortClosed);
-      }
-      releasePayload(Direction::ToComm, m);
-    }
+    while (queue.take(m)) takeClosedPortMessage(m);
   }
   // Told only here, once this pass is over: a request posted after the notice
   // meets the open-port loop.
-  if (opened && comThrdRunning) poster.UiSendPortOpened();
+  if (!openName_.empty() && comThrdRunning) poster.UiSendPortOpened();
   return comThrdRunning != 0;
+}
+
+void CommThread::takeClosedPortMessage(const Message& m) {
+  if (m.id == MSG_OPEN_PORT) {
+    openPortNamed(reinterpret_cast<const char*>(m.lParam));
+  } else if (isEnd(m.id)) {
+    comThrdRunning = 0;
+  } else if (isUserRange(m.id)) {
+    poster.UiSendNotice(Notice::PortClosed);
+  }
+  releasePayload(Direction::ToComm, m);
+}
+
+void CommThread::openPortNamed(const char* name) {
+  if (!openName_.empty()) {
+    if (name != nullptr && openName_ == name) return;
+    // Another port: whatever ran on the old one ends with it.
+    port.RS232Close();
+    proto.resetToInitial();
+    openName_.clear();
+  }
+  if (name == nullptr || port.RS232Open(name) != 0) {
+    poster.UiSendOpenFailed(name ? port.lastOpenError() : OpenError::NoSuchDevice);
+    return;
+  }
+  port.RS232StartReadEvent();
+  if (portLost_) {
+    handlePortLost();
+    return;
+  }
+  openName_ = name;
+  ++opens_;
 }
 
 CommThread::Loop CommThread::openPortLoop() {
@@ -94,6 +109,7 @@ CommThread::Loop CommThread::openPortLoop() {
         break;
       case WaitResult::Input:
         drainOpenPort();
+        if (openName_.empty()) return Loop::Closed;  // a switch to a port that failed to open
         break;
       case WaitResult::Timeout:
         break;
@@ -108,16 +124,24 @@ CommThread::Loop CommThread::openPortLoop() {
     }
     if (portLost_) {
       handlePortLost();
-      return Loop::PortLost;
+      return Loop::Closed;
     }
   }
   return Loop::Ended;
 }
 
 void CommThread::drainOpenPort() {
+  const unsigned opensBefore = opens_;
   Message m;
   while (queue.take(m)) {
-    if (isUserRange(m.id)) {
+    if (openName_.empty()) {
+      // A switch to a port that failed to open: the rest meets a closed port.
+      takeClosedPortMessage(m);
+      continue;
+    }
+    if (m.id == MSG_OPEN_PORT) {
+      openPortNamed(reinterpret_cast<const char*>(m.lParam));
+    } else if (isUserRange(m.id)) {
       if (proto.cmDone) {
         cmHandleMessage(m);
         continue;  // the dispatcher owns the payload
@@ -131,6 +155,8 @@ void CommThread::drainOpenPort() {
     }
     releasePayload(Direction::ToComm, m);
   }
+  // A switch to another port is told once the pass is over, as an open is.
+  if (opens_ != opensBefore && !openName_.empty() && comThrdRunning) poster.UiSendPortOpened();
 }
 
 WaitResult CommThread::waitPortOrQueue(int timeoutMs) {
@@ -178,7 +204,6 @@ bool CommThread::cmHandleMessage(const Message& aCmThrdMsg) {
     default:
       break;
   }
-  // MSG_OPEN_PORT with the port already open: only its name is freed.
   releasePayload(Direction::ToComm, aCmThrdMsg);
   return true;
 }

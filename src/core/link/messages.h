@@ -20,6 +20,8 @@
 
 namespace kestrion {
 
+struct regSettings_float;
+
 constexpr unsigned WM_DESTROY_ID = 0x0002;
 constexpr unsigned WM_QUIT_ID = 0x0012;
 constexpr unsigned MSG_WAKE = 0x0403;       // WM_USER + 3
@@ -104,5 +106,18 @@ class CommQueue {
 // Returns 0 when posted, 1 when not.
 int postOrRelease(MessageChannel& channel, Direction d, unsigned id, uintptr_t wParam,
                   uintptr_t lParam);
+
+// The requests to the communication thread, each with its payload built here.
+// Each returns true when posted; when not (or when the block cannot be
+// allocated) nothing stays allocated.
+//
+// MSG_OPEN_PORT: `name` in a zero-filled block of at least 8 bytes.
+bool postOpenPort(MessageChannel& toComm, const char* name);
+// MSG_REG_SET: a heap copy of `settings`.
+bool postSetSettings(MessageChannel& toComm, const regSettings_float& settings);
+// MSG_REG_GET: no payload.
+bool postGetSettings(MessageChannel& toComm);
+// MSG_MEAS_HT: the count itself, no block (the board takes its low 8 bits).
+bool postMeasure(MessageChannel& toComm, unsigned samples);
 
 }  // namespace kestrion

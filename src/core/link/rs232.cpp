@@ -14,7 +14,7 @@ void TxStaging::min_enque_byte(unsigned char aByte) {
 void TxStaging::min_send_frame(unsigned char aByte) {
   if (RS232PacketLen <= 31) {
     RS232Packet[RS232PacketLen++] = aByte;
-    if (port_ != nullptr) port_->RS232Write(RS232Packet, RS232PacketLen);
+    if (writer_ != nullptr) writer_->RS232Write(RS232Packet, RS232PacketLen);
   }
   RS232PacketLen = 0;
 }

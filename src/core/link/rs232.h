@@ -42,6 +42,17 @@ struct WaitSource {
   int dueInMs = -1;
 };
 
+// Where the transmit staging puts each whole frame: the serial port, or a
+// sink that is no port at all (the emulated board's own encoder).
+class FrameWriter {
+ public:
+  // Writes dwToWrite bytes; 0 once they have gone out, 1 on failure.
+  virtual int RS232Write(const unsigned char* lpBuf, unsigned long dwToWrite) = 0;
+
+ protected:
+  ~FrameWriter() = default;
+};
+
 // Why the last RS232Open failed, as far as the driver can tell.
 enum class OpenError {
   None,              // the last open succeeded, or none was tried
@@ -54,7 +65,7 @@ enum class OpenError {
   Other,
 };
 
-class SerialPort {
+class SerialPort : public FrameWriter {
  public:
   virtual ~SerialPort() = default;
 
@@ -73,7 +84,6 @@ class SerialPort {
   // 1 when the port is not open or the completion reports a failure (no byte
   // is handed on and no read issued then).
   virtual int RS232Read() = 0;
-  virtual int RS232Write(const unsigned char* lpBuf, unsigned long dwToWrite) = 0;
   // Cancels the pending read and closes the port; a second close does nothing.
   virtual void RS232Close() = 0;
   // 1 when the port is not open, 0 when it is.
@@ -88,11 +98,10 @@ class SerialPort {
 };
 
 // Staging buffer of the frame encoder: a frame is built here byte by byte and
-// handed to the port in one write.
+// handed to the writer in one write.
 class TxStaging {
  public:
-  explicit TxStaging(SerialPort* port = nullptr) : port_(port) {}
-  void setPort(SerialPort* port) { port_ = port; }
+  explicit TxStaging(FrameWriter* writer = nullptr) : writer_(writer) {}
 
   // 33 − RS232PacketLen.
   uint8_t min_tx_space() const;
@@ -106,7 +115,7 @@ class TxStaging {
   uint8_t RS232PacketLen = 0;
 
  private:
-  SerialPort* port_;
+  FrameWriter* writer_;
 };
 
 }  // namespace kestrion

@@ -36,22 +36,24 @@ std::size_t matchWord(const char* p, const char* word) {
 
 // "inf", "infinity" or "nan". scanf reads one character ahead only, so a
 // word cut short ("in", "infin") is a failed match, not a shorter number.
-bool scanSpecial(const char* p, float* value) {
+bool scanSpecial(const char* p, float* value, const char** end) {
   if (matchWord(p, "nan") == 3) {
     *value = std::numeric_limits<float>::quiet_NaN();
+    *end = p + 3;
     return true;
   }
   if (matchWord(p, "inf") != 3) return false;
   const std::size_t rest = matchWord(p + 3, "inity");
   if (rest != 0 && rest != 5) return false;
   *value = std::numeric_limits<float>::infinity();
+  *end = p + 3 + rest;
   return true;
 }
 
 // Digits with an optional point and exponent, decimal or after "0x". Like
 // glibc, "0x." is zero, and an exponent mark without digits is taken and
 // ignored.
-bool scanFinite(const char* p, float* value) {
+bool scanFinite(const char* p, float* value, const char** end) {
   const bool hex = p[0] == '0' && lower(p[1]) == 'x';
   if (hex) {
     p += 2;
@@ -79,6 +81,7 @@ bool scanFinite(const char* p, float* value) {
   if (!anyDigit) {
     if (!hex) return false;
     *value = 0.0f;
+    *end = p;
     return true;
   }
   long exponent = 0;
@@ -89,6 +92,7 @@ bool scanFinite(const char* p, float* value) {
     for (; isDigit(*p); ++p) exponent = std::min(exponent * 10 + (*p - '0'), 1000000L);
     if (negative) exponent = -exponent;
   }
+  *end = p;
   const auto r =
       std::from_chars(start, p, *value, hex ? std::chars_format::hex : std::chars_format::general);
   if (r.ec == std::errc::result_out_of_range) {
@@ -120,22 +124,22 @@ int format(char* buf, std::size_t size, double value, std::chars_format fmt) {
   return copyOut(buf, size, text, length);
 }
 
-}  // namespace
-
-bool scanFloat(const char* text, float* out) {
+// scanFloat, also telling where the number ends.
+bool scanFloatTo(const char* text, float* out, const char** end) {
   const char* p = text;
   while (isSpace(*p)) ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
   float magnitude = 0.0f;
-  const bool found = (lower(*p) == 'i' || lower(*p) == 'n') ? scanSpecial(p, &magnitude)
-                                                            : scanFinite(p, &magnitude);
+  const bool found = (lower(*p) == 'i' || lower(*p) == 'n') ? scanSpecial(p, &magnitude, end)
+                                                            : scanFinite(p, &magnitude, end);
   if (!found) return false;
   *out = negative ? -magnitude : magnitude;
   return true;
 }
 
-bool scanUnsigned(const char* text, unsigned* out) {
+// scanUnsigned, also telling where the number ends.
+bool scanUnsignedTo(const char* text, unsigned* out, const char** end) {
   const char* p = text;
   while (isSpace(*p)) ++p;
   bool negative = false;
@@ -145,11 +149,40 @@ bool scanUnsigned(const char* text, unsigned* out) {
   // unsigned arithmetic and keeps the low bits that fit.
   std::uint64_t value = 0;
   const auto r = std::from_chars(p, p + std::strlen(p), value);
+  *end = r.ptr;
   if (r.ec == std::errc::result_out_of_range)
     value = std::numeric_limits<std::uint64_t>::max();
   else if (negative)
     value = 0 - value;
   *out = static_cast<unsigned>(value);
+  return true;
+}
+
+}  // namespace
+
+bool scanFloat(const char* text, float* out) {
+  const char* end = nullptr;
+  return scanFloatTo(text, out, &end);
+}
+
+bool scanUnsigned(const char* text, unsigned* out) {
+  const char* end = nullptr;
+  return scanUnsignedTo(text, out, &end);
+}
+
+bool readWholeFloat(const char* text, float* out) {
+  const char* end = nullptr;
+  float value = 0.0f;
+  if (!scanFloatTo(text, &value, &end) || *end != '\0') return false;
+  *out = value;
+  return true;
+}
+
+bool readWholeUnsigned(const char* text, unsigned* out) {
+  const char* end = nullptr;
+  unsigned value = 0;
+  if (!scanUnsignedTo(text, &value, &end) || *end != '\0') return false;
+  *out = value;
   return true;
 }
 

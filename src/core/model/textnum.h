@@ -24,6 +24,12 @@ bool scanFloat(const char* text, float* out);
 // arithmetic, as scanf does: "-5" reads as 4294967291.
 bool scanUnsigned(const char* text, unsigned* out);
 
+// The same readers for a value that must be all of `text` (an option of a
+// command line): false, and *out left as it was, when anything follows the
+// number.
+bool readWholeFloat(const char* text, float* out);
+bool readWholeUnsigned(const char* text, unsigned* out);
+
 int formatG(char* buf, std::size_t size, double value);
 int formatF(char* buf, std::size_t size, double value);
 

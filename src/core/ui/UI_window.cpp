@@ -3,7 +3,6 @@
 // the notification box.
 #include "UI_window.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -40,36 +39,55 @@ void MainWindowLogic::onPosted(const Message& m) {
   panel_.refresh();
 }
 
+void MainWindowLogic::onPlotHover(int x, int y) {
+  panel_.hover(x, y, store);
+  panel_.refresh();
+}
+
+void MainWindowLogic::onPlotLeave() {
+  panel_.leave();
+  panel_.refresh();
+}
+
 void MainWindowLogic::onTick(uint64_t nowMs) {
   panel_.tick(nowMs);
   panel_.takeEndedMeasurement(store);
   panel_.refresh();
 }
 
+void MainWindowLogic::buttonClicked(unsigned controlId) {
+  OnBtnClick(controlId);
+  // Ends the communication thread's current wait.
+  toComm_.post(Message{MSG_WAKE, 0, 0});
+}
+
+void MainWindowLogic::windowClosing() {
+  graph.GraphOnClose();
+}
+
 bool MainWindowLogic::OnBtnClick(unsigned controlId) {
   switch (controlId) {
     case ID_SET_REGULATOR: {
-      auto* settings = static_cast<regSettings_float*>(std::calloc(1, sizeof(regSettings_float)));
-      if (settings == nullptr) break;
-      UiGetEDITboxes(settings);
-      SendMessage2cm(MSG_REG_SET, reinterpret_cast<uintptr_t>(settings));
+      regSettings_float settings{};  // a box without a number leaves its 0
+      UiGetEDITboxes(form_, &settings);
+      postSetSettings(toComm_, settings);
       panel_.status.commandSent(BoardCommand::SetRegulator, 0);
       break;
     }
     case ID_LOAD_REGULATOR:
-      SendMessage2cm(MSG_REG_GET, 0);
+      postGetSettings(toComm_);
       panel_.status.commandSent(BoardCommand::LoadRegulator, 0);
       break;
     case ID_GET_HT: {
       unsigned samples = 0;
-      UiGetEDITsmplBox(&samples);
-      SendMessage2cm(MSG_MEAS_HT, samples);  // the count itself, no block
+      UiGetEDITsmplBox(form_, &samples);
+      postMeasure(toComm_, samples);
       noteMeasurementSent(samples);
       break;
     }
     case ID_EXPORT: {
       char fileName[kMaxFileName + 1] = {};
-      if (!UiGetEDITfileBox(fileName)) {
+      if (!UiGetEDITfileBox(form_, fileName)) {
         panel_.status.show("Export refused: the file name is longer than 259 characters");
         showNotification(TXT_FILE_NAME_TOO_LONG);
         break;
@@ -84,16 +102,25 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
       break;
     }
     case ID_OPEN_PORT: {
-      constexpr int kPortBufferSize = 8;
-      auto* portName = static_cast<char*>(std::calloc(kPortBufferSize, 1));
-      if (portName == nullptr) break;
-      UiGetEDITBoxText(portName, ID_PORT_NAME, kPortBufferSize);
+      constexpr int kPortBufferSize = 8;  // so at most 6 characters count
+      char portName[kPortBufferSize] = {};
+      UiGetEDITBoxText(form_, portName, ID_PORT_NAME, kPortBufferSize);
       panel_.status.portRequested(portName);
-      SendMessage2cm(MSG_OPEN_PORT, reinterpret_cast<uintptr_t>(portName));
+      postOpenPort(toComm_, portName);
+      break;
+    }
+    case ID_SAVE_PLOT: {
+      char fileName[kMaxFileName + 1] = {};
+      if (!UiGetEDITfileBox(form_, fileName)) {
+        panel_.status.show("Save refused: the file name is longer than 259 characters");
+        showNotification(TXT_FILE_NAME_TOO_LONG);
+        break;
+      }
+      panel_.savePlot(fileName);
       break;
     }
     case ID_SUGGEST:
-      if (const auto set = panel_.suggest()) UiSetEDITboxes(&*set);
+      if (const auto set = panel_.suggest()) UiSetEDITboxes(form_, &*set);
       break;
     default:  // radio buttons, the panel's, and identifiers no control carries
       panel_.onClick(controlId);
@@ -139,7 +166,7 @@ long MainWindowLogic::onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t
     case MSG_REG_SET:
       if (lParam != 0) {
         const auto* settings = reinterpret_cast<const regSettings_float*>(lParam);
-        UiSetEDITboxes(settings);
+        UiSetEDITboxes(form_, settings);
         // Both are the board's own values: read back, or as it will be sent.
         panel_.settingsKnown(*settings);
         if (message == MSG_REG_GET) panel_.status.settingsArrived();
@@ -150,9 +177,9 @@ long MainWindowLogic::onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t
         const auto* buffer = reinterpret_cast<const MeasData*>(wParam);
         store.UiStoMeasData(buffer);
         graph.LoadData(store.fltMeasData, store.numMeasPoints);
-        // Only the plot changes; it paints all of its background rectangle,
-        // so repainting that alone leaves the pixels of a whole-window repaint.
-        form_.InvalidateRect(graph.rcBckgnd);
+        // Only the traces change: repainting where they were and are leaves
+        // the pixels of a whole-window repaint.
+        for (int i = 0; i < graph.changedCount; ++i) form_.InvalidateRect(graph.changed[i]);
         panel_.samplesArrived(buffer, store);
       }
       break;
@@ -162,10 +189,6 @@ long MainWindowLogic::onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t
   // The window owns every result it is handed, used or not.
   releasePayload(Direction::ToUi, Message{message, wParam, lParam});
   return 1;
-}
-
-void MainWindowLogic::SendMessage2cm(unsigned aMsgId, uintptr_t aData) {
-  postOrRelease(toComm_, Direction::ToComm, aMsgId, 0, aData);
 }
 
 void MainWindowLogic::UiCreateMsgBox(char* aData) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "UI_export.h"
+#include "UI_form.h"
 #include "UI_form_view.h"
 #include "UI_message_box.h"
 #include "UI_store.h"
@@ -30,29 +31,26 @@ class MainWindowLogic {
   MainWindowLogic(const MainWindowLogic&) = delete;
   MainWindowLogic& operator=(const MainWindowLogic&) = delete;
 
-  // Form
-  void UiGetEDITboxes(regSettings_float* aPregSettings);
-  void UiSetEDITboxes(const regSettings_float* aPregSettings);
-  void UiGetEDITsmplBox(unsigned* aSmpls);
-  // Reads the export file name, as typed up to its first line end, into a
-  // buffer of kMaxFileName + 1; false (and an empty name) when it is longer
-  // than kMaxFileName characters.
-  bool UiGetEDITfileBox(char* afileName);
-  // Reads at most aTxtLen - 2 characters of control aId into buff (aTxtLen
-  // bytes), terminated.
-  void UiGetEDITBoxText(char* buff, int aId, int aTxtLen);
-
   // Routing of a message posted to the window: the range 0x8001..0x800B to
   // onUsrMessage, MSG_MSGBOX to UiCreateMsgBox; anything else (MSG_PROTO_IDLE
   // and MSG_PORT_OPENED among them) is released and ignored.
   void onPosted(const Message& m);
 
+  // A click as every front end delivers it: OnBtnClick, then MSG_WAKE to the
+  // communication thread, also after a click that posted nothing.
+  void buttonClicked(unsigned controlId);
+  // The window is closing: the plot's points are released (GraphOnClose).
+  void windowClosing();
+
   // Commands and results
   bool OnBtnClick(unsigned controlId);
   // The front end's timer (a few times a second) with a monotonic time.
   void onTick(uint64_t nowMs);
+  // The mouse at (x, y) in client coordinates, and its leaving the client
+  // area: the cursor read-out over the plot.
+  void onPlotHover(int x, int y);
+  void onPlotLeave();
   long onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t lParam);
-  void SendMessage2cm(unsigned aMsgId, uintptr_t aData);
 
   // Notifications
   void UiCreateMsgBox(char* aData);
@@ -75,7 +73,7 @@ class MainWindowLogic {
   MessageChannel& toComm_;
   MessageBoxView& box_;
   ExportFiles& files_;
-  StepPanel panel_{form_};
+  StepPanel panel_{form_, graph};
 };
 
 }  // namespace kestrion

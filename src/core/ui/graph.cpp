@@ -2,6 +2,7 @@
 // every paint.
 #include "graph.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -46,6 +47,74 @@ void drawStaircase(Canvas& canvas, const Pen& pen, const DataPoint3* pts, int co
     canvas.LineTo(pts[i].iX, pts[i].*y);
   }
 }
+
+// The pixels of staircases, gathered as the rows they cover in each band of
+// the plot's columns.
+class TraceCoverage {
+ public:
+  explicit TraceCoverage(const Rect& plot) : plot_(plot) {
+    for (int b = 0; b < Graph::kChangedBands; ++b) {
+      top_[b] = std::numeric_limits<long long>::max();
+      bottom_[b] = std::numeric_limits<long long>::min();
+    }
+  }
+
+  // The three staircases drawStaircase draws through `pts`.
+  void addTraces(const DataPoint3* pts, int count) {
+    for (int32_t DataPoint3::*y : {&DataPoint3::iW, &DataPoint3::iADC, &DataPoint3::iDAC})
+      for (int i = 1; i < count; ++i) {
+        add(pts[i - 1].iX, pts[i].iX, pts[i - 1].*y, pts[i - 1].*y);
+        add(pts[i].iX, pts[i].iX, pts[i - 1].*y, pts[i].*y);
+      }
+  }
+
+  // All of the plot.
+  void addPlot() { add(plot_.left, plot_.right - 1, plot_.top, plot_.bottom - 1); }
+
+  // The rectangles, into `out` (kChangedBands of them at most); their count.
+  int rectangles(Rect* out) const {
+    if (outside_) {
+      out[0] = Rect{0, 0, std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::max()};
+      return 1;
+    }
+    int count = 0;
+    for (int b = 0; b < Graph::kChangedBands; ++b)
+      if (top_[b] < bottom_[b])
+        out[count++] = Rect{bandLeft(b), static_cast<int>(top_[b]), bandLeft(b + 1),
+                            static_cast<int>(bottom_[b])};
+    return count;
+  }
+
+ private:
+  int bandLeft(int b) const {
+    return plot_.left + (plot_.right - plot_.left) * b / Graph::kChangedBands;
+  }
+
+  // The band holding column x: the last one that starts at x or before.
+  int bandOf(long long x) const {
+    const long long width = plot_.right - plot_.left;
+    return static_cast<int>(((x - plot_.left + 1) * Graph::kChangedBands - 1) / width);
+  }
+
+  // The line between two points, their ends included.
+  void add(long long x0, long long x1, long long y0, long long y1) {
+    const long long left = std::min(x0, x1), right = std::max(x0, x1) + 1;
+    const long long top = std::min(y0, y1), bottom = std::max(y0, y1) + 1;
+    if (left < plot_.left || right > plot_.right || top < plot_.top || bottom > plot_.bottom) {
+      outside_ = true;
+      return;
+    }
+    for (int b = bandOf(left); b <= bandOf(right - 1); ++b) {
+      top_[b] = std::min(top_[b], top);
+      bottom_[b] = std::max(bottom_[b], bottom);
+    }
+  }
+
+  Rect plot_;
+  bool outside_ = false;
+  long long top_[Graph::kChangedBands];
+  long long bottom_[Graph::kChangedBands];
+};
 
 }  // namespace
 
@@ -94,6 +163,18 @@ void Graph::GraphPaint(Canvas& canvas) {
 }
 
 void Graph::LoadData(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints) {
+  TraceCoverage coverage(rcBckgnd);
+  coverage.addTraces(iEqPt, points);
+  replacePoints(aFltMeasData, aNumMeasPoints);
+  coverage.addTraces(iEqPt, points);
+  // The layers follow the x mapping, which every buffer moves (the cursor's
+  // read-out the sample under it): with any of them on, all of the plot
+  // changes.
+  if (layers.overlay || layers.predicted || layers.scale || layers.cursor) coverage.addPlot();
+  changedCount = coverage.rectangles(changed);
+}
+
+void Graph::replacePoints(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints) {
   GraphOnClose();
   if (aFltMeasData == nullptr || aNumMeasPoints == 0 ||
       aNumMeasPoints > static_cast<unsigned>(std::numeric_limits<int>::max()))

@@ -10,19 +10,13 @@
 
 #include "layer2.h"
 #include "plot_layers.h"
+#include "rect.h"
 
 namespace kestrion {
 
 struct Rgb {
   uint8_t r, g, b;
   bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-struct Rect {
-  int left, top, right, bottom;
-  bool operator==(const Rect& o) const {
-    return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
-  }
 };
 
 enum class PenStyle : uint8_t { Solid, Dashed };
@@ -78,6 +72,7 @@ class Graph {
   void GraphPaint(Canvas& canvas);
   // Replaces the points by the store scaled to pixels. When all samples carry
   // the same sample number there is no span to divide: every point is at x 290.
+  // Sets `changed` to where a paint after it can differ from one before it.
   void LoadData(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints);
   void GraphOnClose();
   // The pixel row of a value in volts, as the traces place theirs.
@@ -85,6 +80,16 @@ class Graph {
 
   DataPoint3* iEqPt = nullptr;
   int points = 0;
+
+  // Where the last LoadData changed the plot: the rows the traces, old and
+  // new, cover in each band of columns, in changedCount rectangles (right and
+  // bottom excluded). Everything else the plot draws stays as it was, so
+  // repainting these alone gives the pixels of a whole repaint. With a layer
+  // on they hold all of the plot; traces that leave the plot's background
+  // make them one rectangle, all of the client area.
+  static constexpr int kChangedBands = 16;
+  Rect changed[kChangedBands] = {};
+  int changedCount = 0;
 
   Pen hPenW{}, hPenADC{}, hPenDAC{}, hPenBlack{};
   Rect rcBckgnd{}, rcGraph{};
@@ -98,6 +103,7 @@ class Graph {
 
  private:
   void paintLegend(Canvas& canvas) const;
+  void replacePoints(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints);
 };
 
 }  // namespace kestrion

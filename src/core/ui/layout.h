@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "UI_form_view.h"
+
 namespace kestrion {
 
 enum class ControlClass { Button, Static, Edit, ComboBox };
@@ -32,31 +34,6 @@ struct ControlSpec {
   StyleSet style;
   unsigned extra;    // StyleExtra flags
   int insideNumber;  // number of the enclosing group box, 0 for none
-};
-
-// Control identifiers the form uses.
-enum ControlId : int {
-  ID_SET_REGULATOR = 200,
-  ID_LOAD_REGULATOR = 201,
-  ID_GET_HT = 203,
-  ID_EXPORT = 205,
-  ID_OPEN_PORT = 207,
-  ID_PORT_NAME = 219,
-  ID_SAMPLES = 220,
-  ID_FILE_NAME = 221,
-  ID_W = 222,
-  ID_TVZ = 223,
-  ID_K = 224,
-  ID_TI = 225,
-  ID_TD = 226,
-  ID_N = 227,
-  ID_BETA = 228,
-  ID_AWINDUP = 230,
-  ID_HYST = 231,
-  ID_PSD = 240,
-  ID_BPSD = 241,
-  ID_ONOFF = 242,
-  ID_FILTER = 250,
 };
 
 extern const ControlSpec kControls[41];

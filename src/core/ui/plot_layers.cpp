@@ -39,8 +39,9 @@ int clampToInt(double v) {
   return static_cast<int>(v);
 }
 
-// A series' Y staircase on the mapping, cut at the right edge; the x and y
-// of the point a label goes to (the one at `labelShare` of the drawn ones).
+// A series' Y staircase on the mapping, inside the plotting area's width;
+// the x and y of the point a label goes to (the one at `labelShare` of the
+// drawn ones).
 struct Drawn {
   bool any = false;
   int labelX = 0, labelY = 0;
@@ -49,21 +50,25 @@ struct Drawn {
 Drawn drawSeries(Canvas& canvas, const Graph& graph, const XMapping& map,
                  const std::vector<TraceSample>& samples, double labelShare) {
   Drawn drawn;
-  int count = 0;
-  while (count < static_cast<int>(samples.size()) &&
-         map.xOf(samples[count].number) <= graph.rcGraph.right)
-    ++count;
-  if (count == 0) return drawn;
-  int prevY = graph.yForVolts(samples[0].y);
-  canvas.MoveToEx(map.xOf(samples[0].number), prevY);
-  for (int i = 1; i < count; ++i) {
+  // Samples left of the plotting area (numbered before the current trace's
+  // first) are left out, and so is everything from the first beyond its
+  // right edge.
+  const int size = static_cast<int>(samples.size());
+  int first = 0;
+  while (first < size && map.xOf(samples[first].number) < graph.rcGraph.left) ++first;
+  int end = first;
+  while (end < size && map.xOf(samples[end].number) <= graph.rcGraph.right) ++end;
+  if (end == first) return drawn;
+  int prevY = graph.yForVolts(samples[first].y);
+  canvas.MoveToEx(map.xOf(samples[first].number), prevY);
+  for (int i = first + 1; i < end; ++i) {
     const int x = map.xOf(samples[i].number);
     const int y = graph.yForVolts(samples[i].y);
     canvas.LineTo(x, prevY);
     canvas.LineTo(x, y);
     prevY = y;
   }
-  const int at = std::min(count - 1, static_cast<int>(labelShare * count));
+  const int at = std::min(end - 1, first + static_cast<int>(labelShare * (end - first)));
   drawn.any = true;
   drawn.labelX = map.xOf(samples[at].number);
   drawn.labelY = graph.yForVolts(samples[at].y);

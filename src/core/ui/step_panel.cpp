@@ -20,6 +20,7 @@ void StepPanel::tick(uint64_t nowMs) {
 void StepPanel::settingsKnown(const regSettings_float& settings) {
   settings_ = settings;
   status.setSamplePeriod(boardSamplingPeriod(settings));
+  if (scale_) updateLayers();  // the time axis's unit
 }
 
 std::optional<double> StepPanel::period() const {
@@ -29,6 +30,9 @@ std::optional<double> StepPanel::period() const {
 
 void StepPanel::measurementSent(unsigned requested) {
   requested_ = requested;
+  // The plot's traces are the new measurement's from its first buffer on.
+  currentRun_ = 0;
+  if (overlay_) updateLayers();
 }
 
 void StepPanel::samplesArrived(const MeasData* buffer, const MeasurementStore& store) {
@@ -52,29 +56,28 @@ void StepPanel::samplesArrived(const MeasData* buffer, const MeasurementStore& s
 void StepPanel::takeEndedMeasurement(const MeasurementStore& store) {
   if (!status.takeMeasurementEnded() || store.numMeasPoints == 0) return;
   const int64_t takenAt = host_ != nullptr ? host_->wallClockMs() : 0;
-  runs_.add(stepSamplesOf(store.fltMeasData, store.numMeasPoints), requested_, settings_, takenAt);
-  if (host_ != nullptr) {
-    host_->runsChanged();
-    if (overlay_) host_->plotChanged();
-  }
+  currentRun_ = runs_.add(stepSamplesOf(store.fltMeasData, store.numMeasPoints), requested_,
+                          settings_, takenAt);
+  if (host_ != nullptr) host_->runsChanged();
+  if (overlay_) updateLayers();
 }
 
 bool StepPanel::onClick(unsigned controlId) {
   switch (controlId) {
     case ID_OVERLAY_RUNS:
       overlay_ = form_.IsDlgButtonChecked(ID_OVERLAY_RUNS) == 1;
-      if (host_ != nullptr) host_->plotChanged();
+      updateLayers();
       return true;
     case ID_SCALE:
       scale_ = form_.IsDlgButtonChecked(ID_SCALE) == 1;
-      if (host_ != nullptr) host_->plotChanged();
+      updateLayers();
       return true;
     case ID_CLEAR_RUNS:
       runs_.clear();
-      if (host_ != nullptr) {
-        host_->runsChanged();
-        host_->plotChanged();
-      }
+      currentRun_ = 0;
+      prediction_.clear();
+      if (host_ != nullptr) host_->runsChanged();
+      updateLayers();
       status.show("Runs cleared");
       return true;
     case ID_RUNS:
@@ -106,7 +109,7 @@ std::optional<regSettings_float> StepPanel::suggest() {
       predictStep(found.model, set.asSent, static_cast<unsigned>(run->samples.size()));
   prediction_ = predicted.samples;
   status.show(suggestionText(found.model, found.nrmsePercent, predicted.metrics, set.limited));
-  if (host_ != nullptr && overlay_) host_->plotChanged();
+  if (overlay_) updateLayers();
   return set.asSent;
 }
 
@@ -122,9 +125,14 @@ void StepPanel::setLine(int id, std::string& shown, const std::string& text) {
 
 void StepPanel::refresh() {
   if (status.changed()) form_.SetDlgItemText(ID_PANEL_STATUS, status.take().c_str());
-  if (!haveMetrics_) return;
-  setLine(ID_PANEL_METRICS, metricsShown_, metricsLine(latest_));
-  setLine(ID_PANEL_DETAIL, detailShown_, detailLine(latest_));
+  if (haveMetrics_) setLine(ID_PANEL_METRICS, metricsShown_, metricsLine(latest_));
+  // The cursor's read-out stands in for the second line while it lasts.
+  if (!cursorText_.empty())
+    setLine(ID_PANEL_DETAIL, detailShown_, cursorText_);
+  else if (haveMetrics_)
+    setLine(ID_PANEL_DETAIL, detailShown_, detailLine(latest_));
+  else
+    setLine(ID_PANEL_DETAIL, detailShown_, "");
 }
 
 }  // namespace kestrion

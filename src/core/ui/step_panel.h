@@ -23,6 +23,7 @@
 namespace kestrion {
 
 class FormView;
+class Graph;
 class MeasurementStore;
 struct MeasData;
 
@@ -43,6 +44,10 @@ class PanelHost {
   virtual void showRuns() = 0;
   // The plot needs a repaint (an overlay, the scale or the cursor changed).
   virtual void plotChanged() = 0;
+  // Writes the plot area to `path` as the front end's Save plot does (PNG,
+  // or SVG or BMP where the name and the system ask for it); the name
+  // actually written in `written`, and false when nothing was written.
+  virtual bool savePlot(const char* path, std::string* written) = 0;
 
  protected:
   ~PanelHost() = default;
@@ -50,7 +55,7 @@ class PanelHost {
 
 class StepPanel {
  public:
-  explicit StepPanel(FormView& form) : form_(form) {}
+  StepPanel(FormView& form, Graph& graph) : form_(form), graph_(graph) {}
 
   void setHost(PanelHost* host) { host_ = host; }
 
@@ -68,6 +73,15 @@ class StepPanel {
 
   // A click on one of the panel's controls; false for any other id.
   bool onClick(unsigned controlId);
+  // The mouse over the client area at (x, y), and gone from it: the cursor
+  // line and its read-out while it is over a sample of the plot.
+  void hover(int x, int y, const MeasurementStore& store);
+  void leave();
+  // The runs window showed, hid or removed runs.
+  void runsEdited() { updateLayers(); }
+  // Save plot, beside the export file: `exportName` as typed in its box.
+  void savePlot(const char* exportName);
+
   // Suggest: identifies the plant from the latest run, tells the model and
   // the predicted metrics in the status line, and returns the suggested set
   // as Set regulator would send it (for the form, unsent); nothing when the
@@ -93,9 +107,15 @@ class StepPanel {
 
  private:
   void setLine(int id, std::string& shown, const std::string& text);
+  // Puts the check boxes', the runs' and the suggestion's state into the
+  // plot's layers and has the plot repainted.
+  void updateLayers();
 
   FormView& form_;
+  Graph& graph_;
   PanelHost* host_ = nullptr;
+  unsigned currentRun_ = 0;  // the run the plot's own traces show, 0 for none
+  std::string cursorText_;   // the read-out while the mouse is over a sample
   std::optional<regSettings_float> settings_;
   unsigned requested_ = 0;
   StepMetrics latest_;

@@ -1,13 +1,40 @@
-// The settings form's controls as the window logic sees them: text, check
-// state and selection of a control by identifier, and the repaint of a part
-// of the client area.
+// The main window's controls as the form sees them: their identifiers, the
+// text, check state and selection of a control by identifier, and the repaint
+// of a part of the client area. The command line implements the same view
+// over its NAME=VALUE words.
 //
-// Contract: UI thread only; no call reports an error.
+// Contract: one thread at a time (the UI thread in the windows); no call
+// reports an error.
 #pragma once
 
-#include "graph.h"  // Rect
+#include "rect.h"
 
 namespace kestrion {
+
+// Control identifiers the form uses.
+enum ControlId : int {
+  ID_SET_REGULATOR = 200,
+  ID_LOAD_REGULATOR = 201,
+  ID_GET_HT = 203,
+  ID_EXPORT = 205,
+  ID_OPEN_PORT = 207,
+  ID_PORT_NAME = 219,
+  ID_SAMPLES = 220,
+  ID_FILE_NAME = 221,
+  ID_W = 222,
+  ID_TVZ = 223,
+  ID_K = 224,
+  ID_TI = 225,
+  ID_TD = 226,
+  ID_N = 227,
+  ID_BETA = 228,
+  ID_AWINDUP = 230,
+  ID_HYST = 231,
+  ID_PSD = 240,
+  ID_BPSD = 241,
+  ID_ONOFF = 242,
+  ID_FILTER = 250,
+};
 
 // The controls of the main window, by identifier.
 class FormView {

@@ -1,0 +1,59 @@
+# bash completion for kestrion-cli: options, commands, the setting names of
+# set, and port names (SIM, the serial devices present, the running boards).
+
+_kestrion_cli_ports() {
+  local names=SIM dev folder
+  for dev in /dev/ttyUSB* /dev/ttyACM* /dev/ttyS*; do
+    [ -e "$dev" ] && names+=" ${dev#/dev/tty}"
+  done
+  folder=${XDG_RUNTIME_DIR:+$XDG_RUNTIME_DIR/kestrion}
+  folder=${folder:-/tmp/kestrion-$(id -u)}
+  for dev in "$folder"/BRD*; do
+    [ -L "$dev" ] && names+=" ${dev##*/}"
+  done
+  printf '%s\n' $names
+}
+
+_kestrion_cli() {
+  local cur prev
+  cur=${COMP_WORDS[COMP_CWORD]}
+  prev=${COMP_WORDS[COMP_CWORD-1]}
+  case $prev in
+    --port)
+      COMPREPLY=($(compgen -W "$(_kestrion_cli_ports)" -- "$cur"))
+      return ;;
+    --device)
+      COMPREPLY=($(compgen -f -- "${cur:-/dev/}"))
+      return ;;
+    --export)
+      COMPREPLY=($(compgen -f -- "$cur"))
+      return ;;
+    --timeout|--tvz|measure)
+      return ;;
+  esac
+  case $cur in
+    type=*)
+      COMPREPLY=($(compgen -P type= -W "PSD BPSD ON-OFF" -- "${cur#type=}"))
+      return ;;
+    filter=*)
+      COMPREPLY=($(compgen -P filter= -W "0 1 2 3" -- "${cur#filter=}"))
+      return ;;
+    -*)
+      COMPREPLY=($(compgen -W "--port --device --timeout --json --export --tvz --replace \
+        --help --version" -- "$cur"))
+      return ;;
+  esac
+  local word in_set=
+  for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
+    case $word in
+      set) in_set=1 ;;
+      load|measure|ports) in_set= ;;
+    esac
+  done
+  local words="load set measure ports"
+  [ -n "$in_set" ] && words+=" W= Tvz= K= Ti= Td= N= Beta= Awindup= Hyst= type= filter="
+  COMPREPLY=($(compgen -W "$words" -- "$cur"))
+  [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace
+}
+
+complete -F _kestrion_cli kestrion-cli

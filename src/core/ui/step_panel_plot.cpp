@@ -1,0 +1,75 @@
+// The panel's side of the plot: the layers its check boxes, runs and
+// suggestion switch on, and the cursor read-out.
+#include <string>
+
+#include "UI_window.h"
+#include "file_suffix.h"
+#include "metrics_text.h"
+#include "plot_layers.h"
+#include "run_overlay.h"
+#include "step_panel.h"
+
+namespace kestrion {
+
+namespace {
+
+std::vector<TraceSample> traceOf(const std::vector<StepSample>& samples) {
+  std::vector<TraceSample> trace;
+  trace.reserve(samples.size());
+  for (const StepSample& s : samples)
+    trace.push_back({static_cast<float>(s.number), static_cast<float>(s.w), static_cast<float>(s.y),
+                     static_cast<float>(s.u)});
+  return trace;
+}
+
+}  // namespace
+
+void StepPanel::updateLayers() {
+  PlotLayers& layers = graph_.layers;
+  layers.overlay = overlay_;
+  layers.runs = overlay_ ? overlayOf(runs_, currentRun_) : std::vector<OverlaySeries>{};
+  layers.predicted = overlay_ && !prediction_.empty();
+  layers.prediction = layers.predicted ? traceOf(prediction_) : std::vector<TraceSample>{};
+  layers.scale = scale_;
+  layers.samplePeriodSeconds = period().value_or(0.0);
+  if (host_ != nullptr) host_->plotChanged();
+}
+
+void StepPanel::hover(int x, int y, const MeasurementStore& store) {
+  const Rect& area = graph_.rcGraph;
+  const bool over = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+  const CursorReading reading =
+      over ? readCursor(graph_, store.fltMeasData, store.numMeasPoints, x) : CursorReading{};
+  if (!reading.valid) {
+    leave();
+    return;
+  }
+  cursorText_ = cursorLine(reading.number, reading.w, reading.y, reading.u, period());
+  if (!graph_.layers.cursor || graph_.layers.cursorX != x) {
+    graph_.layers.cursor = true;
+    graph_.layers.cursorX = x;
+    if (host_ != nullptr) host_->plotChanged();
+  }
+}
+
+void StepPanel::savePlot(const char* exportName) {
+  // Beside the export file: Ht.txt gives Ht.png; a name ending in an image
+  // type the front end writes is taken as it is.
+  const bool image = endsWithNoCase(exportName, ".png") || endsWithNoCase(exportName, ".svg") ||
+                     endsWithNoCase(exportName, ".bmp");
+  const std::string name = image ? std::string(exportName) : withExtension(exportName, ".png");
+  std::string written;
+  if (host_ != nullptr && host_->savePlot(name.c_str(), &written))
+    status.show("Saved the plot to " + pathOf(written.c_str()));
+  else
+    status.show("Save plot to " + pathOf(name.c_str()) + " failed: the file could not be written");
+}
+
+void StepPanel::leave() {
+  cursorText_.clear();
+  if (!graph_.layers.cursor) return;
+  graph_.layers.cursor = false;
+  if (host_ != nullptr) host_->plotChanged();
+}
+
+}  // namespace kestrion
