@@ -76,7 +76,9 @@ void checkCommandLine(const uint8_t* data, std::size_t size) {
   }
   if (options.help || options.version) return;
   FUZZ_CHECK(!options.commands.empty());
-  FUZZ_CHECK(options.port.empty() != options.device.empty());
+  FUZZ_CHECK(options.port.empty() || options.device.empty());
+  for (const cli::Command& c : options.commands)
+    if (cli::needsPort(c.kind)) FUZZ_CHECK(options.port.empty() != options.device.empty());
   FUZZ_CHECK(options.timeoutMs > 0 && options.timeoutMs <= 86400 * 1000);
   for (const cli::Command& c : options.commands)
     if (c.kind == cli::CommandKind::Measure) FUZZ_CHECK((c.samples & 0xFFu) != 0);

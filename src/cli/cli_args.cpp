@@ -1,6 +1,7 @@
 #include "cli_args.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <deque>
@@ -18,14 +19,17 @@ constexpr double kMaxTimeoutSeconds = 86400.0;
 struct CommandSpec {
   const char* name;
   CommandKind kind;
-  const char* summary;  // one line for the help's command list
+  const char* synopsis;  // what an option of this command follows
 };
 const CommandSpec kCommands[] = {
-    {"load", CommandKind::Load, "read the board's settings and print them"},
-    {"set", CommandKind::Set, "send settings NAME=VALUE... and print them as sent"},
-    {"measure", CommandKind::Measure, "record a step response of SAMPLES samples"},
+    {"load", CommandKind::Load, "load"},
+    {"set", CommandKind::Set, "set"},
+    {"measure", CommandKind::Measure, "measure SAMPLES"},
+    {"tune", CommandKind::Tune, "tune"},
+    {"analyze", CommandKind::Analyze, "analyze FILE..."},
+    {"plot", CommandKind::Plot, "plot FILE..."},
 };
-const char* const kCommandNames = "load, set, measure";
+const char* const kCommandNames = "load, set, measure, tune, analyze, plot";
 
 const CommandSpec* findCommand(const std::string& word) {
   for (const CommandSpec& c : kCommands)
@@ -44,6 +48,9 @@ struct Piece {
   std::string exportFile;
   std::string tvz;
   bool replace = false;
+  std::string plotFile, outFile;
+  std::string samples, maxOvershoot, iterations, tc;  // tune
+  bool apply = false;
 };
 
 // Whole-text numbers only: a command line has no room for "12abc".
@@ -59,6 +66,14 @@ bool wholeDouble(const std::string& text, double* out) {
   return !text.empty() && r.ec == std::errc() && r.ptr == end;
 }
 
+// An option with one value; given twice, the last counts.
+void addValueOption(CLI::App& app, const char* name, std::string& value, const char* valueName,
+                    const char* description) {
+  app.add_option(name, value, description)
+      ->type_name(valueName)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
 // The options of the whole run, which every piece takes.
 void addRunOptions(CLI::App& app, Piece& p) {
   app.add_option("--port", p.ports, "the port as typed in the window (see Ports below)")
@@ -69,16 +84,13 @@ void addRunOptions(CLI::App& app, Piece& p) {
       ->type_name("PATH")
       ->expected(1)
       ->allow_extra_args(false);
-  app.add_option("--timeout", p.timeout, "give up after this long without an answer (default 5)")
-      ->type_name("SECONDS")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  addValueOption(app, "--timeout", p.timeout, "SECONDS",
+                 "give up after this long without an answer (default 5)");
   app.add_flag("--json", p.json, "print results as one JSON object on one line");
 }
 
 void addTvzOption(CLI::App& app, Piece& p) {
-  app.add_option("--tvz", p.tvz, "the sampling period in seconds, for the metrics")
-      ->type_name("S")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  addValueOption(app, "--tvz", p.tvz, "S", "the sampling period in seconds, for the metrics");
 }
 
 bool parseTvz(const std::string& text, std::optional<double>& out, std::string& error) {
@@ -104,10 +116,32 @@ void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
       break;
     case CommandKind::Measure:
       app.add_option("SAMPLES", p.positionals, "the number of samples, 1 to 255");
-      app.add_option("--export", p.exportFile, "the export file (default Ht.txt)")
-          ->type_name("FILE")
-          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+      addValueOption(app, "--export", p.exportFile, "FILE", "the export file (default Ht.txt)");
       addTvzOption(app, p);
+      addValueOption(app, "--plot", p.plotFile, "FILE",
+                     "a report of the run: OUT.png, .svg or .pdf");
+      break;
+    case CommandKind::Tune:
+      app.add_option("WORD", p.positionals);  // none belongs here: refused by name
+      addValueOption(app, "--samples", p.samples, "N", "samples a measurement (default 255)");
+      addValueOption(app, "--max-overshoot", p.maxOvershoot, "P",
+                     "the overshoot bound, % (default 5)");
+      addValueOption(app, "--iterations", p.iterations, "M",
+                     "board measurements after the suggestion's (default 12)");
+      addValueOption(app, "--tc", p.tc, "S", "the closed-loop time constant for the suggestion, s");
+      app.add_flag("--apply", p.apply, "write the best set to the board at the end");
+      break;
+    case CommandKind::Analyze:
+      app.add_option("FILE", p.positionals, "export files");
+      addTvzOption(app, p);
+      break;
+    case CommandKind::Plot:
+      app.add_option("FILE", p.positionals, "export files");
+      addValueOption(app, "--out", p.outFile, "FILE", "the image: OUT.png, .svg or .pdf");
+      addTvzOption(app, p);
+      break;
+    case CommandKind::Ports:
+      app.add_option("WORD", p.positionals);  // none belongs here: refused by name
       break;
   }
 }
@@ -129,7 +163,7 @@ std::string misplacedOption(const std::string& word, const std::string& name) {
     Piece scratch;
     scratch.command = &c;
     if (pieceApp(scratch)->get_option_no_throw(name) != nullptr)
-      return name + " follows " + (c.kind == CommandKind::Measure ? "measure SAMPLES" : c.name);
+      return name + " follows " + c.synopsis;
   }
   return "unknown option '" + word + "'";
 }
@@ -204,6 +238,34 @@ bool parseTimeout(const std::string& text, int* ms, std::string& error) {
   return true;
 }
 
+// A number of the whole text in [low, high], or the command's default when
+// the option was not given.
+bool parseBounded(const std::string& text, const char* option, double low, double high, double& out,
+                  std::string& error) {
+  if (text.empty()) return true;
+  double value = 0;
+  if (!wholeDouble(text, &value) || value < low || value > high) {
+    error = std::string(option) + " takes a number from " + shortestFloat(float(low)) + " to " +
+            shortestFloat(float(high)) + ", not '" + text + "'";
+    return false;
+  }
+  out = value;
+  return true;
+}
+
+bool parseCount(const std::string& text, const char* option, unsigned low, unsigned high,
+                unsigned& out, std::string& error) {
+  if (text.empty()) return true;
+  unsigned value = 0;
+  if (!wholeUnsigned(text, &value) || value < low || value > high) {
+    error = std::string(option) + " takes a whole number from " + std::to_string(low) + " to " +
+            std::to_string(high) + ", not '" + text + "'";
+    return false;
+  }
+  out = value;
+  return true;
+}
+
 bool parseSamples(const std::string& text, unsigned* samples, std::string& error) {
   if (!wholeUnsigned(text, samples)) {
     error = "measure takes a number of samples, not '" + text + "'";
@@ -271,6 +333,44 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
       }
       if (!p.exportFile.empty()) command.exportFile = p.exportFile;
       if (!parseTvz(p.tvz, command.tvz, error)) return false;
+      command.plotFile = p.plotFile;
+      break;
+    case CommandKind::Tune: {
+      if (!p.positionals.empty()) {
+        error = strayWord(p.positionals.front());
+        return false;
+      }
+      command.samples = 255;
+      double tc = 0;
+      if (!parseCount(p.samples, "--samples", 10, 255, command.samples, error) ||
+          !parseBounded(p.maxOvershoot, "--max-overshoot", 0, 100, command.maxOvershootPercent,
+                        error) ||
+          !parseCount(p.iterations, "--iterations", 0, 200, command.iterations, error) ||
+          !parseBounded(p.tc, "--tc", 1.0 / 256, 1000, tc, error))
+        return false;
+      if (!p.tc.empty()) command.closedLoopTime = tc;
+      command.apply = p.apply;
+      break;
+    }
+    case CommandKind::Analyze:
+    case CommandKind::Plot:
+      if (p.positionals.empty()) {
+        error = std::string(p.command->name) + " needs one or more export files";
+        return false;
+      }
+      command.files = p.positionals;
+      if (!parseTvz(p.tvz, command.tvz, error)) return false;
+      if (command.kind == CommandKind::Plot && p.outFile.empty()) {
+        error = "plot needs --out OUT.png, OUT.svg or OUT.pdf";
+        return false;
+      }
+      command.outFile = p.outFile;
+      break;
+    case CommandKind::Ports:
+      if (!p.positionals.empty()) {
+        error = strayWord(p.positionals.front());
+        return false;
+      }
       break;
   }
   options.commands.push_back(command);
@@ -282,7 +382,8 @@ class HelpFormatter : public CLI::Formatter {
  public:
   std::string make_usage(const CLI::App*, std::string) const override {
     return "Usage: kestrion-cli (--port NAME | --device PATH) [--timeout SECONDS] [--json]\n"
-           "                   COMMAND [COMMAND...]\n";
+           "                   COMMAND [COMMAND...]\n"
+           "       kestrion-cli [--json] (analyze | plot) FILE... [OPTIONS]\n";
   }
 };
 
@@ -311,7 +412,7 @@ more than once):
                      0, no type, and no filter chosen, which the board is
                      sent as filter 1. The output of load is valid input
                      to set.
-  measure SAMPLES [--export FILE] [--tvz S]
+  measure SAMPLES [--export FILE] [--tvz S] [--plot OUT]
                      record a step response of SAMPLES samples (the board is
                      sent the low 8 bits of the count: give 1 to 255) and
                      write the samples that arrived to FILE (default
@@ -323,7 +424,30 @@ more than once):
                      "metrics" object. The sampling period T for the
                      deadline and the metrics: --tvz S, else the Tvz of a
                      set or load earlier in the run, else the board's
-                     settings are read first.
+                     settings are read first. --plot OUT.png, .svg or .pdf
+                     also draws the run as a report page.
+
+  tune [--samples N] [--max-overshoot P] [--iterations M] [--tc S] [--apply]
+                     the tuning assistant: measure the set in force (N
+                     samples, default 255), identify the plant, measure the
+                     SIMC suggestion (closed-loop time constant tc, default
+                     max(L, T1/4)), then refine K, Ti and Td on the board,
+                     at most M more measurements (default 12), minimising
+                     the measured ITAE with overshoot at most P % (default
+                     5). Progress on standard error; then the model and a
+                     table of every set tried with its metrics (with --json
+                     one object). The best set is written to the board only
+                     with --apply; otherwise the set in force goes back.
+                     Ctrl-C stops between measurements and prints what was
+                     found (exit 130); a second Ctrl-C ends at once.
+
+  analyze FILE... [--tvz S]
+                     the step metrics of export files (a decimal point or
+                     comma), one row a file (with --json one object); times
+                     in seconds with --tvz, else in samples. Needs no port.
+  plot FILE... --out OUT.(png|svg|pdf) [--tvz S]
+                     draws export files overlaid on one report page, with a
+                     legend naming each file and its metrics. Needs no port.
 
 Settings as sent and loaded show what the board holds: its image carries
 the hysteresis for ON-OFF and Ti for every other type, the other reads 0.
@@ -351,11 +475,14 @@ Exit status:
   3  unknown port name
   4  the port could not be opened ("Failed to open COM port.")
   5  no answer from the board within the time-out
-  6  the export file could not be written
+  6  the export file or a plot image could not be written
   7  the port was lost (the samples so far are exported), the command never
      reached the board, or the board abandoned a write
   8  incomplete measurement: samples missing (the message names them; the
      samples that arrived are exported)
+  9  tune could not identify the plant or suggest a set (the message says why)
+  10 an export file given to analyze or plot could not be read
+  130  tune stopped by Ctrl-C (what it found is printed)
 
 Examples:
   kestrion-cli --port SIM load
@@ -363,6 +490,9 @@ Examples:
   kestrion-cli --port SIM set --replace W=1 Tvz=0.1 type=PSD K=1.5 Ti=2 \
       Td=0.5 N=10 Beta=1 Awindup=0 filter=2
   kestrion-cli --device /dev/ttyUSB0 --json load
+  kestrion-cli --port SIM tune --iterations 12 --max-overshoot 5 --apply
+  kestrion-cli analyze run1.txt run2.txt --tvz 0.03125
+  kestrion-cli plot run1.txt run2.txt --out runs.pdf --tvz 0.03125
 )";
 
 }  // namespace
@@ -395,11 +525,18 @@ bool parseArgs(int argc, const char* const* argv, Options& options, std::string&
     error = std::string("no command given (") + kCommandNames + ")";
     return false;
   }
-  if (options.port.empty() && options.device.empty()) {
+  const bool portNeeded = std::any_of(options.commands.begin(), options.commands.end(),
+                                      [](const Command& c) { return needsPort(c.kind); });
+  if (portNeeded && options.port.empty() && options.device.empty()) {
     error = "give --port NAME or --device PATH";
     return false;
   }
   return true;
+}
+
+bool needsPort(CommandKind kind) {
+  return kind == CommandKind::Load || kind == CommandKind::Set || kind == CommandKind::Measure ||
+         kind == CommandKind::Tune;
 }
 
 std::string helpText() {

@@ -20,7 +20,10 @@
 
 namespace kestrion::cli {
 
-enum class CommandKind { Load, Set, Measure };
+enum class CommandKind { Load, Set, Measure, Tune, Analyze, Plot, Ports };
+
+// Load, set, measure and tune talk to the board; the others need no port.
+bool needsPort(CommandKind kind);
 
 struct Command {
   CommandKind kind = CommandKind::Load;
@@ -29,7 +32,15 @@ struct Command {
   bool replace = false;               // set --replace: fields not given are the empty form's
   unsigned samples = 0;               // measure: as typed (the board gets the low 8 bits)
   std::string exportFile = "Ht.txt";  // measure
-  std::optional<double> tvz;          // measure --tvz: the sampling period, seconds
+  std::optional<double> tvz;          // measure, analyze --tvz: the sampling period, seconds
+  std::string plotFile;               // measure --plot: a report of the run; empty for none
+  std::vector<std::string> files;     // analyze, plot: export files
+  std::string outFile;                // plot --out
+  // tune; `samples` is its measurements' count (default 255)
+  double maxOvershootPercent = 5;
+  unsigned iterations = 12;
+  bool apply = false;
+  std::optional<double> closedLoopTime;  // --tc
 };
 
 struct Options {

@@ -1,19 +1,47 @@
 // kestrion-cli: the board's settings and step response from a shell, through
 // the same communication thread, protocol, store and export as the windows.
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "cli_args.h"
 #include "comm_stack.h"
 #include "exit_codes.h"
 #include "export_files.h"
+#include "file_commands.h"
 #include "port_target.h"
 #include "posix_queue.h"
 #include "session.h"
 
 using namespace kestrion;
 using namespace kestrion::cli;
+
+namespace {
+
+// Ctrl-C: tune stops between measurements and prints what it found; a second
+// Ctrl-C ends the program at once. The one state a signal handler may reach.
+std::atomic<bool> interrupted{false};
+
+void onInterrupt(int) {
+  interrupted.store(true);
+  signal(SIGINT, SIG_DFL);
+}
+
+// Commands on files alone: no port opens, no thread starts.
+int runWithoutPort(const Options& options, ExportFiles& files) {
+  const FileIo io{stdout, stderr, options.json};
+  for (const Command& command : options.commands) {
+    const int code = command.kind == CommandKind::Analyze ? runAnalyze(command, io)
+                                                          : runPlot(command, files, io);
+    if (code != kExitOk) return code;
+  }
+  return kExitOk;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   Options options;
@@ -31,6 +59,11 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
 
+  PosixExportFiles files;
+  const bool portNeeded = std::any_of(options.commands.begin(), options.commands.end(),
+                                      [](const Command& c) { return needsPort(c.kind); });
+  if (!portNeeded) return runWithoutPort(options, files);
+
   PortTarget target;
   const bool resolved = options.device.empty() ? target.resolvePort(options.port, error)
                                                : target.resolveDevice(options.device, error);
@@ -43,9 +76,16 @@ int main(int argc, char** argv) {
   PosixQueue results(Direction::ToUi);
   PosixCommStack stack(results);
   stack.UiCreateThread();
-  PosixExportFiles files;
+  const bool tuning = std::any_of(options.commands.begin(), options.commands.end(),
+                                  [](const Command& c) { return c.kind == CommandKind::Tune; });
+  if (tuning) {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+  }
   Session session(stack.toComm(), results, files, options,
-                  Session::Io{stdout, stderr, isatty(STDERR_FILENO) == 1});
+                  Session::Io{stdout, stderr, isatty(STDERR_FILENO) == 1, &interrupted});
   return session.run(target.openName(), target.shownName(),
                      [&target] { return target.whyOpenFailed(); });
 }

@@ -3,11 +3,14 @@
 #include <chrono>
 
 #include "exit_codes.h"
+#include "file_commands.h"
 #include "metrics_json.h"
 #include "progress.h"
 #include "sampling_period.h"
 #include "settings_text.h"
 #include "step_analysis.h"
+#include "tune_report.h"
+#include "tuner.h"
 
 namespace kestrion::cli {
 
@@ -53,6 +56,7 @@ struct Session::Run {
   regSettings_float toSend{};  // Write
   unsigned samples = 0;        // Measure: as typed
   std::string exportFile;      // Measure
+  std::string plotFile;        // Measure: a report image, or empty
   double period = 0;           // Measure: seconds a sample
   Clock::time_point started, progressBy, hardBy;
 
@@ -166,6 +170,14 @@ int Session::runCommand(const Command& command) {
       return runSet(command);
     case CommandKind::Measure:
       return runMeasure(command);
+    case CommandKind::Tune:
+      return runTune(command);
+    case CommandKind::Analyze:
+      return runAnalyze(command, FileIo{io_.out, io_.err, options_.json});
+    case CommandKind::Plot:
+      return runPlot(command, files_, FileIo{io_.out, io_.err, options_.json});
+    case CommandKind::Ports:
+      break;
   }
   return kExitUsage;
 }
@@ -185,6 +197,7 @@ int Session::readSettings(const char* what, const char* why, regSettings_float& 
   if (run.ending == Ending::Deadline) return timedOut(run);
   out = run.record;
   periodSeconds_ = boardSamplingPeriod(out);
+  lastSettings_ = out;
   return kExitOk;
 }
 
@@ -195,23 +208,113 @@ int Session::runLoad(const Command&) {
   return code;
 }
 
-int Session::runSet(const Command& command) {
-  constexpr SettingsFields kEveryField = (1u << 11) - 1;
-  Run run(Exchange::Write, "set");
-  run.toSend = command.settings;
-  if (!command.replace && (command.named & kEveryField) != kEveryField) {
-    regSettings_float board{};
-    const int code =
-        readSettings("set", "the board's settings, read to change only the fields given", board);
-    if (code != kExitOk) return code;
-    run.toSend = mergeSettings(asTheImageCarries(board), command.settings, command.named);
-  }
+int Session::writeSettings(const char* what, const regSettings_float& set,
+                           regSettings_float& asSent) {
+  Run run(Exchange::Write, what);
+  run.toSend = set;
   run.waitedFor = "the board to acknowledge both packets";
   exchange(run);
   if (run.ending == Ending::Failed) return run.exitCode;
   if (run.ending == Ending::Deadline) return timedOut(run);
   periodSeconds_ = boardSamplingPeriod(run.record);
-  printSettings(run.record);
+  lastSettings_ = run.record;
+  asSent = run.record;
+  return kExitOk;
+}
+
+int Session::runSet(const Command& command) {
+  constexpr SettingsFields kEveryField = (1u << 11) - 1;
+  regSettings_float toSend = command.settings;
+  if (!command.replace && (command.named & kEveryField) != kEveryField) {
+    regSettings_float board{};
+    const int code =
+        readSettings("set", "the board's settings, read to change only the fields given", board);
+    if (code != kExitOk) return code;
+    toSend = mergeSettings(asTheImageCarries(board), command.settings, command.named);
+  }
+  regSettings_float asSent{};
+  const int code = writeSettings("set", toSend, asSent);
+  if (code == kExitOk) printSettings(asSent);
+  return code;
+}
+
+int Session::measureTrial(unsigned samples, std::vector<StepSample>& out) {
+  Run run(Exchange::Measure, "tune");
+  run.samples = samples;
+  run.period = *periodSeconds_;  // the write before it set it
+  run.waitedFor = "the first sample";
+  exchange(run);
+  endProgressLine();
+  const unsigned received = run.store.numMeasPoints;
+  if (run.ending == Ending::Failed) return run.exitCode;
+  if (received == 0) return timedOut(run);
+  out = stepSamplesOf(run.store.fltMeasData, received);
+  if (received != samples) {
+    error("tune: incomplete measurement: " + std::to_string(received) + " of " +
+          std::to_string(samples) + " samples; not counted");
+    return kExitIncomplete;
+  }
+  return kExitOk;
+}
+
+int Session::runTune(const Command& command) {
+  regSettings_float inForce{};
+  int code = readSettings("tune", "the board's settings, the set in force", inForce);
+  if (code != kExitOk) return code;
+  inForce = asTheImageCarries(inForce);
+
+  TuneOptions tuning;
+  tuning.samples = command.samples;
+  tuning.maxOvershootPercent = command.maxOvershootPercent;
+  tuning.refinements = command.iterations;
+  tuning.closedLoopTime = command.closedLoopTime;
+  const unsigned most = 2 + command.iterations;
+  unsigned number = 0;
+  int failure = kExitOk;  // of the last measurement that failed
+  bool boardChanged = false;
+  const MeasureFn measure = [&](const regSettings_float& set, unsigned samples,
+                                std::vector<StepSample>& out) {
+    ++number;
+    if (failure == kExitLinkFailed) return false;  // the port is gone: nothing more to try
+    note("tune: set " + std::to_string(number) + " of at most " + std::to_string(most) +
+         ": K=" + shortestFloat(set.iK) + " Ti=" + shortestFloat(set.iTi) +
+         " Td=" + shortestFloat(set.iTd) + ", " + std::to_string(samples) + " samples");
+    regSettings_float sent{};
+    int c = writeSettings("tune", set, sent);
+    boardChanged = boardChanged || c == kExitOk;
+    if (c == kExitOk) c = measureTrial(samples, out);
+    if (c != kExitOk) failure = c;
+    return c == kExitOk;
+  };
+  const ProgressFn progress = [&](unsigned k, unsigned, const TuneTrial& t) {
+    note("tune: set " + std::to_string(k) + ": " +
+         (t.measured ? metricsSummary(t.metrics) : std::string("not measured")));
+  };
+  const TuneResult result = tuneOnBoard(inForce, tuning, measure, io_.interrupted, progress);
+  if (result.cancelled) note("tune: interrupted; what was found so far:");
+
+  // The board keeps the best set only when asked to; otherwise the set in
+  // force goes back.
+  bool applied = false;
+  if (failure != kExitLinkFailed && boardChanged) {
+    regSettings_float sent{};
+    const bool apply =
+        command.apply && result.best && !result.cancelled && result.error == TuneError::None;
+    code = writeSettings("tune", apply ? result.trials[*result.best].set : inForce, sent);
+    applied = apply && code == kExitOk;
+    if (code == kExitOk && !apply) note("tune: the set in force is back on the board");
+    if (code != kExitOk) failure = code;
+  }
+  const std::string report = options_.json ? dumpJson(tuneReportJson(result, applied)) + "\n"
+                                           : tuneReportText(result, applied);
+  std::fputs(report.c_str(), io_.out);
+  std::fflush(io_.out);
+
+  if (result.error != TuneError::None) error(std::string("tune: ") + tuneErrorText(result));
+  if (result.cancelled) return kExitInterrupted;
+  if (result.error == TuneError::MeasureFailed || failure == kExitLinkFailed)
+    return failure != kExitOk ? failure : kExitLinkFailed;
+  if (result.error != TuneError::None) return kExitTuneFailed;
   return kExitOk;
 }
 
@@ -224,6 +327,7 @@ int Session::runMeasure(const Command& command) {
   Run run(Exchange::Measure, "measure");
   run.samples = command.samples;
   run.exportFile = command.exportFile;
+  run.plotFile = command.plotFile;
   run.period = command.tvz ? *command.tvz : *periodSeconds_;
   run.waitedFor = "the first sample";
   exchange(run);
@@ -371,6 +475,14 @@ int Session::finishMeasure(Run& run) {
                  run.exportFile.c_str());
   }
   std::fflush(io_.out);
+  if (!run.plotFile.empty()) {
+    const std::vector<floatMeasData> samples(run.store.fltMeasData,
+                                             run.store.fltMeasData + received);
+    const int plotted =
+        plotMeasurement(run.plotFile, run.exportFile, samples, run.period, lastSettings_, files_,
+                        FileIo{io_.out, io_.err, options_.json});
+    if (code == kExitOk) code = plotted;
+  }
   return code;
 }
 

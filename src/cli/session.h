@@ -25,16 +25,19 @@
 //   bar to `err`, every message on a line of its own.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "UI_store.h"
 #include "cli_args.h"
 #include "messages.h"
 #include "notices.h"
+#include "step_analysis.h"
 
 namespace kestrion::cli {
 
@@ -44,6 +47,8 @@ class Session {
     std::FILE* out;
     std::FILE* err;
     bool progress;  // draw the measurement's progress bar on `err`
+    // Set (by a signal handler) to stop tune between measurements; may be null.
+    const std::atomic<bool>* interrupted = nullptr;
   };
 
   Session(MessageChannel& toComm, CommQueue& results, ExportFiles& files, const Options& options,
@@ -71,6 +76,10 @@ class Session {
   int runLoad(const Command& command);
   int runSet(const Command& command);
   int runMeasure(const Command& command);
+  int runTune(const Command& command);
+  int writeSettings(const char* what, const regSettings_float& set, regSettings_float& asSent);
+  // One measurement of the tuner's, without an export.
+  int measureTrial(unsigned samples, std::vector<StepSample>& out);
   // Runs one exchange to its end, its deadline or a failure.
   void exchange(Run& run);
   int readSettings(const char* what, const char* why, regSettings_float& out);
@@ -95,8 +104,9 @@ class Session {
   Io io_;
   std::string portName_;  // as shown
   std::function<std::string()> whyOpenFailed_;
-  bool progressLineOpen_ = false;        // the bar is on err without its line end
-  std::optional<double> periodSeconds_;  // of the settings set or loaded in this run
+  bool progressLineOpen_ = false;                  // the bar is on err without its line end
+  std::optional<double> periodSeconds_;            // of the settings set or loaded in this run
+  std::optional<regSettings_float> lastSettings_;  // likewise, for a report's title
 };
 
 }  // namespace kestrion::cli

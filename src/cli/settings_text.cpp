@@ -203,6 +203,10 @@ std::string formatSettingsText(const regSettings_float& s) {
 }
 
 std::string formatSettingsJson(const regSettings_float& s) {
+  return dumpJson(settingsJson(s)) + "\n";
+}
+
+nlohmann::ordered_json settingsJson(const regSettings_float& s) {
   // ordered_json keeps the printed order of the fields.
   nlohmann::ordered_json object;
   for (const SettingsField& f : kSettingsFields) {
@@ -213,7 +217,7 @@ std::string formatSettingsJson(const regSettings_float& s) {
       object[f.name] = jsonNumber(s.*f.number);
     }
   }
-  return dumpJson(object) + "\n";
+  return object;
 }
 
 }  // namespace kestrion::cli

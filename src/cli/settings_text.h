@@ -59,5 +59,6 @@ std::string formatSettingsText(const regSettings_float& s);
 // One JSON object on one line with the same keys; type is null for none,
 // and so is a number that is not finite.
 std::string formatSettingsJson(const regSettings_float& s);
+nlohmann::ordered_json settingsJson(const regSettings_float& s);
 
 }  // namespace kestrion::cli

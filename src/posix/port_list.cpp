@@ -188,6 +188,8 @@ void listBoards(const std::string& aliasFolder, const OpenDevices& open,
     const std::string name = entry.path().filename().string();
     if (name.compare(0, 3, "BRD") != 0 || !isNumber(name.c_str() + 3)) continue;
     if (!entry.is_symlink(error)) continue;
+    // The same test an open makes: a name it would refuse is no board.
+    if (devicePathFor(name.c_str(), aliasFolder).empty()) continue;
     struct stat st;
     if (stat(entry.path().c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
     const unsigned major = ::major(st.st_rdev);

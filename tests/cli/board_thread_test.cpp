@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
 
@@ -225,6 +226,66 @@ TEST_F(CliBoard, APortHeldByAnotherProgramSaysSo) {
   EXPECT_EQ(r.exitCode, cli::kExitOpenFailed) << r.err;
   EXPECT_NE(r.err.find("held by another program"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("dialout"), std::string::npos) << r.err;
+}
+
+// The tuner from the board's default set (at 8 times real time): a set with
+// a lower measured ITAE within the overshoot bound, every set tried in the
+// table, and without --apply the set in force back on the board.
+TEST_F(CliBoard, TuneFindsABetterSetAndPutsTheSetInForceBack) {
+  ASSERT_TRUE(startBoard({}, 8.0));
+  const regSettings_float before = board->settings();
+  const CliResult r = run(
+      {"--port", board->alias(), "--json", "tune", "--iterations", "12", "--max-overshoot", "5"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  const auto report = nlohmann::json::parse(r.out);
+  const auto& trials = report.at("trials");
+  ASSERT_GE(trials.size(), 3u);
+  EXPECT_LE(trials.size(), 14u);
+  EXPECT_EQ(trials[0].at("kind"), "in force");
+  EXPECT_EQ(trials[1].at("kind"), "suggestion");
+  const auto& best = trials.at(report.at("best").get<std::size_t>());
+  const double defaultItae = trials[0]["metrics"]["itae"].get<double>();
+  EXPECT_LT(best["metrics"]["itae"].get<double>(), defaultItae);
+  EXPECT_LE(best["metrics"]["overshootPercent"].get<double>(), 5.0);
+  EXPECT_LE(trials[1]["metrics"]["itae"].get<double>(), defaultItae) << "the suggestion alone";
+  EXPECT_NEAR(report["model"]["T1"].get<double>(), 0.5, 0.025);
+  EXPECT_FALSE(report.at("applied").get<bool>());
+  EXPECT_EQ(board->settings().iK, before.iK);
+  EXPECT_EQ(board->settings().iTi, before.iTi);
+  EXPECT_NE(r.err.find("tune: set 3 of at most 14"), std::string::npos) << r.err;
+}
+
+TEST_F(CliBoard, TuneApplyWritesTheBestSet) {
+  ASSERT_TRUE(startBoard({}, 8.0));
+  const CliResult r =
+      run({"--port", board->alias(), "tune", "--iterations", "1", "--samples", "120", "--apply"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  EXPECT_NE(r.out.find("  2  suggestion"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("written to the board"), std::string::npos) << r.out;
+  // The best set's lines close the report, as set takes them.
+  const std::vector<std::string> rows = lines(r.out);
+  ASSERT_GE(rows.size(), 11u);
+  const std::string k = rows[rows.size() - 8];
+  ASSERT_EQ(k.rfind("K=", 0), 0u) << k;
+  EXPECT_EQ(board->settings().iK, std::stof(k.substr(2)));
+}
+
+// Ctrl-C between measurements: the table so far, the set in force back,
+// exit 130.
+TEST_F(CliBoard, TuneStopsAtCtrlCAndPrintsWhatItFound) {
+  ASSERT_TRUE(startBoard());
+  const regSettings_float before = board->settings();
+  RunOptions interrupt;
+  interrupt.interruptAfter = std::chrono::milliseconds(3000);
+  const CliResult r =
+      run({"--port", board->alias(), "--json", "tune", "--samples", "60"}, interrupt);
+  EXPECT_EQ(r.exitCode, cli::kExitInterrupted) << r.err;
+  const auto report = nlohmann::json::parse(r.out);
+  EXPECT_TRUE(report.at("cancelled").get<bool>());
+  EXPECT_GE(report.at("trials").size(), 1u);
+  EXPECT_LT(report.at("trials").size(), 14u);
+  EXPECT_EQ(board->settings().iK, before.iK);
+  EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
 }
 
 // The kestrion-board program, its first line read for the port to use.

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ struct CliResult {
 struct RunOptions {
   std::chrono::seconds limit{60};
   bool terminalStderr = false;  // standard error a pseudo-terminal (the progress bar shows)
+  // When set, SIGINT (Ctrl-C) goes to the program this long after its start.
+  std::optional<std::chrono::milliseconds> interruptAfter;
 };
 
 inline std::string readFile(const std::string& path) {
@@ -79,7 +82,13 @@ class CliTest : public ::testing::Test {
     if (terminalSide >= 0) close(terminalSide);
     int status = 0;
     bool ended = false;
+    bool interrupted = false;
     while (pid > 0 && !ended) {
+      if (options.interruptAfter && !interrupted &&
+          std::chrono::steady_clock::now() - start > *options.interruptAfter) {
+        kill(pid, SIGINT);
+        interrupted = true;
+      }
       if (terminal >= 0) r.err += drain(terminal);
       ended = waitpid(pid, &status, WNOHANG) == pid;
       if (!ended && std::chrono::steady_clock::now() - start > options.limit) {

@@ -274,6 +274,19 @@ TEST_F(Status, ALostPortAndARequestOnAClosedPortSayNoPortIsOpen) {
   EXPECT_EQ(status(), "No port open");
 }
 
+TEST_F(Status, APortLostMidMeasurementKeepsWhatArrivedAsARun) {
+  open("BRD0");
+  at(0);
+  measure("40");
+  samples(range(0, 30));
+  notice(static_cast<uintptr_t>(Notice::PortLost), "COM port connection lost.\n");
+  EXPECT_EQ(status(),
+            "Measurement: 30 of 40 samples (10 missing, the first 30); BRD0: connection lost; "
+            "No port open");
+  ASSERT_EQ(logic.panel().runs().runs().size(), 1u);
+  EXPECT_EQ(logic.panel().runs().runs().front().samples.size(), 30u);
+}
+
 TEST_F(Status, ARequestTheBusyLinkDroppedAsksForAnotherPress) {
   open();
   measure("50");

@@ -11,11 +11,13 @@
 # kestrion-cli (or breaks the file format), or when the program does not end
 # with exit code 0.
 #
-# usage: wine_e2e.sh KESTRION_EXE KESTRION_BOARD KESTRION_CLI ARTIFACT_DIR
+# usage: wine_e2e.sh KESTRION_EXE KESTRION_BOARD KESTRION_CLI ARTIFACT_DIR POSITIONS
+# POSITIONS is the controls' client positions generated from the layout
+# tables (control_positions.sh, target e2e_control_positions).
 set -euo pipefail
 
-if [ $# -ne 4 ]; then
-  echo "usage: $0 KESTRION_EXE KESTRION_BOARD KESTRION_CLI ARTIFACT_DIR" >&2
+if [ $# -ne 5 ]; then
+  echo "usage: $0 KESTRION_EXE KESTRION_BOARD KESTRION_CLI ARTIFACT_DIR POSITIONS" >&2
   exit 2
 fi
 exe=$(realpath "$1")
@@ -23,6 +25,9 @@ board=$(realpath "$2")
 cli=$(realpath "$3")
 mkdir -p "$4"
 artifacts=$(realpath "$4")
+declare -A control_at=()
+# shellcheck source=/dev/null
+source "$5"
 here=$(cd "$(dirname "$0")" && pwd)
 title="Regulator settings Kestrion"
 
@@ -145,19 +150,19 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 read -r ox oy client_w client_h < <(probe origin "$title") || fail "no client area found"
 echo "wine-e2e: window up after ${SECONDS}s; client area ${client_w}x$client_h at $ox,$oy"
 
-# Client positions of the controls driven here (x y width height), from the
-# layout table.
+# The controls driven here, by identifier; their client positions (x y width
+# height) are the layout tables', in control_at.
 declare -A control=(
-  [W]="30 65 200 20" [Tvz]="30 125 200 20" [PSD]="30 190 50 30"
-  [K]="30 315 200 20" [Ti]="30 375 200 20" [Td]="30 435 200 20"
-  [N]="30 495 200 20" [Beta]="30 555 200 20" [Awindup]="30 615 200 20"
-  [Filter]="30 675 200 20" [Port]="560 677 100 20" [OpenPort]="670 672 200 30"
-  [Set]="290 30 150 30" [Load]="450 30 150 30" [Samples]="710 35 60 20"
-  [GetHt]="780 30 150 30" [Export]="1150 30 150 30" [SavePlot]="1182 697 60 22"
+  [W]=222 [Tvz]=223 [PSD]=240 [K]=224 [Ti]=225 [Td]=226 [N]=227 [Beta]=228
+  [Awindup]=230 [Filter]=250 [Port]=219 [OpenPort]=207 [Set]=200 [Load]=201
+  [Samples]=220 [GetHt]=203 [Export]=205 [SavePlot]=408
 )
+for name in "${!control[@]}"; do
+  [ -n "${control_at[${control[$name]}]:-}" ] || fail "no position for $name in $5"
+done
 click() {
   local x y w h
-  read -r x y w h <<<"${control[$1]}"
+  read -r x y w h <<<"${control_at[${control[$1]}]}"
   xdotool mousemove --sync $((ox + x + w / 2)) $((oy + y + h / 2)) click 1
   sleep 0.05
 }

@@ -109,8 +109,12 @@ class Board : public Session, public ::testing::WithParamInterface<const char*> 
   test::BoardThread board_;
 };
 
+// Screenshots go to the build's artifacts, or where KESTRION_ARTIFACT_DIR
+// says (a run as another user, who may not write into the build).
 void savePng(const QImage& image, const QString& name) {
-  const QString folder = QStringLiteral(KESTRION_ARTIFACT_DIR);
+  const char* elsewhere = std::getenv("KESTRION_ARTIFACT_DIR");
+  const QString folder = elsewhere != nullptr ? QString::fromLocal8Bit(elsewhere)
+                                              : QStringLiteral(KESTRION_ARTIFACT_DIR);
   QDir().mkpath(folder);
   EXPECT_TRUE(image.save(folder + "/" + name)) << (folder + "/" + name).toStdString();
 }

@@ -115,8 +115,15 @@ void StatusLine::portClosed() {
 
 void StatusLine::portLost() {
   portOpen_ = false;
+  const std::string lost = port_ + ": connection lost; " + TXT_NO_PORT;
+  if (waiting_ && command_ == BoardCommand::Measure && received_ > 0) {
+    // What arrived before the line went is the measurement, kept as a run.
+    finishMeasurement();
+    set(text_ + "; " + lost);
+    return;
+  }
   waiting_ = false;
-  set(port_ + ": connection lost; " + TXT_NO_PORT);
+  set(lost);
 }
 
 void StatusLine::commandSent(BoardCommand command, unsigned samples) {

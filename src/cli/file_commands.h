@@ -1,0 +1,40 @@
+// The commands of kestrion-cli that work on files and need no port:
+// analyze (step metrics of export files) and plot (a report image of export
+// files), and the report image of a measurement just taken (measure --plot).
+//
+// Contract:
+// - Errors: each returns an exit code (exit_codes.h) and says why on `err`;
+//   a file that cannot be read does not stop analyze from reporting the
+//   others. An image is written like the export: on failure the previous
+//   file stays as it was.
+// - Threading: the caller's.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "UI_export.h"
+#include "cli_args.h"
+#include "layer2.h"
+
+namespace kestrion::cli {
+
+struct FileIo {
+  std::FILE* out;
+  std::FILE* err;
+  bool json;
+};
+
+int runAnalyze(const Command& command, const FileIo& io);
+int runPlot(const Command& command, ExportFiles& files, const FileIo& io);
+
+// The report of one measurement: its samples as `name` in the legend,
+// `settings` (when known) in the title, times in seconds of `periodSeconds`.
+int plotMeasurement(const std::string& outPath, const std::string& name,
+                    const std::vector<floatMeasData>& samples, double periodSeconds,
+                    const std::optional<regSettings_float>& settings, ExportFiles& files,
+                    const FileIo& io);
+
+}  // namespace kestrion::cli

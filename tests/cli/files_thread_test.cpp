@@ -1,0 +1,116 @@
+// kestrion-cli's commands on export files: analyze's rows and plot's images,
+// from traces of the emulated board, and measure --plot.
+#include <nlohmann/json.hpp>
+
+#include "cli_process.h"
+#include "posix/board_thread.h"
+#include "exit_codes.h"
+
+namespace kestrion::test {
+namespace {
+
+class CliFiles : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    // Two runs, on a board at 10 times real time: its default set, and a
+    // stiffer K.
+    ASSERT_TRUE(board.start(aliasFolder, {}, 10.0));
+    const CliResult r = run({"--port", board->alias(), "--json", "measure", "255", "--export",
+                             "a.txt", "set", "K=6", "measure", "255", "--export", "b.txt"});
+    ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+    const std::vector<std::string> rows = lines(r.out);
+    ASSERT_EQ(rows.size(), 3u) << r.out;
+    measuredA = nlohmann::json::parse(rows[0]).at("metrics");
+    measuredB = nlohmann::json::parse(rows[2]).at("metrics");
+  }
+  void TearDown() override {
+    board.stop();
+    CliTest::TearDown();
+  }
+  BoardThread board;
+  nlohmann::json measuredA, measuredB;
+};
+
+TEST_F(CliFiles, AnalyzeGivesTheMeasurementsOwnMetricsARowAFile) {
+  // The same trace with decimal commas, as a spreadsheet writes it back.
+  std::string text = readFile(scratch + "/a.txt");
+  for (char& c : text)
+    if (c == '.') c = ',';
+  std::ofstream(scratch + "/comma.txt", std::ios::binary) << text;
+
+  const CliResult r = run({"--json", "analyze", "a.txt", "b.txt", "comma.txt", "--tvz", "0.03125"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  const auto files = nlohmann::json::parse(r.out).at("files");
+  ASSERT_EQ(files.size(), 3u);
+  for (const char* key : {"riseTime", "overshootPercent", "settlingTime", "itae"}) {
+    EXPECT_NEAR(files[0]["metrics"][key].get<double>(), measuredA[key].get<double>(), 1e-6) << key;
+    EXPECT_NEAR(files[1]["metrics"][key].get<double>(), measuredB[key].get<double>(), 1e-6) << key;
+    EXPECT_NEAR(files[2]["metrics"][key].get<double>(), measuredA[key].get<double>(), 1e-6) << key;
+  }
+  EXPECT_LT(files[1]["metrics"]["riseTime"].get<double>(),
+            files[0]["metrics"]["riseTime"].get<double>());
+
+  // Text: a header and one row a file; without --tvz times are in samples.
+  const CliResult table = run({"analyze", "a.txt", "b.txt"});
+  ASSERT_EQ(table.exitCode, cli::kExitOk) << table.err;
+  const std::vector<std::string> rows = lines(table.out);
+  ASSERT_EQ(rows.size(), 3u) << table.out;
+  EXPECT_NE(rows[0].find("rise smp"), std::string::npos) << rows[0];
+  EXPECT_EQ(rows[1].rfind("a.txt", 0), 0u);
+  EXPECT_NE(rows[1].find("255/255"), std::string::npos) << rows[1];
+}
+
+TEST_F(CliFiles, AnalyzeReportsTheFilesItCanReadAndNamesTheOthers) {
+  std::ofstream(scratch + "/broken.txt", std::ios::binary)
+      << "#\tExported regulator runtime data\r\n"
+         "Sample number\tW (set value)\tU(dac)\tU(regulator)\tY\r\n0\t1\t2\tthree\t4\r\n";
+  const CliResult r = run({"--json", "analyze", "broken.txt", "a.txt", "missing.txt"});
+  EXPECT_EQ(r.exitCode, cli::kExitBadInput);
+  EXPECT_NE(r.err.find("broken.txt: line 3:"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("missing.txt:"), std::string::npos) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out).at("files").size(), 1u);
+}
+
+bool runs(const std::string& command) {
+  return std::system(command.c_str()) == 0;
+}
+
+TEST_F(CliFiles, PlotWritesAValidPngSvgAndPdfOfBothFiles) {
+  for (const char* out : {"ab.png", "ab.svg", "ab.pdf"}) {
+    const CliResult r = run({"plot", "a.txt", "b.txt", "--out", out, "--tvz", "0.03125"});
+    ASSERT_EQ(r.exitCode, cli::kExitOk) << out << ": " << r.err;
+    EXPECT_EQ(r.out, std::string("2 files plotted to ") + out + "\n");
+  }
+  const std::string png = readFile(scratch + "/ab.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+  EXPECT_TRUE(runs("xmllint --noout " + scratch + "/ab.svg"));
+  EXPECT_TRUE(runs("pdfinfo " + scratch + "/ab.pdf | grep -q '^Pages: *1$'"));
+  // The second file's trace is on the page: a plot of one file differs.
+  ASSERT_EQ(run({"plot", "a.txt", "--out", "a.png", "--tvz", "0.03125"}).exitCode, cli::kExitOk);
+  EXPECT_NE(readFile(scratch + "/a.png"), png);
+}
+
+TEST_F(CliFiles, PlotRefusesAnUnknownFormatOrABadFileAndWritesNothing) {
+  const CliResult format = run({"plot", "a.txt", "--out", "ab.bmp"});
+  EXPECT_EQ(format.exitCode, cli::kExitUsage);
+  EXPECT_NE(format.err.find(".png, .svg or .pdf"), std::string::npos) << format.err;
+  const CliResult input = run({"plot", "a.txt", "nosuch.txt", "--out", "ab.png"});
+  EXPECT_EQ(input.exitCode, cli::kExitBadInput);
+  EXPECT_NE(input.err.find("nosuch.txt"), std::string::npos) << input.err;
+  EXPECT_FALSE(std::ifstream(scratch + "/ab.png").good());
+  EXPECT_FALSE(std::ifstream(scratch + "/ab.bmp").good());
+  EXPECT_EQ(run({"plot", "a.txt"}).exitCode, cli::kExitUsage) << "no --out";
+}
+
+TEST_F(CliFiles, MeasurePlotWritesTheRunsReport) {
+  const CliResult r = run({"--port", "SIM", "measure", "100", "--plot", "run.pdf"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  EXPECT_TRUE(runs("pdfinfo " + scratch + "/run.pdf | grep -q '^Pages: *1$'"));
+  EXPECT_TRUE(runs("pdftotext " + scratch + "/run.pdf - | grep -q 'PSD *K 3 *Ti 0.5'"))
+      << "the settings read before the measurement title the page";
+}
+
+}  // namespace
+}  // namespace kestrion::test
