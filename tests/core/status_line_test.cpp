@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ struct NoBox : MessageBoxView {
 // No temporary: the export writes the target in place.
 struct InPlaceFiles : ExportFiles {
   std::FILE* createTemporaryBeside(const char*, char*, std::size_t) override { return nullptr; }
+  bool isWrittenInPlace(const char*) override { return true; }
   bool commit(std::FILE*) override { return false; }
   bool replace(const char*, const char*) override { return false; }
 };
@@ -251,6 +253,7 @@ struct FullDiskFiles : ExportFiles {
     std::snprintf(tmpName, size, "%s", temporary.c_str());
     return std::fopen("/dev/full", "wb");
   }
+  bool isWrittenInPlace(const char*) override { return false; }
   bool commit(std::FILE* file) override { return std::fflush(file) == 0; }
   bool replace(const char*, const char*) override { return true; }
   std::string temporary;
@@ -288,6 +291,7 @@ TEST_F(Status, AFailedOpenNamesThePortAndTheDriversReason) {
        "S0: permission denied: add yourself to the group dialout"},
       {"BRD0", OpenError::HeldByOther, "BRD0: held by another program"},
       {"BRD1", OpenError::NotSerial, "BRD1: not a serial device"},
+      {"BRD2", OpenError::StaleBoard, "BRD2: no emulated board behind it (stale name removed)"},
       {"COM9", OpenError::Other, "COM9: could not be opened"},
   };
   for (const Case& c : cases) {
@@ -296,7 +300,7 @@ TEST_F(Status, AFailedOpenNamesThePortAndTheDriversReason) {
     notice(openFailedWord(c.why), "Failed to open COM port.\n");
     EXPECT_EQ(status(), c.line);
   }
-  EXPECT_EQ(box.shown, 5) << "every notice box still shows";
+  EXPECT_EQ(box.shown, static_cast<int>(std::size(cases))) << "every notice box still shows";
 }
 
 TEST_F(Status, ALostPortAndARequestOnAClosedPortSayNoPortIsOpen) {

@@ -33,6 +33,7 @@ struct NoBox : MessageBoxView {
 
 struct NoFiles : ExportFiles {
   std::FILE* createTemporaryBeside(const char*, char*, std::size_t) override { return nullptr; }
+  bool isWrittenInPlace(const char*) override { return false; }
   bool commit(std::FILE*) override { return false; }
   bool replace(const char*, const char*) override { return false; }
 };
