@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_process.h"
-#include "posix/board_thread.h"
 #include "exit_codes.h"
+#include "posix/board_thread.h"
 
 namespace kestrion::test {
 namespace {
