@@ -28,8 +28,9 @@ const CommandSpec kCommands[] = {
     {"tune", CommandKind::Tune, "tune"},
     {"analyze", CommandKind::Analyze, "analyze FILE..."},
     {"plot", CommandKind::Plot, "plot FILE..."},
+    {"ports", CommandKind::Ports, "ports"},
 };
-const char* const kCommandNames = "load, set, measure, tune, analyze, plot";
+const char* const kCommandNames = "load, set, measure, tune, analyze, plot, ports";
 
 const CommandSpec* findCommand(const std::string& word) {
   for (const CommandSpec& c : kCommands)
@@ -377,13 +378,17 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
   return true;
 }
 
-// The usage line names the commands, which CLI11's default does not.
+// The usage lines name the commands, which CLI11's default does not, and
+// come first, the description after them.
 class HelpFormatter : public CLI::Formatter {
  public:
-  std::string make_usage(const CLI::App*, std::string) const override {
+  std::string make_description(const CLI::App*) const override { return ""; }
+  std::string make_usage(const CLI::App* app, std::string) const override {
     return "Usage: kestrion-cli (--port NAME | --device PATH) [--timeout SECONDS] [--json]\n"
            "                   COMMAND [COMMAND...]\n"
-           "       kestrion-cli [--json] (analyze | plot) FILE... [OPTIONS]\n";
+           "       kestrion-cli [--json] (analyze | plot) FILE... [OPTIONS]\n"
+           "       kestrion-cli [--json] ports\n\n" +
+           app->get_description() + "\n";
   }
 };
 
@@ -448,6 +453,11 @@ more than once):
   plot FILE... --out OUT.(png|svg|pdf) [--tvz S]
                      draws export files overlaid on one report page, with a
                      legend naming each file and its metrics. Needs no port.
+  ports              lists the serial ports present (the name to type, the
+                     device, its /dev/serial/by-id path, USB vendor:product,
+                     maker, product and serial number, free or held by
+                     which program) and the running kestrion-board names.
+                     Needs no port; never opens a device.
 
 Settings as sent and loaded show what the board holds: its image carries
 the hysteresis for ON-OFF and Ti for every other type, the other reads 0.

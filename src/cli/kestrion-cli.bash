@@ -25,10 +25,10 @@ _kestrion_cli() {
     --device)
       COMPREPLY=($(compgen -f -- "${cur:-/dev/}"))
       return ;;
-    --export)
+    --export|--plot|--out)
       COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
-    --timeout|--tvz|measure)
+    --timeout|--tvz|--samples|--max-overshoot|--iterations|--tc|measure)
       return ;;
   esac
   case $cur in
@@ -39,18 +39,24 @@ _kestrion_cli() {
       COMPREPLY=($(compgen -P filter= -W "0 1 2 3" -- "${cur#filter=}"))
       return ;;
     -*)
-      COMPREPLY=($(compgen -W "--port --device --timeout --json --export --tvz --replace \
-        --help --version" -- "$cur"))
+      COMPREPLY=($(compgen -W "--port --device --timeout --json --export --tvz --plot \
+        --replace --samples --max-overshoot --iterations --tc --apply --out --help --version" \
+        -- "$cur"))
       return ;;
   esac
-  local word in_set=
+  local word in_set= on_files=
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
     case $word in
-      set) in_set=1 ;;
-      load|measure|ports) in_set= ;;
+      set) in_set=1 on_files= ;;
+      analyze|plot) in_set= on_files=1 ;;
+      load|measure|tune|ports) in_set= on_files= ;;
     esac
   done
-  local words="load set measure ports"
+  local words="load set measure tune analyze plot ports"
+  if [ -n "$on_files" ]; then
+    COMPREPLY=($(compgen -f -- "$cur") $(compgen -W "$words" -- "$cur"))
+    return
+  fi
   [ -n "$in_set" ] && words+=" W= Tvz= K= Ti= Td= N= Beta= Awindup= Hyst= type= filter="
   COMPREPLY=($(compgen -W "$words" -- "$cur"))
   [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace

@@ -13,6 +13,7 @@
 #include "export_files.h"
 #include "file_commands.h"
 #include "port_target.h"
+#include "ports_command.h"
 #include "posix_queue.h"
 #include "session.h"
 
@@ -35,7 +36,8 @@ int runWithoutPort(const Options& options, ExportFiles& files) {
   const FileIo io{stdout, stderr, options.json};
   for (const Command& command : options.commands) {
     const int code = command.kind == CommandKind::Analyze ? runAnalyze(command, io)
-                                                          : runPlot(command, files, io);
+                     : command.kind == CommandKind::Plot  ? runPlot(command, files, io)
+                                                          : runPorts(io.out, io.err, io.json);
     if (code != kExitOk) return code;
   }
   return kExitOk;

@@ -5,6 +5,7 @@
 #include "exit_codes.h"
 #include "file_commands.h"
 #include "metrics_json.h"
+#include "ports_command.h"
 #include "progress.h"
 #include "sampling_period.h"
 #include "settings_text.h"
@@ -177,7 +178,7 @@ int Session::runCommand(const Command& command) {
     case CommandKind::Plot:
       return runPlot(command, files_, FileIo{io_.out, io_.err, options_.json});
     case CommandKind::Ports:
-      break;
+      return runPorts(io_.out, io_.err, options_.json);
   }
   return kExitUsage;
 }

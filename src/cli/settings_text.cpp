@@ -60,15 +60,16 @@ class WordsForm : public FormView {
 constexpr std::size_t kFormNumberChars = 23;
 
 // Whether scanf's "%f" takes all of `text` once its first comma is a point,
-// as the form reads it. The CLI never sets a locale, so scanf reads the C
-// locale's numbers, as the form's reader does.
+// as the form reads it, and gives a number: "nan" would go out as 0. The CLI
+// never sets a locale, so scanf reads the C locale's numbers, as the form's
+// reader does.
 bool isWholeNumber(std::string text) {
   const std::size_t comma = text.find(',');
   if (comma != std::string::npos) text[comma] = '.';
   float value = 0;
   int used = -1;
   return std::sscanf(text.c_str(), "%f%n", &value, &used) == 1 &&
-         used == static_cast<int>(text.size());
+         used == static_cast<int>(text.size()) && !std::isnan(value);
 }
 
 bool putWord(const std::string& word, WordsForm& form, std::string& error) {

@@ -345,6 +345,40 @@ TEST_F(CliBoard, AStrayFloodEndsLoadWithinTheTimeout) {
     EXPECT_NE(r.err.find("load: no answer from the board"), std::string::npos) << r.err;
 }
 
+// ports lists a running board with its device, and who holds that device,
+// without opening any port.
+TEST_F(CliBoard, PortsListsARunningBoardAndWhoHoldsIt) {
+  BoardProgram board({"--alias-dir", aliasFolder});
+  ASSERT_NE(board.firstLine.find(" BRD"), std::string::npos) << board.firstLine;
+  const std::string device = board.firstLine.substr(0, board.firstLine.find(' '));
+  const auto entryOf = [&](const std::string& out) {
+    const nlohmann::json listing = nlohmann::json::parse(out);
+    for (const auto& p : listing.at("ports"))
+      if (p.at("name") == board.alias()) return p;
+    return nlohmann::json();
+  };
+  const CliResult free = run({"ports", "--json"});
+  ASSERT_EQ(free.exitCode, cli::kExitOk) << free.err;
+  const auto entry = entryOf(free.out);
+  ASSERT_FALSE(entry.is_null()) << free.out;
+  EXPECT_EQ(entry.at("device"), device);
+  EXPECT_TRUE(entry.at("board").get<bool>());
+  EXPECT_EQ(entry.at("use"), "free");
+
+  const int held = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const CliResult busy = run({"--json", "ports"});
+  close(held);
+  const auto holders = entryOf(busy.out).at("holders");
+  EXPECT_EQ(entryOf(busy.out).at("use"), "held") << busy.out;
+  ASSERT_EQ(holders.size(), 1u) << busy.out;
+  EXPECT_EQ(holders[0].at("pid").get<int>(), getpid());
+
+  const CliResult table = run({"ports"});
+  EXPECT_NE(table.out.find(board.alias() + " "), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find(device + "  kestrion-board"), std::string::npos) << table.out;
+}
+
 TEST_F(CliBoard, ASilentBoardEndsLoadWithinTheTimeout) {
   BoardProgram board({"--alias-dir", aliasFolder, "--fault", "silent"});
   ASSERT_NE(board.firstLine.find(" BRD"), std::string::npos) << board.firstLine;

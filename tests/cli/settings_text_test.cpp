@@ -45,10 +45,11 @@ TEST(SettingsWords, NumbersAreReadAsTheFormReadsThem) {
   }
 }
 
-// The window reads "12abc" as 12 and "abc" as 0; a script's typo must not
-// reach the board, so the command line refuses them, naming the field.
+// The window reads "12abc" as 12, "abc" as 0 and "nan" as a NaN that goes
+// out as 0; a script's typo or a failed calculation must not reach the
+// board, so the command line refuses them, naming the field.
 TEST(SettingsWords, TextThatIsNotJustANumberIsRefused) {
-  for (const char* text : {"", "abc", "12abc", "1,5,2", "1.5 ", "=3", "1 2",
+  for (const char* text : {"", "abc", "12abc", "1,5,2", "1.5 ", "=3", "1 2", "nan", "-NaN",
                            "                      78", "123456789012345678901234"}) {
     regSettings_float s{};
     std::string error;

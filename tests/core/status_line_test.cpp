@@ -2,8 +2,10 @@
 // and tick of the front end's timer makes it say.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -179,7 +181,7 @@ TEST_F(Status, AtTheEndEverySampleNotReceivedIsMissing) {
   samples({0, 1, 2, 5, 6});
   EXPECT_EQ(status(), "Measurement: 5 of 10 samples (samples 3 and 4 missing)");
   idle(0x60);
-  EXPECT_EQ(status(), "Measurement: 5 of 10 samples (5 missing, the first 3)");
+  EXPECT_EQ(status(), "Measurement: 5 of 10 samples (5 missing, the first is sample 3)");
 }
 
 TEST_F(Status, AllSamplesInCompleteTheMeasurementWithoutItsEndMarker) {
@@ -201,8 +203,9 @@ TEST_F(Status, AStreamThatStopsSaysWhatArrivedAndForHowLongNothingCame) {
   at(5'800);
   EXPECT_EQ(status(), "Waiting for the board: 5 s");
   at(6'000);
-  EXPECT_EQ(status(),
-            "Measurement: 8 of 20 samples (12 missing, the first 8); nothing more for 5 s");
+  EXPECT_EQ(
+      status(),
+      "Measurement: 8 of 20 samples (12 missing, the first is sample 8); nothing more for 5 s");
 }
 
 TEST_F(Status, TheSamplesBoxOutsideOneTo256IsTold) {
@@ -231,12 +234,46 @@ TEST_F(Status, AnExportSaysHowManySamplesWentWhereOrWhyNot) {
 
   form.texts[ID_FILE_NAME] = dir.string() + "/no-such-folder/Ht.txt";
   click(ID_EXPORT);
-  EXPECT_EQ(status(), "Export to " + dir.string() +
-                          "/no-such-folder/Ht.txt failed: the file could not be written");
+  EXPECT_EQ(status(),
+            "Export to " + dir.string() + "/no-such-folder/Ht.txt failed: no such folder");
   EXPECT_EQ(box.shown, 1) << "the notice box stays as it was";
 
   form.texts[ID_FILE_NAME] = "Ht.txt";
   EXPECT_EQ(logic.panel().pathOf("Ht.txt"), "/lab/Ht.txt") << "named as the front end resolves it";
+}
+
+// The temporary is a file of a private folder (which the export removes on
+// failure), but its stream writes to a full device.
+struct FullDiskFiles : ExportFiles {
+  explicit FullDiskFiles(std::string folder) : temporary(std::move(folder) + "/temporary") {}
+  std::FILE* createTemporaryBeside(const char*, char* tmpName, std::size_t size) override {
+    if (std::FILE* made = std::fopen(temporary.c_str(), "wb")) std::fclose(made);
+    std::snprintf(tmpName, size, "%s", temporary.c_str());
+    return std::fopen("/dev/full", "wb");
+  }
+  bool commit(std::FILE* file) override { return std::fflush(file) == 0; }
+  bool replace(const char*, const char*) override { return true; }
+  std::string temporary;
+};
+
+TEST(StatusExport, AFullDiskIsNamedAsTheReason) {
+  if (std::FILE* probe = std::fopen("/dev/full", "rb"))
+    std::fclose(probe);
+  else
+    GTEST_SKIP() << "no /dev/full here";
+  test::TempDir dir("status-full");
+  ASSERT_TRUE(dir.made());
+  FakeForm form;
+  DiscardingChannel channel;
+  NoBox box;
+  FullDiskFiles files(dir.string());
+  MainWindowLogic logic{form, channel, box, files};
+  form.texts[ID_FILE_NAME] = dir.string() + "/Ht.txt";
+  logic.OnBtnClick(ID_EXPORT);
+  EXPECT_EQ(form.texts[ID_PANEL_STATUS],
+            "Export to " + dir.string() + "/Ht.txt failed: the disk is full");
+  EXPECT_EQ(box.shown, 1);
+  EXPECT_FALSE(std::ifstream(files.temporary).good()) << "the temporary is gone";
 }
 
 TEST_F(Status, AFailedOpenNamesThePortAndTheDriversReason) {
@@ -277,9 +314,10 @@ TEST_F(Status, APortLostMidMeasurementKeepsWhatArrivedAsARun) {
   measure("40");
   samples(range(0, 30));
   notice(static_cast<uintptr_t>(Notice::PortLost), "COM port connection lost.\n");
-  EXPECT_EQ(status(),
-            "Measurement: 30 of 40 samples (10 missing, the first 30); BRD0: connection lost; "
-            "No port open");
+  EXPECT_EQ(
+      status(),
+      "Measurement: 30 of 40 samples (10 missing, the first is sample 30); BRD0: connection lost; "
+      "No port open");
   ASSERT_EQ(logic.panel().runs().runs().size(), 1u);
   EXPECT_EQ(logic.panel().runs().runs().front().samples.size(), 30u);
 }

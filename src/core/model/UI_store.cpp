@@ -61,7 +61,8 @@ void MeasurementStore::UiStoMeasData(const MeasData* aData) {
   numMeasPoints = received;
 }
 
-bool MeasurementStore::doExportDataFile(const char* aFileName, ExportFiles& files) {
+bool MeasurementStore::doExportDataFile(const char* aFileName, ExportFiles& files,
+                                        int* systemError) {
   // The whole file is composed first, so that it reaches the disk in one
   // write and nothing can fail half-way through formatting.
   std::string text = kExportHeader;
@@ -73,7 +74,7 @@ bool MeasurementStore::doExportDataFile(const char* aFileName, ExportFiles& file
     appendNumber(text, r.iUVal, "\t");
     appendNumber(text, r.iAdcVal, "\r\n");
   }
-  return writeFileAtomically(aFileName, text.data(), text.size(), files);
+  return writeFileAtomically(aFileName, text.data(), text.size(), files, systemError);
 }
 
 }  // namespace kestrion

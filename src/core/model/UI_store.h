@@ -29,7 +29,8 @@ class MeasurementStore {
   // temporary can be made, writes the target in place. False when the file
   // could not be written: the temporary is gone and, on the temporary route,
   // the previous file is as it was.
-  bool doExportDataFile(const char* aFileName, ExportFiles& files);
+  // `systemError` as for writeFileAtomically.
+  bool doExportDataFile(const char* aFileName, ExportFiles& files, int* systemError = nullptr);
 
   floatMeasData* fltMeasData = nullptr;
   unsigned numMeasPoints = 0;

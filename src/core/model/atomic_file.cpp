@@ -1,6 +1,7 @@
 // A whole file through a temporary beside it.
 #include "atomic_file.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace kestrion {
@@ -21,18 +22,27 @@ constexpr std::size_t kTempNameSize = 4096;
 
 }  // namespace
 
-bool writeFileAtomically(const char* path, const void* bytes, std::size_t size,
-                         ExportFiles& files) {
+bool writeFileAtomically(const char* path, const void* bytes, std::size_t size, ExportFiles& files,
+                         int* systemError) {
+  // The errno of the step that failed, taken before the clean-up sets its own.
+  const auto failed = [systemError](int error) {
+    if (systemError != nullptr) *systemError = error;
+    return false;
+  };
   char tmpName[kTempNameSize];
+  errno = 0;
   if (std::FILE* tmp = files.createTemporaryBeside(path, tmpName, sizeof tmpName)) {
     if (writeAndClose(tmp, bytes, size, &files) && files.replace(tmpName, path)) return true;
+    const int error = errno;
     std::remove(tmpName);
-    return false;
+    return failed(error);
   }
   // No temporary beside the target (a read-only folder may still hold a
   // writable file): write in place, binary so that the bytes stay as they are.
+  errno = 0;
   std::FILE* file = std::fopen(path, "wb");
-  return file != nullptr && writeAndClose(file, bytes, size, nullptr);
+  if (file != nullptr && writeAndClose(file, bytes, size, nullptr)) return true;
+  return failed(errno);
 }
 
 }  // namespace kestrion

@@ -5,7 +5,9 @@
 // Contract: returns true only when every byte is in place. On failure the
 // temporary is removed and, on the temporary route, the previous file is as
 // it was. Where no temporary can be made beside the target (see
-// ExportFiles), the target is written in place. Threading: the caller's.
+// ExportFiles), the target is written in place. On failure `*systemError`
+// (when given) is the errno of the step that failed, 0 when it set none.
+// Threading: the caller's.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +16,7 @@
 
 namespace kestrion {
 
-bool writeFileAtomically(const char* path, const void* bytes, std::size_t size, ExportFiles& files);
+bool writeFileAtomically(const char* path, const void* bytes, std::size_t size, ExportFiles& files,
+                         int* systemError = nullptr);
 
 }  // namespace kestrion

@@ -89,10 +89,11 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
       char fileName[kMaxFileName + 1] = {};
       UiGetEDITfileBox(form_, fileName);
       const std::string path = panel_.pathOf(fileName);
-      if (store.doExportDataFile(fileName, files_)) {
+      int systemError = 0;
+      if (store.doExportDataFile(fileName, files_, &systemError)) {
         panel_.status.exported(store.numMeasPoints, path.c_str());
       } else {
-        panel_.status.exportFailed(path.c_str(), "the file could not be written");
+        panel_.status.exportFailed(path.c_str(), systemError);
         showNotification(TXT_EXPORT_FAILED);
       }
       break;

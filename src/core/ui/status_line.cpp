@@ -1,6 +1,7 @@
 // The status line's texts and the waiting clock behind them.
 #include "status_line.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace kestrion {
@@ -11,7 +12,8 @@ namespace {
 // worth saying, five are a fault to act on.
 constexpr uint64_t kWaitShownMs = 1000;
 constexpr uint64_t kNoAnswerMs = 5000;
-// Ids named one by one in the measurement line; beyond, only the first.
+// Ids named one by one in the measurement line; beyond, only the first,
+// said as a sample so that "the first 10" is not read as samples 0 to 9.
 constexpr std::size_t kMissingNamed = 3;
 
 const char* reasonText(OpenError why) {
@@ -47,7 +49,7 @@ std::string missingText(const std::vector<unsigned>& missing) {
   if (missing.empty()) return {};
   if (missing.size() == 1) return " (sample " + std::to_string(missing[0]) + " missing)";
   if (missing.size() > kMissingNamed)
-    return " (" + std::to_string(missing.size()) + " missing, the first " +
+    return " (" + std::to_string(missing.size()) + " missing, the first is sample " +
            std::to_string(missing[0]) + ")";
   std::string text = " (samples ";
   for (std::size_t i = 0; i < missing.size(); ++i) {
@@ -55,6 +57,30 @@ std::string missingText(const std::vector<unsigned>& missing) {
     text += std::to_string(missing[i]);
   }
   return text + " missing)";
+}
+
+// Why a file could not be written, in the user's terms.
+const char* fileErrorText(int systemError) {
+  switch (systemError) {
+    case ENOENT:
+    case ENOTDIR:
+      return "no such folder";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case ENOSPC:
+      return "the disk is full";
+    case EROFS:
+      return "the file system is read-only";
+    case ENAMETOOLONG:
+      return "the name is too long";
+    case EISDIR:
+      return "that is a folder";
+    case EFBIG:
+      return "the file would be too large";
+    default:
+      return "the file could not be written";
+  }
 }
 
 }  // namespace
@@ -219,8 +245,8 @@ void StatusLine::exported(unsigned samples, const char* path) {
   set("Exported " + std::to_string(samples) + " samples to " + path);
 }
 
-void StatusLine::exportFailed(const char* path, const char* reason) {
-  set("Export to " + std::string(path) + " failed: " + reason);
+void StatusLine::exportFailed(const char* path, int systemError) {
+  set("Export to " + std::string(path) + " failed: " + fileErrorText(systemError));
 }
 
 }  // namespace kestrion

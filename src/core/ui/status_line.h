@@ -68,7 +68,8 @@ class StatusLine {
   void samplesCut(unsigned typed, unsigned sent);
 
   void exported(unsigned samples, const char* path);
-  void exportFailed(const char* path, const char* reason);
+  // `systemError`: the errno of the step that failed, 0 for none known.
+  void exportFailed(const char* path, int systemError);
   // Any other line, shown until the next event.
   void show(const std::string& line) { set(line); }
 
