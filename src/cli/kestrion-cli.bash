@@ -44,14 +44,19 @@ _kestrion_cli() {
         -- "$cur"))
       return ;;
   esac
-  local word in_set=
+  local word in_set= on_files=
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
     case $word in
-      set) in_set=1 ;;
-      load|measure|tune|analyze|plot|ports) in_set= ;;
+      set) in_set=1 on_files= ;;
+      analyze|plot) in_set= on_files=1 ;;
+      load|measure|tune|ports) in_set= on_files= ;;
     esac
   done
   local words="load set measure tune analyze plot ports"
+  if [ -n "$on_files" ]; then
+    COMPREPLY=($(compgen -f -- "$cur") $(compgen -W "$words" -- "$cur"))
+    return
+  fi
   [ -n "$in_set" ] && words+=" W= Tvz= K= Ti= Td= N= Beta= Awindup= Hyst= type= filter="
   COMPREPLY=($(compgen -W "$words" -- "$cur"))
   [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace

@@ -29,13 +29,15 @@ constexpr int kPanelTickMs = 250;
 // the mouse is over it (for the cursor read-out) and when it leaves. The plot
 // covers its rectangle, so the toolkit is told the area paints opaquely and
 // does not fill the window's background under the plot first; the area
-// itself fills the rest of what is repainted with that background.
+// itself fills the rest of what is repainted with that background. A repaint
+// that misses all the plot can touch (a control's, beside it) leaves the plot
+// out.
 class ClientArea final : public QWidget {
  public:
-  ClientArea(std::function<void(Canvas&)> paint, std::function<Rect()> opaque,
+  ClientArea(std::function<void(Canvas&)> paint, std::function<const Graph&()> graph,
              std::function<void(int, int)> hover, std::function<void()> leave)
       : paint_(std::move(paint)),
-        opaque_(std::move(opaque)),
+        graph_(std::move(graph)),
         hover_(std::move(hover)),
         leave_(std::move(leave)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -45,10 +47,10 @@ class ClientArea final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
-    const Rect r = opaque_();
-    const QRegion background =
-        event->region().subtracted(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+    const Graph& graph = graph_();
+    const QRegion background = event->region().subtracted(qRect(graph.rcBckgnd));
     for (const QRect& part : background) painter.fillRect(part, palette().window());
+    if (!event->region().intersects(qRect(graph.drawn))) return;
     QPainterCanvas canvas(painter, &event->region());
     paint_(canvas);
   }
@@ -59,8 +61,12 @@ class ClientArea final : public QWidget {
   void leaveEvent(QEvent*) override { leave_(); }
 
  private:
+  static QRect qRect(const Rect& r) {
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  }
+
   std::function<void(Canvas&)> paint_;
-  std::function<Rect()> opaque_;
+  std::function<const Graph&()> graph_;
   std::function<void(int, int)> hover_;
   std::function<void()> leave_;
 };
@@ -75,7 +81,7 @@ MainWindow::MainWindow()
       }),
       comm_(toUi_),
       controls_(*new ClientArea([this](Canvas& c) { logic_->graph.GraphOnPaint(c); },
-                                [this] { return logic_->graph.rcBckgnd; },
+                                [this]() -> const Graph& { return logic_->graph; },
                                 [this](int x, int y) { logic_->onPlotHover(x, y); },
                                 [this] { logic_->onPlotLeave(); }),
                 [this](int id) { onButtonClicked(id); }) {

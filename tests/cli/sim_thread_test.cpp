@@ -148,6 +148,20 @@ TEST_F(CliSim, AFlatTraceHasUnknownMetrics) {
   EXPECT_NE(r.err.find("rise \u2014"), std::string::npos) << r.err;
 }
 
+// The suggestion alone (no refinement) on SIM: identified from the default
+// set's step and no worse than it by ITAE.
+TEST_F(CliSim, TuneWithoutIterationsMeasuresTheSuggestion) {
+  const CliResult r =
+      run({"--port", "SIM", "--json", "tune", "--iterations", "0", "--samples", "100"});
+  ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+  const auto report = nlohmann::json::parse(r.out);
+  ASSERT_EQ(report.at("trials").size(), 2u);
+  const auto& trials = report["trials"];
+  EXPECT_LE(trials[1]["metrics"]["itae"].get<double>(), trials[0]["metrics"]["itae"].get<double>());
+  EXPECT_NEAR(report["model"]["K"].get<double>(), 1.0, 0.05);
+  EXPECT_EQ(report["suggestion"]["set"], trials[1]["set"]) << "measured as sent";
+}
+
 TEST_F(CliSim, BadArgumentsAndUnknownPortsHaveTheirOwnCodes) {
   const struct {
     std::vector<std::string> args;

@@ -215,6 +215,11 @@ TEST(Graph, TracesLeavingThePlotChangeTheWholeClientArea) {
   ASSERT_EQ(plot.graph.changedCount, 1);
   EXPECT_TRUE(inside(plot.graph.changed[0], 0, 0));
   EXPECT_TRUE(inside(plot.graph.changed[0], 1365, 767));
+  EXPECT_TRUE(inside(plot.graph.drawn, 0, 0)) << "a paint now reaches beyond the plot";
+
+  // Back inside the plot, the paints stay within it again.
+  plot.graph.LoadData(plot.store.fltMeasData, 2);
+  EXPECT_EQ(plot.graph.drawn, plot.graph.rcBckgnd);
 }
 
 }  // namespace

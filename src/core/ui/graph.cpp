@@ -48,6 +48,10 @@ void drawStaircase(Canvas& canvas, const Pen& pen, const DataPoint3* pts, int co
   }
 }
 
+// Larger than any client area.
+constexpr Rect kWholeClientArea{0, 0, std::numeric_limits<int16_t>::max(),
+                                std::numeric_limits<int16_t>::max()};
+
 // The pixels of staircases, gathered as the rows they cover in each band of
 // the plot's columns.
 class TraceCoverage {
@@ -68,13 +72,15 @@ class TraceCoverage {
       }
   }
 
+  bool outside() const { return outside_; }
+
   // All of the plot.
   void addPlot() { add(plot_.left, plot_.right - 1, plot_.top, plot_.bottom - 1); }
 
   // The rectangles, into `out` (kChangedBands of them at most); their count.
   int rectangles(Rect* out) const {
     if (outside_) {
-      out[0] = Rect{0, 0, std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::max()};
+      out[0] = kWholeClientArea;
       return 1;
     }
     int count = 0;
@@ -125,6 +131,7 @@ void Graph::GraphOnCreate() {
   hPenBlack = Pen{{25, 55, 200}};  // named for the axes it draws; it is blue
   rcBckgnd = Rect{280, 80, 1306, 608};
   rcGraph = Rect{290, 90, 1296, 598};
+  drawn = rcBckgnd;
 }
 
 void Graph::GraphOnPaint(Canvas& canvas) {
@@ -172,6 +179,9 @@ void Graph::LoadData(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints)
   // changes.
   if (layers.overlay || layers.predicted || layers.scale || layers.cursor) coverage.addPlot();
   changedCount = coverage.rectangles(changed);
+  TraceCoverage now(rcBckgnd);
+  now.addTraces(iEqPt, points);
+  drawn = now.outside() ? kWholeClientArea : rcBckgnd;
 }
 
 void Graph::replacePoints(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints) {

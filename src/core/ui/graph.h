@@ -90,6 +90,9 @@ class Graph {
   static constexpr int kChangedBands = 16;
   Rect changed[kChangedBands] = {};
   int changedCount = 0;
+  // What a paint of the plot can touch: its background rectangle, or all of
+  // the client area while a trace leaves it.
+  Rect drawn{};
 
   Pen hPenW{}, hPenADC{}, hPenDAC{}, hPenBlack{};
   Rect rcBckgnd{}, rcGraph{};
