@@ -174,6 +174,18 @@ TEST(PlotLayers, ScaleDrawsRoundVoltsAndSecondsInsideThePlot) {
   EXPECT_GE(samples.find("text 300 samples "), 0);
 }
 
+// 80 samples of 1/32 s: the ticks run to 2.6 s, whose grid line stands at
+// the plot's right edge, where its label has no room.
+TEST(PlotLayers, ATimeLabelWithoutRoomLeftOfTheFrameIsLeftOut) {
+  Plot plot(80);
+  plot.graph.layers.scale = true;
+  plot.graph.layers.samplePeriodSeconds = 1.0 / 32;
+  const CallRecorder canvas = plot.paint();
+  EXPECT_LT(canvas.find("text 2.6"), 0);
+  // The unit goes to the last label drawn.
+  EXPECT_GE(canvas.find("text 2.4 s "), 0);
+}
+
 TEST(PlotLayers, CursorLineOnlyInsideThePlottingArea) {
   Plot plot(10);
   plot.graph.layers.cursor = true;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "graph.h"
@@ -32,6 +33,8 @@ Rgb darker(Rgb c) {
 // About a line of text above a point; every canvas's default font fits.
 constexpr int kLabelHeight = 16;
 constexpr int kLabelWidth = 90;
+// A generous width of one character of a label, to tell whether it fits.
+constexpr int kCharWidth = 8;
 
 int clampToInt(double v) {
   if (!(v > std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
@@ -178,13 +181,18 @@ void paintScale(Canvas& canvas, const Graph& graph) {
     formatTick(label, sizeof label, volts.at(i), volts.step, " V");
     canvas.DrawText(label, Rect{area.left + 4, y - kLabelHeight, area.left + 4 + kLabelWidth, y});
   }
-  for (int i = 0; i < along.count; ++i) {
+  // A time label needs room left of the frame; the unit goes on the last one
+  // that has it.
+  const char* const unitText = seconds ? " s" : " samples";
+  int lastShown = along.count - 1;
+  for (; lastShown >= 0; --lastShown) {
+    formatTick(label, sizeof label, along.at(lastShown), along.step, unitText);
+    const int x = map.xOf(along.at(lastShown) / unit);
+    if (x + 3 + kCharWidth * static_cast<int>(std::strlen(label)) <= area.right) break;
+  }
+  for (int i = 0; i <= lastShown; ++i) {
     const int x = map.xOf(along.at(i) / unit);
-    const bool last = i == along.count - 1;
-    formatTick(label, sizeof label, along.at(i), along.step,
-               !last     ? ""
-               : seconds ? " s"
-                         : " samples");
+    formatTick(label, sizeof label, along.at(i), along.step, i == lastShown ? unitText : "");
     if (x == area.left) continue;  // the volts' "0 V" stands there
     canvas.DrawText(label, Rect{x + 3, zeroY + 3, x + 3 + kLabelWidth, zeroY + 3 + kLabelHeight});
   }
