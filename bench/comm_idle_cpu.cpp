@@ -98,7 +98,9 @@ int main(int argc, char** argv) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 1;
   const std::string slave = ptsname(master);
-  const std::string alias = kestrion::createBoardAlias(folder, slave);
+  kestrion::BoardAlias board;
+  board.create(folder, slave);
+  const std::string alias = board.name();
 
   kestrion::PosixQueue toUi(kestrion::Direction::ToUi);
   bool ok;
@@ -118,7 +120,7 @@ int main(int argc, char** argv) {
     }
     ok = measure("silent open port:", tid, seconds) && ok;
   }
-  kestrion::removeAlias(folder, alias);
+  board.remove();
   close(master);
   std::filesystem::remove_all(runtime);
   return ok ? 0 : 1;

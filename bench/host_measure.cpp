@@ -28,7 +28,7 @@
 #include <fstream>
 #include <string>
 
-#include "UI_window.h"
+#include "UI_store.h"
 #include "comm_stack.h"
 #include "graph.h"
 #include "port_by_name.h"

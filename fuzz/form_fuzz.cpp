@@ -161,10 +161,17 @@ void checkForm(const uint8_t* data, std::size_t size) {
   std::sscanf(asTyped(lines[9], 9).c_str(), "%u", &expectedSamples);
   FUZZ_CHECK(samples == expectedSamples);
 
+  // The name is the box's first line, whole, or refused when longer than
+  // a name may be; never cut.
   char fileName[kMaxFileName + 1];
-  UiGetEDITfileBox(form, fileName);
-  FUZZ_CHECK(std::strlen(fileName) <= static_cast<std::size_t>(kMaxFileName));
-  FUZZ_CHECK(lines[10].compare(0, std::strlen(fileName), fileName) == 0);
+  const bool named = UiGetEDITfileBox(form, fileName);
+  const std::string firstLine = lines[10].substr(0, lines[10].find_first_of("\r\n"));
+  const std::string upToNul = firstLine.substr(0, std::strlen(firstLine.c_str()));
+  if (upToNul.size() <= static_cast<std::size_t>(kMaxFileName)) {
+    FUZZ_CHECK(named && fileName == upToNul);
+  } else {
+    FUZZ_CHECK(!named && fileName[0] == '\0');
+  }
 
   checkConversion(record);
 

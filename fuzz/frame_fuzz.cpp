@@ -1,6 +1,7 @@
 // The frame decoder fed arbitrary bytes. Every frame it delivers carries the
-// checksum minChecksum gives for it, and re-encodes to one well-formed frame
-// that decodes to the same id, control and payload.
+// checksum that both the codec's minChecksum and the target's own textbook
+// implementation give for it, and re-encodes to one well-formed frame that
+// decodes to the same id, control and payload.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +21,7 @@ class Reencoder : public FrameSink {
     covered.insert(covered.end(), received.payload.begin(), received.payload.end());
     FUZZ_CHECK(minChecksum(covered.data(), static_cast<int>(covered.size())) ==
                decoder_.rx_frame_checksum);
+    FUZZ_CHECK(textbookChecksum(covered.data(), covered.size()) == decoder_.rx_frame_checksum);
 
     test::RecordingPort port;
     TxStaging staging{&port};
@@ -36,6 +38,17 @@ class Reencoder : public FrameSink {
 
 }  // namespace
 }  // namespace kestrion::fuzz
+
+// The definition's own examples, where it departs from the modulo-255 sum,
+// hold the textbook implementation to it before any input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  using kestrion::fuzz::textbookChecksum;
+  const uint8_t oneFf[] = {0x01, 0xFF}, zeroSixty[] = {0x00, 0x60}, abc[] = {'a', 'b', 'c'};
+  FUZZ_CHECK(textbookChecksum(oneFf, 2) == 0x0100);
+  FUZZ_CHECK(textbookChecksum(zeroSixty, 2) == 0x6060);
+  FUZZ_CHECK(textbookChecksum(abc, 3) == 0x4C27);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace kestrion;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,8 +35,23 @@ inline void countInput(std::size_t n) {
   bytes.add(n);
 }
 
+// The frame checksum written out once more from its definition, apart from
+// the codec's: two 16-bit sums from 0xFF, no reduction between bytes, each
+// folded once, and the halves ORed (not added) together.
+inline uint16_t textbookChecksum(const uint8_t* bytes, std::size_t n) {
+  unsigned s1 = 0xFF, s2 = 0xFF;
+  for (std::size_t i = 0; i < n; ++i) {
+    s1 = (s1 + bytes[i]) & 0xFFFF;
+    s2 = (s2 + s1) & 0xFFFF;
+  }
+  s1 = (s1 & 0xFF) + (s1 >> 8);
+  s2 = (s2 & 0xFF) + (s2 >> 8);
+  return static_cast<uint16_t>(((s2 << 8) | s1) & 0xFFFF);
+}
+
 // Checks that `wire` is exactly one well-formed frame: header, stuffed body,
-// end byte, a checksum that minChecksum agrees with, and at most 32 bytes.
+// end byte, a checksum that minChecksum and textbookChecksum agree with, and
+// at most 32 bytes.
 // Returns the frame as a fresh decoder delivers it.
 inline test::Frame checkEncodedFrame(const test::Bytes& wire) {
   FUZZ_CHECK(wire.size() >= 8 && wire.size() <= 32);
@@ -62,6 +78,7 @@ inline test::Frame checkEncodedFrame(const test::Bytes& wire) {
   FUZZ_CHECK(body.size() == static_cast<std::size_t>(payloadLength) + 4);
   const int sum = (body[body.size() - 2] << 8) | body.back();
   FUZZ_CHECK(minChecksum(body.data(), payloadLength + 2) == sum);
+  FUZZ_CHECK(textbookChecksum(body.data(), static_cast<std::size_t>(payloadLength) + 2) == sum);
 
   test::RecordingPort silent;
   TxStaging staging{&silent};

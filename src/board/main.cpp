@@ -37,6 +37,7 @@ void usage(FILE* out) {
                "It runs until Ctrl-C, SIGTERM or SIGHUP and then removes the name.\n"
                "faults: none silent drop corrupt noise stray ack-id ack-cmd no-end cut\n"
                "  --nth N        the frame (or acknowledgement, or sample) a one-off fault hits\n"
+               "  --noise-bytes N  stray bytes before every frame (fault noise; 0 to 5600)\n"
                "  --time-scale X run the board X times faster than real time\n"
                "  --alias-dir    where the port alias goes (default: %s)\n"
                "  --log-rx FILE  write every byte received from the host to FILE as it arrives\n",
@@ -45,6 +46,9 @@ void usage(FILE* out) {
 
 // The upper bound of the counts an option takes.
 constexpr unsigned kMaxCount = 1000000000;
+// One second of the line's time: more noise before every frame would leave
+// no room for the frames (and each frame's noise is held in memory).
+constexpr unsigned kMaxNoiseBytes = 5600;
 
 bool readCount(const char* text, unsigned* out) {
   unsigned value = 0;
@@ -65,7 +69,8 @@ bool readOption(const std::string& option, const char* value, BoardArgs& args) {
   kestrion::sim::BoardOptions& faults = args.faults;
   if (option == "--fault") return kestrion::sim::faultByName(value, &faults.fault);
   if (option == "--nth") return readCount(value, &faults.nth) && faults.nth > 0;
-  if (option == "--noise-bytes") return readCount(value, &faults.noiseBytes);
+  if (option == "--noise-bytes")
+    return readCount(value, &faults.noiseBytes) && faults.noiseBytes <= kMaxNoiseBytes;
   if (option == "--stray-ms")
     return readCount(value, &faults.strayPeriodMs) && faults.strayPeriodMs > 0;
   if (option == "--time-scale")

@@ -30,7 +30,7 @@ PtyBoard::PtyBoard(const sim::BoardOptions& faults, double timeScale)
     : board_(faults), timeScale_(timeScale > 0.0 ? timeScale : 1.0), startedAt_(Clock::now()) {}
 
 PtyBoard::~PtyBoard() {
-  if (!alias_.empty()) removeAlias(aliasFolder_, alias_);
+  alias_.remove();
   closeFd(rxLog_);
   closeFd(slave_);
   closeFd(master_);
@@ -54,9 +54,7 @@ bool PtyBoard::start(const std::string& aliasFolder) {
   if (tcgetattr(slave_, &t) != 0) return false;
   cfmakeraw(&t);
   if (tcsetattr(slave_, TCSANOW, &t) != 0) return false;
-  aliasFolder_ = aliasFolder;
-  alias_ = createBoardAlias(aliasFolder, devicePath_);
-  return !alias_.empty();
+  return alias_.create(aliasFolder, devicePath_);
 }
 
 void PtyBoard::requestStop() {

@@ -8,7 +8,9 @@
 //   could be made; the loop itself survives a host that comes and goes.
 // - Threading: run() on one thread; requestStop() from anywhere, also from a
 //   signal handler; the observers lock against the loop.
-// - Lifetime: the destructor closes the pty and removes the alias.
+// - Lifetime: the destructor closes the pty and removes the alias. The
+//   alias's lock dies with the process, so a killed board's name is known
+//   for stale.
 #pragma once
 
 #include <chrono>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "board.h"
+#include "port_names.h"
 
 namespace kestrion::board {
 
@@ -32,7 +35,7 @@ class PtyBoard {
   // Opens the pty and links it as the first free BRDn in `aliasFolder`.
   bool start(const std::string& aliasFolder);
   const std::string& devicePath() const { return devicePath_; }
-  const std::string& alias() const { return alias_; }
+  const std::string& alias() const { return alias_.name(); }
 
   // Serves the host until requestStop().
   void run();
@@ -76,9 +79,8 @@ class PtyBoard {
   int slave_ = -1;  // held so the master never sees a hang-up between hosts
   int rxLog_ = -1;
   int stopPipe_[2] = {-1, -1};
-  std::string aliasFolder_;
   std::string devicePath_;
-  std::string alias_;
+  BoardAlias alias_;
 };
 
 }  // namespace kestrion::board

@@ -69,10 +69,15 @@ bool PortTarget::resolvePort(const std::string& name, std::string& error) {
             ")";
     return false;
   }
-  const std::string path = devicePathFor(name.c_str(), defaultAliasFolder());
+  PortProblem problem = PortProblem::None;
+  const std::string path = devicePathFor(name.c_str(), defaultAliasFolder(), &problem);
   if (path.empty()) {
-    error = "unknown port " + name +
-            " (SIM, USB0, ACM0, S0, COM1, ttyS0, or the alias kestrion-board prints)";
+    // A stale board, a folder others may enter, no tty: said as such.
+    if (problem == PortProblem::BadName || problem == PortProblem::NoSuchAlias)
+      error = "unknown port " + name +
+              " (SIM, USB0, ACM0, S0, COM1, ttyS0, or the alias kestrion-board prints)";
+    else
+      error = portProblemText(problem, name.c_str(), defaultAliasFolder());
     return false;
   }
   return checkDevice(path, error);

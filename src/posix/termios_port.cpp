@@ -41,6 +41,26 @@ bool holdModemLinesOff(int fd) {
   return ioctl(fd, TIOCMBIC, &lines) == 0 || errno == ENOTTY || errno == EINVAL;
 }
 
+// Frames that RS232Write reported as written may still wait in the output
+// queue: they get as long to go out as a write of that many bytes may take.
+// Only what a stalled line still holds then (or a queue that cannot be
+// measured) is dropped, since it would hold close() up.
+void letOutputDrain(int fd) {
+  int queued = 0;
+  if (ioctl(fd, TIOCOUTQ, &queued) != 0) queued = -1;
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::milliseconds(TermiosPort::WRITE_MS_PER_BYTE * std::max(queued, 0) +
+                                TermiosPort::WRITE_CONSTANT_MS);
+  while (queued > 0) {
+    const int left = msUntil(deadline);
+    if (left == 0) break;
+    poll(nullptr, 0, std::min(left, TermiosPort::WRITE_MS_PER_BYTE));
+    if (ioctl(fd, TIOCOUTQ, &queued) != 0) queued = -1;
+  }
+  if (queued != 0) tcflush(fd, TCOFLUSH);
+}
+
 // The reason an open(2) or ioctl(2) on the device failed.
 OpenError openErrorOf(int error) {
   switch (error) {
@@ -75,9 +95,24 @@ TermiosPort::~TermiosPort() {
 int TermiosPort::RS232Open(const char* aName) {
   openError_ = OpenError::Other;
   if (RS232CheckInit() == 0) return 1;
-  const std::string path = devicePathFor(aName, aliasFolder_);
+  // A stale board alias is refused before anything is opened: its pty's
+  // number may belong to another program's terminal by now.
+  const std::string path = devicePathFor(aName, aliasFolder_, &openProblem_);
   if (path.empty()) {
-    openError_ = OpenError::NoSuchDevice;
+    switch (openProblem_) {
+      case PortProblem::NotASerialDevice:
+        openError_ = OpenError::NotSerial;
+        break;
+      case PortProblem::StaleBoard:
+        openError_ = OpenError::StaleBoard;
+        break;
+      case PortProblem::FolderNotPrivate:
+        openError_ = OpenError::FolderNotPrivate;
+        break;
+      default:
+        openError_ = OpenError::NoSuchDevice;
+        break;
+    }
     return 1;
   }
   fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -85,6 +120,7 @@ int TermiosPort::RS232Open(const char* aName) {
     openError_ = openErrorOf(errno);
     return 1;
   }
+  if (!isatty(fd_)) openProblem_ = PortProblem::NotASerialDevice;
   // TIOCEXCL keeps other users out (root excepted); the lock also keeps out
   // a second open by root or by this same program.
   const auto refuse = [this](OpenError why) {
@@ -125,8 +161,7 @@ int TermiosPort::RS232SetRateTimeouts() {
 
 void TermiosPort::RS232Close() {
   if (fd_ >= 0) {
-    // Unsent output would hold close() up on a stalled line.
-    tcflush(fd_, TCOFLUSH);
+    letOutputDrain(fd_);
     // The exclusive mode belongs to the tty, not to this descriptor: it
     // outlives the close while anyone else (a pty's board) keeps the tty
     // open, and would refuse every later open but root's.

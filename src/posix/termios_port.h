@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <string>
 
+#include "port_names.h"
 #include "rs232.h"
 
 namespace kestrion {
@@ -48,6 +49,9 @@ class TermiosPort : public SerialPort {
   void RS232Close() override;
   int RS232CheckInit() override { return fd_ < 0 ? 1 : 0; }
   int RS232SetRateTimeouts() override;
+  // Why the last RS232Open of a name failed where the name says more than
+  // the open's notice (a stale board alias, no tty behind it); None else.
+  PortProblem openProblem() const { return openProblem_; }
   bool readSignalled() override;
   WaitSource waitSource() override;
 
@@ -66,6 +70,7 @@ class TermiosPort : public SerialPort {
   void handOn();
 
   std::string aliasFolder_;
+  PortProblem openProblem_ = PortProblem::None;
   SerialHost* host_ = nullptr;
   bool exclusive_ = false;  // this open set the tty's exclusive mode
   int fd_ = -1;

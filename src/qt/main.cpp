@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "display_probe.h"
 #include "kestrion_version.h"
 #include "main_window.h"
 #include "session_store.h"
@@ -37,13 +39,6 @@ bool hasOption(int argc, char** argv, const char* option) {
   return false;
 }
 
-// Qt aborts when it cannot reach a display; say so plainly instead.
-bool displayConfigured() {
-  return !qEnvironmentVariableIsEmpty("DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,13 +50,18 @@ int main(int argc, char** argv) {
     std::printf("kestrion %s\n", KESTRION_VERSION);
     return 0;
   }
-  if (!displayConfigured()) {
+  // Qt aborts when it cannot reach a display; say so plainly instead.
+  kestrion::DisplayChoice display;
+  std::string why;
+  if (!kestrion::findDisplay(display, why)) {
     std::fprintf(stderr,
-                 "kestrion: no display to open the window on (neither DISPLAY nor "
-                 "WAYLAND_DISPLAY is set).\n"
-                 "Start it from a desktop session, or use kestrion-cli without one.\n");
+                 "kestrion: %s.\n"
+                 "Start it from a desktop session, or use kestrion-cli without one.\n",
+                 why.c_str());
     return 1;
   }
+  // The one that answered, so that Qt does not try another that would not.
+  if (!display.platform.empty()) qputenv("QT_QPA_PLATFORM", display.platform.c_str());
   QApplication app(argc, argv);
   const QStringList rest = QApplication::arguments().mid(1);
   if (!rest.isEmpty()) {

@@ -3,10 +3,14 @@
 
 #include <io.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "win_api.h"
+// After <windows.h>, which it needs.
+#include <winioctl.h>  // NOLINT
 
 namespace kestrion {
 
@@ -30,27 +34,114 @@ bool folderOf(const char* path, char* folder, std::size_t size) {
   return true;
 }
 
+// As a symbolic link's reparse data holds its target (the public part of
+// the system's REPARSE_DATA_BUFFER).
+struct SymbolicLinkData {
+  ULONG tag;
+  USHORT dataLength;
+  USHORT reserved;
+  USHORT substituteOffset;
+  USHORT substituteLength;
+  USHORT printOffset;
+  USHORT printLength;
+  ULONG flags;
+  WCHAR path[1];
+};
+constexpr ULONG kRelativeLink = 1;  // SYMLINK_FLAG_RELATIVE
+constexpr int kMaxLinks = 31;       // as many as the system follows
+
+enum class Link { None, Followed, Unreadable };
+
+// When `path` is a symbolic link, replaces it by the path the link names.
+// Other reparse points (a placeholder of a cloud folder) stand for the file
+// itself.
+Link followLink(std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return Link::None;
+  const HANDLE handle = CreateFileA(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Link::Unreadable;
+  alignas(SymbolicLinkData) char buffer[MAXIMUM_REPARSE_DATA_BUFFER_SIZE];
+  DWORD got = 0;
+  const BOOL read = DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer,
+                                    sizeof buffer, &got, nullptr);
+  CloseHandle(handle);
+  const auto* data = reinterpret_cast<const SymbolicLinkData*>(buffer);
+  if (!read || got < sizeof(SymbolicLinkData)) return Link::Unreadable;
+  if (data->tag != IO_REPARSE_TAG_SYMLINK) return Link::None;
+  const std::size_t room = got - offsetof(SymbolicLinkData, path);
+  if (static_cast<std::size_t>(data->printOffset) + data->printLength > room)
+    return Link::Unreadable;
+  char target[MAX_PATH];
+  const int length =
+      WideCharToMultiByte(CP_ACP, 0, data->path + data->printOffset / 2, data->printLength / 2,
+                          target, sizeof target, nullptr, nullptr);
+  if (length <= 0) return Link::Unreadable;
+  char folder[MAX_PATH];
+  if ((data->flags & kRelativeLink) && folderOf(path.c_str(), folder, sizeof folder) &&
+      path.find_first_of("\\/:") != std::string::npos)
+    path = std::string(folder) + std::string(target, static_cast<std::size_t>(length));
+  else
+    path.assign(target, static_cast<std::size_t>(length));
+  return Link::Followed;
+}
+
+// The path of the file `target` stands for: symbolic links followed to
+// their file; false on a loop or a link that cannot be read.
+bool fileBehind(const char* target, char* file, std::size_t size) {
+  std::string path = target;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    switch (followLink(path)) {
+      case Link::Followed:
+        continue;
+      case Link::Unreadable:
+        return false;
+      case Link::None:
+        if (path.size() + 1 > size) return false;
+        path.copy(file, path.size());
+        file[path.size()] = '\0';
+        return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::FILE* Win32ExportFiles::createTemporaryBeside(const char* target, char* tmpName,
                                                    std::size_t tmpNameSize) {
+  char file[MAX_PATH];
+  if (!fileBehind(target, file, sizeof file)) return nullptr;
   // Something that is there but no plain writable file (a folder, a device,
-  // a read-only file) is written in place, which reports why it cannot be.
-  const DWORD attributes = GetFileAttributesA(target);
+  // a read-only file) gets no temporary: replacing it would overrule what it is.
+  const DWORD attributes = GetFileAttributesA(file);
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)))
     return nullptr;
   char folder[MAX_PATH];
   char name[MAX_PATH];
-  if (tmpNameSize < MAX_PATH || !folderOf(target, folder, sizeof folder)) return nullptr;
+  if (tmpNameSize < MAX_PATH || !folderOf(file, folder, sizeof folder)) return nullptr;
+  // kesXXXX.tmp: short, so a long target name leaves room for it.
   if (GetTempFileNameA(folder, "kes", 0, name) == 0) return nullptr;
-  std::FILE* file = std::fopen(name, "wb");
-  if (file == nullptr) {
+  std::FILE* stream = std::fopen(name, "wb");
+  if (stream == nullptr) {
     DeleteFileA(name);
     return nullptr;
   }
   std::strcpy(tmpName, name);
-  return file;
+  return stream;
+}
+
+bool Win32ExportFiles::isWrittenInPlace(const char* target) {
+  // A device (NUL, COM1) or a pipe: nothing there to keep.
+  const HANDLE handle = CreateFileA(target, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(handle);
+  CloseHandle(handle);
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
 }
 
 bool Win32ExportFiles::commit(std::FILE* file) {
@@ -58,7 +149,9 @@ bool Win32ExportFiles::commit(std::FILE* file) {
 }
 
 bool Win32ExportFiles::replace(const char* tmp, const char* target) {
-  return MoveFileExA(tmp, target, MOVEFILE_REPLACE_EXISTING) != 0;
+  char file[MAX_PATH];
+  return fileBehind(target, file, sizeof file) &&
+         MoveFileExA(tmp, file, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 }  // namespace kestrion

@@ -1,6 +1,8 @@
 // The export's temporary file and its replacement of the target, on Win32:
-// GetTempFileNameA in the target's folder, written through to the disk, then
-// MoveFileExA over the target.
+// GetTempFileNameA (kesXXXX.tmp) in the folder of the file the target stands
+// for, a symbolic link followed to its file, written through to the disk,
+// then MoveFileExA over that file. Only a device or a pipe is written in
+// place; a folder or a read-only file gets no temporary and is not written.
 //
 // Contract: see ExportFiles. UI thread only; no state.
 #pragma once
@@ -13,6 +15,7 @@ class Win32ExportFiles : public ExportFiles {
  public:
   std::FILE* createTemporaryBeside(const char* target, char* tmpName,
                                    std::size_t tmpNameSize) override;
+  bool isWrittenInPlace(const char* target) override;
   bool commit(std::FILE* file) override;  // fflush, then _commit (FlushFileBuffers)
   bool replace(const char* tmp, const char* target) override;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "cli_process.h"
@@ -63,11 +64,12 @@ TEST_F(CliBoard, SetPutsTheSettingsFramesOnTheWire) {
   EXPECT_EQ(kept.iK, 1.5f);
   EXPECT_EQ(kept.iTi, 2.0f);
   EXPECT_EQ(kept.iFltr, 2.0f);
-  // The alias made for the device path is gone with the run; the board's stays.
-  std::vector<std::string> left;
+  // The alias made for the device path is gone with the run; the board's
+  // stays, with its lock.
+  std::set<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(aliasFolder))
-    left.push_back(e.path().filename());
-  EXPECT_EQ(left, std::vector<std::string>{board->alias()});
+    left.insert(e.path().filename());
+  EXPECT_EQ(left, (std::set<std::string>{board->alias(), board->alias() + ".lock"}));
 }
 
 TEST_F(CliBoard, LoadReadsBackWhatAnEarlierRunSent) {

@@ -93,6 +93,7 @@ class SessionTest : public ::testing::Test {
 
   struct NoFiles final : ExportFiles {
     std::FILE* createTemporaryBeside(const char*, char*, std::size_t) override { return nullptr; }
+    bool isWrittenInPlace(const char*) override { return false; }
     bool commit(std::FILE*) override { return false; }
     bool replace(const char*, const char*) override { return false; }
   } files;

@@ -25,6 +25,7 @@ ExportReadError parse(const std::string& text, std::vector<floatMeasData>& out, 
 // Writes in place, as the store does where no temporary can be made.
 struct InPlaceFiles : ExportFiles {
   std::FILE* createTemporaryBeside(const char*, char*, std::size_t) override { return nullptr; }
+  bool isWrittenInPlace(const char*) override { return true; }
   bool commit(std::FILE*) override { return true; }
   bool replace(const char*, const char*) override { return false; }
 };

@@ -50,6 +50,7 @@ struct FakeFiles : ExportFiles {
     targets.push_back(target);
     return nullptr;
   }
+  bool isWrittenInPlace(const char*) override { return true; }
   bool commit(std::FILE*) override { return false; }
   bool replace(const char*, const char*) override { return false; }
   std::vector<std::string> targets;
@@ -275,15 +276,44 @@ TEST_F(Window, ExportUsesTheNameAsTypedAndReportsAFailure) {
   EXPECT_TRUE(channel.posted.empty());
 }
 
-TEST_F(Window, FileNamesKeepUpTo259Characters) {
+TEST_F(Window, FileNamesKeepUpTo259CharactersAndALongerOneIsRefused) {
   char name[kMaxFileName + 1];
   const std::string longest(kMaxFileName, 'a');
   form.texts[ID_FILE_NAME] = longest;
-  UiGetEDITfileBox(form, name);
+  EXPECT_TRUE(UiGetEDITfileBox(form, name));
   EXPECT_EQ(std::string(name), longest);
-  form.texts[ID_FILE_NAME] = longest + "bcd";
-  UiGetEDITfileBox(form, name);
-  EXPECT_EQ(std::string(name), longest);
+
+  // Once cut to 259 characters and written under a name nobody typed.
+  form.texts[ID_FILE_NAME] = longest + "bcd.txt";
+  EXPECT_FALSE(UiGetEDITfileBox(form, name));
+  logic.OnBtnClick(ID_EXPORT);
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0], "Notification|File name too long.\n");
+  EXPECT_TRUE(files.targets.empty()) << "nothing may be written";
+}
+
+TEST_F(Window, TheFileNameEndsAtTheFirstLineEnd) {
+  // The Win32 box is multi-line: Enter puts CR LF into the name.
+  const struct {
+    const char* typed;
+    const char* name;
+  } cases[] = {
+      {"Ht.txt\r\n", "Ht.txt"},
+      {"Ht.txt\nrest", "Ht.txt"},
+      {"Ht.txt\r", "Ht.txt"},
+      {"\r\nHt.txt", ""},
+  };
+  for (const auto& c : cases) {
+    form.texts[ID_FILE_NAME] = c.typed;
+    char name[kMaxFileName + 1];
+    EXPECT_TRUE(UiGetEDITfileBox(form, name));
+    EXPECT_EQ(std::string(name), c.name) << c.typed;
+  }
+  // A long second line does not make the name too long.
+  form.texts[ID_FILE_NAME] = "Ht.txt\r\n" + std::string(400, 'x');
+  char name[kMaxFileName + 1];
+  EXPECT_TRUE(UiGetEDITfileBox(form, name));
+  EXPECT_EQ(std::string(name), "Ht.txt");
 }
 
 TEST_F(Window, SettingsResultsAreShownAndNullOnesIgnored) {

@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "UI_window.h"
 #include "common/temp_dir.h"
 #include "core/fake_form.h"
+#include "core/window_doubles.h"
 #include "layout.h"
 #include "notices.h"
 #include "step_panel_layout.h"
@@ -19,26 +21,10 @@
 namespace kestrion {
 namespace {
 
+using test::CountingBox;
+using test::DiscardingChannel;
 using test::FakeForm;
-
-struct DiscardingChannel : MessageChannel {
-  bool post(const Message& m) override {
-    releasePayload(Direction::ToComm, m);
-    return true;
-  }
-};
-
-struct NoBox : MessageBoxView {
-  void show(const char*, const char*) override { ++shown; }
-  int shown = 0;
-};
-
-// No temporary: the export writes the target in place.
-struct InPlaceFiles : ExportFiles {
-  std::FILE* createTemporaryBeside(const char*, char*, std::size_t) override { return nullptr; }
-  bool commit(std::FILE*) override { return false; }
-  bool replace(const char*, const char*) override { return false; }
-};
+using test::NoTemporaryFiles;
 
 // Names typed without a folder are in /lab; others are taken as they are.
 struct FixedPaths : PanelHost {
@@ -101,8 +87,8 @@ class Status : public ::testing::Test {
 
   FakeForm form;
   DiscardingChannel channel;
-  NoBox box;
-  InPlaceFiles files;
+  CountingBox box;
+  NoTemporaryFiles files{true};
   FixedPaths paths;
   MainWindowLogic logic{form, channel, box, files};
 };
@@ -251,6 +237,7 @@ struct FullDiskFiles : ExportFiles {
     std::snprintf(tmpName, size, "%s", temporary.c_str());
     return std::fopen("/dev/full", "wb");
   }
+  bool isWrittenInPlace(const char*) override { return false; }
   bool commit(std::FILE* file) override { return std::fflush(file) == 0; }
   bool replace(const char*, const char*) override { return true; }
   std::string temporary;
@@ -265,7 +252,7 @@ TEST(StatusExport, AFullDiskIsNamedAsTheReason) {
   ASSERT_TRUE(dir.made());
   FakeForm form;
   DiscardingChannel channel;
-  NoBox box;
+  CountingBox box;
   FullDiskFiles files(dir.string());
   MainWindowLogic logic{form, channel, box, files};
   form.texts[ID_FILE_NAME] = dir.string() + "/Ht.txt";
@@ -288,6 +275,7 @@ TEST_F(Status, AFailedOpenNamesThePortAndTheDriversReason) {
        "S0: permission denied: add yourself to the group dialout"},
       {"BRD0", OpenError::HeldByOther, "BRD0: held by another program"},
       {"BRD1", OpenError::NotSerial, "BRD1: not a serial device"},
+      {"BRD2", OpenError::StaleBoard, "BRD2: no emulated board behind it (stale name removed)"},
       {"COM9", OpenError::Other, "COM9: could not be opened"},
   };
   for (const Case& c : cases) {
@@ -296,7 +284,7 @@ TEST_F(Status, AFailedOpenNamesThePortAndTheDriversReason) {
     notice(openFailedWord(c.why), "Failed to open COM port.\n");
     EXPECT_EQ(status(), c.line);
   }
-  EXPECT_EQ(box.shown, 5) << "every notice box still shows";
+  EXPECT_EQ(box.shown, static_cast<int>(std::size(cases))) << "every notice box still shows";
 }
 
 TEST_F(Status, ALostPortAndARequestOnAClosedPortSayNoPortIsOpen) {

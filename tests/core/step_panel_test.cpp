@@ -10,6 +10,7 @@
 
 #include "UI_window.h"
 #include "core/fake_form.h"
+#include "core/window_doubles.h"
 #include "identification.h"
 #include "lag_model.h"
 #include "layout.h"
@@ -19,26 +20,10 @@
 namespace kestrion {
 namespace {
 
+using test::CountingBox;
+using test::DiscardingChannel;
 using test::FakeForm;
-
-struct DiscardingChannel : MessageChannel {
-  bool post(const Message& m) override {
-    ++posts;
-    releasePayload(Direction::ToComm, m);
-    return true;
-  }
-  int posts = 0;
-};
-
-struct NoBox : MessageBoxView {
-  void show(const char*, const char*) override {}
-};
-
-struct NoFiles : ExportFiles {
-  std::FILE* createTemporaryBeside(const char*, char*, std::size_t) override { return nullptr; }
-  bool commit(std::FILE*) override { return false; }
-  bool replace(const char*, const char*) override { return false; }
-};
+using test::NoTemporaryFiles;
 
 struct CountingHost : PanelHost {
   std::string absolutePath(const char* name) override { return name; }
@@ -96,8 +81,8 @@ class Panel : public ::testing::Test {
 
   FakeForm form;
   DiscardingChannel channel;
-  NoBox box;
-  NoFiles files;
+  CountingBox box;
+  NoTemporaryFiles files;
   CountingHost host;
   MainWindowLogic logic{form, channel, box, files};
 };

@@ -84,6 +84,7 @@ struct TestFiles : ExportFiles {
     }
     return file;
   }
+  bool isWrittenInPlace(const char*) override { return inPlace; }
   bool commit(std::FILE* file) override {
     committed = true;
     return !commitFails && std::fflush(file) == 0;
@@ -98,6 +99,7 @@ struct TestFiles : ExportFiles {
   }
 
   bool noTemporary = false;
+  bool inPlace = false;  // what isWrittenInPlace says
   bool writesFail = false;
   bool commitFails = false;
   bool replaceFails = false;
@@ -192,15 +194,20 @@ INSTANTIATE_TEST_SUITE_P(Export, FailedStep,
                            return std::string(info.param.name);
                          });
 
-TEST_F(Export, WithoutATemporaryTheTargetIsWrittenInPlace) {
+TEST_F(Export, WithoutATemporaryOnlyATargetWithNothingToKeepIsWrittenInPlace) {
   writePrevious();
   files.noTemporary = true;
+  EXPECT_FALSE(store.doExportDataFile(target.c_str(), files));
+  EXPECT_EQ(readFile(target), kPrevious);
+
+  files.inPlace = true;
   ASSERT_TRUE(store.doExportDataFile(target.c_str(), files));
   EXPECT_EQ(readFile(target), kExpected);
 }
 
 TEST_F(Export, InPlaceFailuresAreReported) {
   files.noTemporary = true;
+  files.inPlace = true;
   EXPECT_FALSE(store.doExportDataFile((folder / "missing" / "Ht.txt").string().c_str(), files));
 #ifndef _WIN32
   // A device that takes no byte: the close reports what the writes could not.

@@ -1,12 +1,14 @@
 // The built kestrion-board program: its first line names the pty and the
 // alias, the communication stack talks to it through the alias, and it
 // removes the alias when it is told to end.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +16,7 @@
 
 #include "kestrion_version.h"
 #include "stack_fixture.h"
+#include "termios_port.h"
 
 extern char** environ;
 
@@ -96,12 +99,82 @@ TEST_F(BoardProgram, NamesItsPtyServesTheHostAndRemovesItsAliasOnSigterm) {
   EXPECT_EQ(ui.notices.back(), "COM port connection lost.\n");
 }
 
-TEST_F(BoardProgram, RefusesAnUnknownFault) {
-  spawn({"--fault", "sleepy"});
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+TEST_F(BoardProgram, AKilledBoardsNameOpensNoTerminalThatTookItsPty) {
+  spawn({});
+  std::istringstream first(readLine(out, 10000));
+  std::string device, alias;
+  first >> device >> alias;
+  ASSERT_EQ(alias, "BRD0");
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
   pid = -1;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+
+  // Another program's terminal, on the pty number the board had.
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  if (device != ptsname(master)) {
+    close(master);
+    GTEST_SKIP() << device << " went to another pty meanwhile";
+  }
+  const int terminal = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(terminal, 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(terminal, &before), 0);
+
+  TermiosPort port{aliasFolder};
+  EXPECT_EQ(port.RS232Open("BRD0"), 1);
+  EXPECT_EQ(port.openProblem(), PortProblem::StaleBoard);
+  EXPECT_EQ(port.lastOpenError(), OpenError::StaleBoard);
+  const Bytes frame{0xAA, 0xAA, 0xAA, 0x00, 0x60, 0x60, 0x60, 0x55};
+  port.RS232Write(frame.data(), frame.size());
+  port.RS232Close();
+
+  uint8_t byte;
+  EXPECT_EQ(read(master, &byte, 1), -1) << "the terminal received a byte";
+  termios after{};
+  ASSERT_EQ(tcgetattr(terminal, &after), 0);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+  struct stat st;
+  EXPECT_NE(lstat((aliasFolder + "/BRD0").c_str(), &st), 0) << "the stale name is still there";
+  close(terminal);
+  close(master);
+}
+
+TEST_F(BoardProgram, RefusesBadOptionsBeforeItStarts) {
+  const std::vector<std::vector<std::string>> refused = {
+      {"--fault", "sleepy"},
+      // 10^9 stray bytes before every frame once ran out of memory.
+      {"--fault", "noise", "--noise-bytes", "1000000000"},
+      {"--noise-bytes", "5601"},
+      {"--noise-bytes", "-1"},
+  };
+  for (const auto& args : refused) {
+    spawn(args);
+    // A board that took the options would run, not end: give it a while.
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 100 && ended == 0; ++i) {
+      ended = waitpid(pid, &status, WNOHANG);
+      if (ended == 0) usleep(50000);
+    }
+    EXPECT_EQ(ended, pid) << args.back() << ": still running";
+    EXPECT_TRUE(ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == 2) << args.back();
+    if (ended != pid) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+    close(out);
+    out = -1;
+  }
+  spawn({"--fault", "noise", "--noise-bytes", "5600"});
+  EXPECT_EQ(readLine(out, 10000).substr(0, 5), "/dev/") << "the largest noise is taken";
 }
 
 TEST_F(BoardProgram, PrintsTheProjectVersionAndMakesNoAlias) {

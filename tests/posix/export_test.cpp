@@ -111,15 +111,6 @@ TEST_F(PosixExport, NewFileGetsTheUmasksPermissions) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-TEST_F(PosixExport, WritesThroughASymbolicLinkAndKeepsTheLink) {
-  const std::string real = (folder / "real.txt").string();
-  std::ofstream(real) << kPrevious;
-  fs::create_symlink(real, target);
-  ASSERT_TRUE(exported());
-  EXPECT_TRUE(fs::is_symlink(target));
-  EXPECT_TRUE(looksLikeExport(contents(real)));
-}
-
 TEST_F(PosixExport, AFolderAsTargetFailsAndLeavesNoTemporary) {
   fs::create_directory(target);
   EXPECT_FALSE(exported());
@@ -136,51 +127,140 @@ TEST_F(PosixExport, AReadOnlyTargetIsLeftAsItWas) {
   EXPECT_EQ(entries(), std::set<std::string>{"Ht.txt"});
 }
 
-TEST_F(PosixExport, AReadOnlyFolderWithAWritableFileIsWrittenInPlace) {
+TEST_F(PosixExport, AReadOnlyFolderKeepsEvenAWritableFile) {
+  // Writing the file in place would empty it first: a failure half-way
+  // through would leave neither the old export nor the new one.
   writePrevious(0666);
   chmod(folder.c_str(), 0555);
   Unprivileged user;
   if (user.failed()) GTEST_SKIP() << "cannot drop root privileges";
-  ASSERT_TRUE(exported());
-  EXPECT_TRUE(looksLikeExport(contents(target)));
-  EXPECT_EQ(entries(), std::set<std::string>{"Ht.txt"});
-
-  const std::string missing = (folder / "new.txt").string();
-  EXPECT_FALSE(store.doExportDataFile(missing.c_str(), files));
-}
-
-TEST_F(PosixExport, AFullDiskLeavesThePreviousFileAndNoTemporary) {
-  // A file size limit makes every write past it fail, as a full disk would.
-  fill(255);
-  writePrevious(0644);
-  bool ok = true;
-  {
-    const test::FileSizeLimit limit(4096);
-    ASSERT_TRUE(limit.set());
-    ok = exported();
-  }
-  EXPECT_FALSE(ok);
+  EXPECT_FALSE(exported());
   EXPECT_EQ(contents(target), kPrevious);
   EXPECT_EQ(entries(), std::set<std::string>{"Ht.txt"});
 }
 
-TEST_F(PosixExport, AFullTmpfsLeavesThePreviousFileAndNoTemporary) {
-  const fs::path disk = folder / "disk";
-  fs::create_directory(disk);
-  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8k") != 0)
-    GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
-  fill(255);  // about 13 kB
-  target = (disk / "Ht.txt").string();
-  writePrevious(0644);
-  const bool ok = exported();
-  const std::string kept = contents(target);
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(disk)) names.insert(e.path().filename());
-  umount2(disk.c_str(), MNT_DETACH);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(kept, kPrevious);
-  EXPECT_EQ(names, std::set<std::string>{"Ht.txt"});
+TEST_F(PosixExport, ALinkIsFollowedToAnotherFolderAndStaysALink) {
+  const fs::path other = folder / "other";
+  fs::create_directory(other);
+  const std::string real = (other / "Ht.txt").string();
+  std::ofstream(real) << kPrevious;
+  chmod(real.c_str(), 0600);
+  fs::create_symlink("other/Ht.txt", target);  // relative to the link's folder
+  ASSERT_TRUE(exported());
+  EXPECT_EQ(fs::read_symlink(target), "other/Ht.txt");
+  EXPECT_TRUE(looksLikeExport(contents(real)));
+  struct stat st;
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(fs::directory_iterator(other)->path().filename(), "Ht.txt");
+  EXPECT_EQ(entries(), (std::set<std::string>{"Ht.txt", "other"}));
 }
+
+TEST_F(PosixExport, ALinkToAFileNotYetWrittenMakesItAndALoopFails) {
+  fs::create_symlink("made.txt", target);
+  ASSERT_TRUE(exported());
+  EXPECT_TRUE(looksLikeExport(contents((folder / "made.txt").string())));
+  EXPECT_TRUE(fs::is_symlink(target));
+
+  const std::string loop = (folder / "loop").string();
+  fs::create_symlink("loop", loop);
+  EXPECT_FALSE(store.doExportDataFile(loop.c_str(), files));
+  EXPECT_EQ(entries(), (std::set<std::string>{"Ht.txt", "loop", "made.txt"}));
+}
+
+TEST_F(PosixExport, ANameOf250CharactersGetsATemporary) {
+  target = (folder / std::string(250, 'n')).string();
+  ASSERT_TRUE(exported());
+  EXPECT_TRUE(looksLikeExport(contents(target)));
+  EXPECT_EQ(entries(), std::set<std::string>{std::string(250, 'n')});
+}
+
+// A full disk under each kind of target that once fell back to writing in
+// place: the previous export must survive byte for byte, and no temporary
+// may be left.
+enum class Target { Plain, Link, LongName, ReadOnly };
+enum class Disk { SizeLimit, SmallTmpfs };
+struct FullDiskCase {
+  const char* name;
+  Target target;
+  Disk disk;
+};
+
+class FullDisk : public PosixExport, public ::testing::WithParamInterface<FullDiskCase> {
+ protected:
+  void TearDown() override {
+    if (mounted) umount2(disk.c_str(), MNT_DETACH);
+    PosixExport::TearDown();
+  }
+  // Puts the previous export under the case's kind of name in `disk`, and
+  // points `target` at it.
+  void placePrevious() {
+    const fs::path real = disk / "Ht.txt";
+    target = real.string();
+    switch (GetParam().target) {
+      case Target::Plain:
+        writePrevious(0644);
+        break;
+      case Target::Link:
+        writePrevious(0644);
+        target = (disk / "link.txt").string();
+        fs::create_symlink("Ht.txt", target);
+        break;
+      case Target::LongName:
+        target = (disk / std::string(250, 'n')).string();
+        writePrevious(0644);
+        break;
+      case Target::ReadOnly:
+        writePrevious(0444);
+        break;
+    }
+  }
+  std::set<std::string> diskEntries() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(disk)) names.insert(e.path().filename());
+    return names;
+  }
+
+  fs::path disk = folder / "disk";
+  bool mounted = false;
+};
+
+TEST_P(FullDisk, KeepsThePreviousFileAndLeavesNoTemporary) {
+  fs::create_directory(disk);
+  if (GetParam().disk == Disk::SmallTmpfs) {
+    mounted = mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8k") == 0;
+    if (!mounted) GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
+  }
+  fill(255);  // about 13 kB
+  placePrevious();
+  const std::set<std::string> before = diskEntries();
+  bool ok = true;
+  if (GetParam().disk == Disk::SizeLimit) {
+    const test::FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.set());
+    ok = exported();
+  } else {
+    ok = exported();
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(contents(target), kPrevious);
+  EXPECT_EQ(diskEntries(), before);
+  if (GetParam().target == Target::Link) {
+    EXPECT_TRUE(fs::is_symlink(target));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Export, FullDisk,
+    ::testing::Values(FullDiskCase{"PlainSizeLimit", Target::Plain, Disk::SizeLimit},
+                      FullDiskCase{"LinkSizeLimit", Target::Link, Disk::SizeLimit},
+                      FullDiskCase{"LongNameSizeLimit", Target::LongName, Disk::SizeLimit},
+                      FullDiskCase{"ReadOnlySizeLimit", Target::ReadOnly, Disk::SizeLimit},
+                      FullDiskCase{"PlainTmpfs", Target::Plain, Disk::SmallTmpfs},
+                      FullDiskCase{"LinkTmpfs", Target::Link, Disk::SmallTmpfs},
+                      FullDiskCase{"LongNameTmpfs", Target::LongName, Disk::SmallTmpfs},
+                      FullDiskCase{"ReadOnlyTmpfs", Target::ReadOnly, Disk::SmallTmpfs}),
+    [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.name; });
 
 TEST_F(PosixExport, ACommitPutsTheBytesOutOrSaysItCouldNot) {
   std::FILE* file = std::fopen(target.c_str(), "wb");
@@ -198,7 +278,9 @@ TEST_F(PosixExport, ACommitPutsTheBytesOutOrSaysItCouldNot) {
 }
 
 TEST_F(PosixExport, ADeviceTargetIsWrittenInPlaceAndNotReplaced) {
+  EXPECT_TRUE(files.isWrittenInPlace("/dev/full"));
   EXPECT_FALSE(store.doExportDataFile("/dev/full", files));
+  EXPECT_TRUE(store.doExportDataFile("/dev/null", files));
   struct stat st;
   ASSERT_EQ(stat("/dev/full", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "common/temp_dir.h"
@@ -57,26 +58,86 @@ TEST_F(AliasFolder, RefusesPathsAndOddNames) {
 }
 
 TEST_F(AliasFolder, ABoardAliasResolvesUntilRemoved) {
-  const std::string name = createBoardAlias(folder, "/dev/null");
-  ASSERT_EQ(name, "BRD0");
+  BoardAlias first;
+  ASSERT_TRUE(first.create(folder, "/dev/null"));
+  ASSERT_EQ(first.name(), "BRD0");
   struct stat st;
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(devicePathFor("BRD0", folder), folder + "/BRD0");
   EXPECT_EQ(devicePathFor("brd0", folder), folder + "/BRD0");
-  EXPECT_EQ(createBoardAlias(folder, "/dev/zero"), "BRD1");
-  removeAlias(folder, name);
-  EXPECT_EQ(devicePathFor("BRD0", folder), "");
+  BoardAlias second, third;
+  ASSERT_TRUE(second.create(folder, "/dev/zero"));
+  EXPECT_EQ(second.name(), "BRD1");
+  first.remove();
+  PortProblem problem = PortProblem::None;
+  EXPECT_EQ(devicePathFor("BRD0", folder, &problem), "");
+  EXPECT_EQ(problem, PortProblem::NoSuchAlias);
   EXPECT_EQ(devicePathFor("BRD1", folder), folder + "/BRD1");
   // The freed name is the next one handed out.
-  EXPECT_EQ(createBoardAlias(folder, "/dev/null"), "BRD0");
+  ASSERT_TRUE(third.create(folder, "/dev/null"));
+  EXPECT_EQ(third.name(), "BRD0");
 }
 
-TEST_F(AliasFolder, AStaleAliasOfABoardThatDiedIsReused) {
+// What a board killed with SIGKILL leaves: its link, and its lock file
+// that nobody holds.
+void leaveStaleAlias(const std::string& folder, const std::string& pty) {
   ASSERT_TRUE(prepareAliasFolder(folder));
-  ASSERT_EQ(symlink("/dev/pts/no-such-pty", (folder + "/BRD0").c_str()), 0);
-  EXPECT_EQ(createBoardAlias(folder, "/dev/null"), "BRD0");
+  ASSERT_EQ(symlink(pty.c_str(), (folder + "/BRD0").c_str()), 0);
+  std::ofstream(folder + "/BRD0.lock") << pty;
+}
+
+TEST_F(AliasFolder, AStaleBoardAliasIsRefusedAndRemoved) {
+  leaveStaleAlias(folder, "/dev/null");  // another program's device, say
+  PortProblem problem = PortProblem::None;
+  EXPECT_EQ(devicePathFor("BRD0", folder, &problem), "");
+  EXPECT_EQ(problem, PortProblem::StaleBoard);
+  EXPECT_EQ(portProblemText(problem, "brd0", folder),
+            "No emulated board behind BRD0 (stale name removed).");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/BRD0")));
+  EXPECT_FALSE(fs::exists(folder + "/BRD0.lock"));
+}
+
+TEST_F(AliasFolder, ALinkWithoutALockOrMovedByHandIsNotBelieved) {
+  ASSERT_TRUE(prepareAliasFolder(folder));
+  ASSERT_EQ(symlink("/dev/null", (folder + "/BRD0").c_str()), 0);
+  EXPECT_EQ(devicePathFor("BRD0", folder), "");
+
+  BoardAlias board;
+  ASSERT_TRUE(board.create(folder, "/dev/null"));
+  ASSERT_EQ(board.name(), "BRD0");
+  ASSERT_EQ(unlink((folder + "/BRD0").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", (folder + "/BRD0").c_str()), 0);
+  EXPECT_EQ(devicePathFor("BRD0", folder), "");
+}
+
+TEST_F(AliasFolder, ANewBoardTakesOverAStaleName) {
+  leaveStaleAlias(folder, "/dev/zero");  // a pty number reused since
+  BoardAlias board;
+  ASSERT_TRUE(board.create(folder, "/dev/null"));
+  EXPECT_EQ(board.name(), "BRD0");
   EXPECT_EQ(fs::read_symlink(folder + "/BRD0"), "/dev/null");
+  EXPECT_EQ(devicePathFor("BRD0", folder), folder + "/BRD0");
+}
+
+TEST_F(AliasFolder, ALiveBoardKeepsItsNameFromAnotherBoard) {
+  BoardAlias first, second;
+  ASSERT_TRUE(first.create(folder, "/dev/null"));
+  ASSERT_TRUE(second.create(folder, "/dev/zero"));
+  EXPECT_EQ(first.name(), "BRD0");
+  EXPECT_EQ(second.name(), "BRD1");
+  EXPECT_EQ(fs::read_symlink(folder + "/BRD0"), "/dev/null");
+}
+
+TEST_F(AliasFolder, AnAliasToSomethingThatIsNoDeviceIsNoSerialDevice) {
+  const std::string file = base + "/plain.txt";
+  std::ofstream(file) << "text";
+  BoardAlias board;
+  ASSERT_TRUE(board.create(folder, file));
+  PortProblem problem = PortProblem::None;
+  EXPECT_EQ(devicePathFor("BRD0", folder, &problem), "");
+  EXPECT_EQ(problem, PortProblem::NotASerialDevice);
+  EXPECT_EQ(portProblemText(problem, "BRD0", folder), "BRD0 is not a serial device.");
 }
 
 TEST_F(AliasFolder, ALinkToTheSameTargetServesAgainOnlyWhenAsked) {
@@ -93,13 +154,20 @@ TEST_F(AliasFolder, ALinkToTheSameTargetServesAgainOnlyWhenAsked) {
 }
 
 TEST_F(AliasFolder, AliasesInAFolderOthersMayEnterAreNotBelieved) {
-  ASSERT_EQ(createBoardAlias(folder, "/dev/null"), "BRD0");
+  BoardAlias board;
+  ASSERT_TRUE(board.create(folder, "/dev/null"));
   ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
   EXPECT_FALSE(aliasFolderIsPrivate(folder));
-  EXPECT_EQ(devicePathFor("BRD0", folder), "");
+  PortProblem problem = PortProblem::None;
+  EXPECT_EQ(devicePathFor("BRD0", folder, &problem), "");
+  EXPECT_EQ(problem, PortProblem::FolderNotPrivate);
+  EXPECT_EQ(portProblemText(problem, "BRD0", folder),
+            "The alias folder " + folder +
+                " is not private: others may enter it (mode 0755; it must be 0700).");
   EXPECT_FALSE(prepareAliasFolder(folder));
   // The fixed names do not depend on the folder.
   EXPECT_EQ(devicePathFor("USB0", folder), "/dev/ttyUSB0");
+  ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
 }
 
 TEST_F(AliasFolder, AFolderThatIsASymlinkIsNotBelieved) {

@@ -30,7 +30,8 @@ class RecordingHost : public SerialHost {
   int readFailures = 0;
 };
 
-// A fresh pty with the alias "BRD0" pointing at its slave.
+// A fresh pty with the alias "BRD0" pointing at its slave, held as a live
+// board holds it.
 class ScriptedPty {
  public:
   ScriptedPty() { reopen(); }
@@ -42,8 +43,8 @@ class ScriptedPty {
     master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
     slavePath = ptsname(master);
-    removeAlias(folder, alias);
-    alias = createBoardAlias(folder, slavePath);
+    board.create(folder, slavePath);
+    alias = board.name();
   }
   void closeMaster() {
     if (master >= 0) close(master);
@@ -64,6 +65,7 @@ class ScriptedPty {
   const TempDir dir{"pty"};
   const std::string folder = dir.string();
   std::string slavePath;
+  BoardAlias board;  // as a live board holds it
   std::string alias;
   int master = -1;
 };

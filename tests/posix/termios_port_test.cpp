@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -286,26 +287,49 @@ TEST_F(TermiosPortTest, CloseGivesTheTtyUpForEveryone) {
   EXPECT_EQ(ttyExclusive(pty.slavePath), 0);
 }
 
+TEST_F(TermiosPortTest, CloseLetsAWrittenFrameGoOutInsteadOfDroppingIt) {
+  // In packet mode the master hears of every flush of the output queue: a
+  // flush at close would drop a frame RS232Write had reported as written
+  // while a real line was still sending it.
+  open();
+  int on = 1;
+  ASSERT_EQ(ioctl(pty.master, TIOCPKT, &on), 0);
+  const Bytes frame{0xAA, 0xAA, 0xAA, 0x00, 0x60, 0x60, 0x60, 0x55};
+  ASSERT_EQ(port.RS232Write(frame.data(), frame.size()), 0);
+  port.RS232Close();
+  Bytes data;
+  bool flushed = false;
+  uint8_t packet[64];
+  for (ssize_t n; (n = read(pty.master, packet, sizeof packet)) > 0;) {
+    if (packet[0] == TIOCPKT_DATA)
+      data.insert(data.end(), packet + 1, packet + n);
+    else
+      flushed = flushed || (packet[0] & TIOCPKT_FLUSHWRITE) != 0;
+  }
+  EXPECT_EQ(data, frame);
+  EXPECT_FALSE(flushed);
+}
+
 TEST_F(TermiosPortTest, ADeviceThatIsNoTtyGivesTheGetNoticeAndStaysClosed) {
-  removeAlias(pty.folder, pty.alias);
-  ASSERT_EQ(createBoardAlias(pty.folder, "/dev/null"), "BRD0");
+  ASSERT_TRUE(pty.board.create(pty.folder, "/dev/null"));
+  ASSERT_EQ(pty.board.name(), "BRD0");
   EXPECT_EQ(port.RS232Open("BRD0"), 1);
   EXPECT_EQ(host.notices, std::vector<std::string>{"Can't get COM port DCB structure\n"});
   EXPECT_EQ(port.lastOpenError(), OpenError::NotSerial);
   EXPECT_EQ(port.RS232CheckInit(), 1);
+  EXPECT_EQ(port.openProblem(), PortProblem::NotASerialDevice);
 }
 
 TEST_F(TermiosPortTest, ADeviceTheUserMayNotOpenSaysSo) {
   if (geteuid() == 0) GTEST_SKIP() << "root opens any file";
-  const std::string locked = pty.folder + "/locked";
-  const int fd = ::open(locked.c_str(), O_CREAT | O_WRONLY, 0);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  removeAlias(pty.folder, pty.alias);
-  ASSERT_EQ(createBoardAlias(pty.folder, locked), "BRD0");
+  // The pty is this user's own: taking every permission away from it makes
+  // a serial device the user may not open.
+  struct stat st;
+  ASSERT_EQ(stat(pty.slavePath.c_str(), &st), 0);
+  ASSERT_EQ(chmod(pty.slavePath.c_str(), 0), 0);
   EXPECT_EQ(port.RS232Open("BRD0"), 1);
   EXPECT_EQ(port.lastOpenError(), OpenError::PermissionDenied);
-  unlink(locked.c_str());
+  chmod(pty.slavePath.c_str(), st.st_mode & 07777);
 }
 
 TEST_F(TermiosPortTest, AWriteOnAStalledLineEndsWithinItsBound) {

@@ -3,8 +3,8 @@
 display: the window opens at 1366 x 768 with its title, takes a port name,
 and closing it through the window manager's protocol (WM_DELETE_WINDOW) ends
 the program with exit code 0, the port typed is kept for the next run. Without
-any display it says so and exits 1,
-and still answers --help and --version.
+any display, or with one that does not answer, it says so and exits 1, and
+still answers --help and --version.
 
 usage: program_test.py KESTRION_BINARY VERSION   (run under xvfb-run)
 """
@@ -120,6 +120,19 @@ def check_without_display_says_so():
     assert result.returncode == 0 and result.stdout.startswith("usage: kestrion"), result
 
 
+def check_unreachable_display_says_so():
+    """A display that is named but does not answer made Qt abort (core dump)."""
+    free = next(n for n in range(700, 800) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+    base = {k: v for k, v in os.environ.items()
+            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    for extra, told in (({"DISPLAY": f":{free}"}, f"cannot reach the X display :{free}"),
+                        ({"WAYLAND_DISPLAY": "/nonexistent/wayland-0"}, "/nonexistent/wayland-0")):
+        result = subprocess.run([BINARY], env=dict(base, **extra), capture_output=True,
+                                text=True, timeout=30)
+        assert result.returncode == 1, (extra, result)
+        assert told in result.stderr, (extra, result.stderr)
+
+
 def check_refuses_an_unknown_argument():
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     result = subprocess.run([BINARY, "--frobnicate"], env=env, capture_output=True, text=True,
@@ -133,6 +146,7 @@ def main():
         check_closes_with_exit_code_0(runtime)
         check_keeps_the_session(runtime)
     check_without_display_says_so()
+    check_unreachable_display_says_so()
     check_refuses_an_unknown_argument()
     print("ok")
 

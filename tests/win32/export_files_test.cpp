@@ -74,16 +74,58 @@ TEST_F(ExportFilesTest, TheTemporaryStandsBesideTheTargetAndReplacesIt) {
   EXPECT_EQ(GetFileAttributesA(tmp), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST_F(ExportFilesTest, AFolderOrAReadOnlyTargetIsWrittenInPlace) {
+TEST_F(ExportFilesTest, AFolderOrAReadOnlyTargetGetsNoTemporaryAndIsNotWrittenInPlace) {
   const std::string sub = folder + "\\sub";
   ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
   char tmp[4096];
   EXPECT_EQ(files.createTemporaryBeside(sub.c_str(), tmp, sizeof tmp), nullptr);
+  EXPECT_FALSE(files.isWrittenInPlace(sub.c_str()));
 
   const std::string locked = path("locked.txt");
   write(locked, "kept");
   ASSERT_TRUE(SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(files.createTemporaryBeside(locked.c_str(), tmp, sizeof tmp), nullptr);
+  EXPECT_FALSE(files.isWrittenInPlace(locked.c_str()));
+}
+
+TEST_F(ExportFilesTest, OnlyADeviceIsWrittenInPlace) {
+  EXPECT_TRUE(files.isWrittenInPlace("NUL"));
+  const std::string plain = path("plain.txt");
+  write(plain, "kept");
+  EXPECT_FALSE(files.isWrittenInPlace(plain.c_str()));
+  EXPECT_FALSE(files.isWrittenInPlace(path("missing.txt").c_str()));
+}
+
+TEST_F(ExportFilesTest, ALongNameStillGetsAShortTemporary) {
+  const std::string target = path(std::string(200, 'n').c_str());
+  char tmp[4096];
+  std::FILE* f = files.createTemporaryBeside(target.c_str(), tmp, sizeof tmp);
+  ASSERT_NE(f, nullptr);
+  made.push_back(tmp);
+  std::fclose(f);
+  EXPECT_EQ(folderOf(tmp), folder);
+  EXPECT_LT(std::string(tmp).size(), folder.size() + 16);
+}
+
+TEST_F(ExportFilesTest, ALinkIsFollowedAndStaysALink) {
+  const std::string real = path("real.txt");
+  const std::string link = path("link.txt");
+  write(real, "previous");
+  if (!CreateSymbolicLinkA(link.c_str(), real.c_str(), 0))
+    GTEST_SKIP() << "no symbolic links here (error " << GetLastError() << ")";
+  // Wine makes a link that the program cannot even find again.
+  const DWORD attributes = GetFileAttributesA(link.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    GTEST_SKIP() << "links do not show as reparse points here";
+  char tmp[4096];
+  std::FILE* f = files.createTemporaryBeside(link.c_str(), tmp, sizeof tmp);
+  ASSERT_NE(f, nullptr);
+  made.push_back(tmp);
+  std::fputs("new\r\n", f);
+  std::fclose(f);
+  ASSERT_TRUE(files.replace(tmp, link.c_str()));
+  EXPECT_EQ(read(real), "new\r\n");
+  EXPECT_TRUE(GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 // A handle without write access cannot be written through to the disk.

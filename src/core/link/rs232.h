@@ -60,6 +60,8 @@ enum class OpenError {
   PermissionDenied,  // the user may not open it (not in the group dialout)
   HeldByOther,       // another program has it open
   NotSerial,         // it opened, but is no serial line
+  StaleBoard,        // an emulated board's name whose board is gone (now removed)
+  FolderNotPrivate,  // the folder of the names is not this user's own
   Other,
 };
 

@@ -19,17 +19,21 @@ namespace kestrion {
 // replacing the target with it.
 class ExportFiles {
  public:
-  // Creates and opens a new file in the folder of `target`; returns its
-  // stdio stream (binary) and its name in `tmpName`, or null when none can be
-  // made there or the target must be written in place (it exists and is not
-  // a regular file this process may write).
+  // Creates and opens a new file in the folder of the file `target` stands
+  // for (a link is followed to its file); returns its stdio stream (binary)
+  // and its name in `tmpName`, or null when none can be made there or the
+  // target is no regular file this process may write.
   virtual std::FILE* createTemporaryBeside(const char* target, char* tmpName,
                                            std::size_t tmpNameSize) = 0;
+  // Asked when no temporary could be made: true when `target` is written in
+  // place because it has no previous content to keep (it exists and is no
+  // regular file nor folder: a device, a FIFO).
+  virtual bool isWrittenInPlace(const char* target) = 0;
   // Flushes `file` (the open temporary) and has the system put it on the
   // device, so that the replace cannot leave an empty or partial file after
   // a crash; true on success.
   virtual bool commit(std::FILE* file) = 0;
-  // Replaces `target` by `tmp`; true on success.
+  // Replaces the file `target` stands for by `tmp`; true on success.
   virtual bool replace(const char* tmp, const char* target) = 0;
 
  protected:
@@ -37,7 +41,9 @@ class ExportFiles {
 };
 
 constexpr const char* TXT_EXPORT_FAILED = "Failed to write the export file.\n";
-// File names are taken as typed, up to this many characters.
+constexpr const char* TXT_FILE_NAME_TOO_LONG = "File name too long.\n";
+// File names are taken as typed, up to this many characters; a longer one is
+// refused, never cut.
 constexpr int kMaxFileName = 259;
 
 }  // namespace kestrion

@@ -103,10 +103,19 @@ void UiGetEDITsmplBox(FormView& form, unsigned* aSmpls) {
   *aSmpls = count;
 }
 
-void UiGetEDITfileBox(FormView& form, char* afileName) {
-  // As typed: a comma in a file name is part of the name.
-  form.GetWindowText(ID_FILE_NAME, afileName, kMaxFileName + 1);
-  afileName[kMaxFileName] = '\0';
+bool UiGetEDITfileBox(FormView& form, char* afileName) {
+  // As typed: a comma in a file name is part of the name. One character more
+  // than a name may have tells a longer one, which is refused, not cut.
+  char typed[kMaxFileName + 2];
+  form.GetWindowText(ID_FILE_NAME, typed, sizeof typed);
+  // A multi-line box takes Enter as CR LF: the name is the first line.
+  typed[std::strcspn(typed, "\r\n")] = '\0';
+  if (std::strlen(typed) > static_cast<std::size_t>(kMaxFileName)) {
+    afileName[0] = '\0';
+    return false;
+  }
+  std::strcpy(afileName, typed);
+  return true;
 }
 
 void UiGetEDITBoxText(FormView& form, char* buff, int aId, int aTxtLen) {

@@ -47,8 +47,10 @@ void UiGetEDITboxes(FormView& form, regSettings_float* aPregSettings);
 void UiSetEDITboxes(FormView& form, const regSettings_float* aPregSettings);
 // The sample count: at most 9 characters count; 0 when there is no number.
 void UiGetEDITsmplBox(FormView& form, unsigned* aSmpls);
-// Reads the export file name, as typed, into a buffer of kMaxFileName + 1.
-void UiGetEDITfileBox(FormView& form, char* afileName);
+// Reads the export file name, as typed up to its first line end, into a
+// buffer of kMaxFileName + 1; false (and an empty name) when it is longer
+// than kMaxFileName characters.
+bool UiGetEDITfileBox(FormView& form, char* afileName);
 // Reads at most aTxtLen - 2 characters of control aId into buff (aTxtLen
 // bytes), terminated.
 void UiGetEDITBoxText(FormView& form, char* buff, int aId, int aTxtLen);

@@ -2,8 +2,7 @@
 //
 // Contract:
 // - Errors: a failed allocation leaves the store empty; a failed export
-//   returns false and leaves the previous file as it was on the temporary
-//   route.
+//   returns false and leaves the previous file as it was.
 // - Threading: one thread at a time (the UI thread in the windows).
 #pragma once
 
@@ -26,9 +25,9 @@ class MeasurementStore {
   // Writes the store to `aFileName`: the header lines, then one line a sample,
   // every line ending in CR LF. Goes through a temporary file beside the
   // target, moved over it once everything is written and committed; where no
-  // temporary can be made, writes the target in place. False when the file
-  // could not be written: the temporary is gone and, on the temporary route,
-  // the previous file is as it was.
+  // temporary can be made, writes in place only a target that has no content
+  // to keep (a device). False when the file could not be written: the
+  // temporary is gone and the previous file is as it was.
   // `systemError` as for writeFileAtomically.
   bool doExportDataFile(const char* aFileName, ExportFiles& files, int* systemError = nullptr);
 

@@ -37,8 +37,11 @@ bool writeFileAtomically(const char* path, const void* bytes, std::size_t size, 
     std::remove(tmpName);
     return failed(error);
   }
-  // No temporary beside the target (a read-only folder may still hold a
-  // writable file): write in place, binary so that the bytes stay as they are.
+  // Writing in place empties the file first, and a failure half-way would
+  // leave a wreck of it: only a device or the like, with nothing to lose, is
+  // written so. Binary, so that the bytes stay as they are.
+  const int noTemporary = errno;
+  if (!files.isWrittenInPlace(path)) return failed(noTemporary);
   errno = 0;
   std::FILE* file = std::fopen(path, "wb");
   if (file != nullptr && writeAndClose(file, bytes, size, nullptr)) return true;

@@ -3,11 +3,11 @@
 // device, then moved over the target.
 //
 // Contract: returns true only when every byte is in place. On failure the
-// temporary is removed and, on the temporary route, the previous file is as
-// it was. Where no temporary can be made beside the target (see
-// ExportFiles), the target is written in place. On failure `*systemError`
-// (when given) is the errno of the step that failed, 0 when it set none.
-// Threading: the caller's.
+// temporary is removed and the previous file is as it was. Where no
+// temporary can be made beside the target (see ExportFiles), only a target
+// with no content to keep (a device) is written in place; anything else
+// fails. On failure `*systemError` (when given) is the errno of the step that
+// failed, 0 when it set none. Threading: the caller's.
 #pragma once
 
 #include <cstddef>

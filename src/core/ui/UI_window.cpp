@@ -87,7 +87,11 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
     }
     case ID_EXPORT: {
       char fileName[kMaxFileName + 1] = {};
-      UiGetEDITfileBox(form_, fileName);
+      if (!UiGetEDITfileBox(form_, fileName)) {
+        panel_.status.show("Export refused: the file name is longer than 259 characters");
+        showNotification(TXT_FILE_NAME_TOO_LONG);
+        break;
+      }
       const std::string path = panel_.pathOf(fileName);
       int systemError = 0;
       if (store.doExportDataFile(fileName, files_, &systemError)) {
@@ -108,7 +112,11 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
     }
     case ID_SAVE_PLOT: {
       char fileName[kMaxFileName + 1] = {};
-      UiGetEDITfileBox(form_, fileName);
+      if (!UiGetEDITfileBox(form_, fileName)) {
+        panel_.status.show("Save refused: the file name is longer than 259 characters");
+        showNotification(TXT_FILE_NAME_TOO_LONG);
+        break;
+      }
       panel_.savePlot(fileName);
       break;
     }

@@ -26,6 +26,10 @@ const char* reasonText(OpenError why) {
       return "held by another program";
     case OpenError::NotSerial:
       return "not a serial device";
+    case OpenError::StaleBoard:
+      return "no emulated board behind it (stale name removed)";
+    case OpenError::FolderNotPrivate:
+      return "the folder of the port names is not private (it must be yours, mode 0700)";
     case OpenError::None:
     case OpenError::Other:
       break;
