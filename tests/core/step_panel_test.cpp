@@ -241,6 +241,14 @@ TEST(MetricsText, RunRowsNameTheSettingsOrSayTheyAreUnknown) {
   const std::vector<std::string> unknown = runRow(run, "");
   EXPECT_EQ(unknown[2], "unknown");
   EXPECT_EQ(unknown[3], "\u2014");
+  // Runs taken before any Tvz was known stand beside runs in seconds: their
+  // times say that they are samples.
+  run.metrics.timesInSamples = true;
+  run.metrics.riseTime = 25.2;
+  run.metrics.settlingTime = 38.5;
+  const std::vector<std::string> inSamples = runRow(run, "");
+  EXPECT_EQ(inSamples[8], "25.2 samples");
+  EXPECT_EQ(inSamples[10], "38.5 samples");
 }
 
 }  // namespace
