@@ -87,7 +87,7 @@ void addRunOptions(CLI::App& app, Piece& p) {
       ->allow_extra_args(false);
   addValueOption(app, "--timeout", p.timeout, "SECONDS",
                  "give up after this long without an answer (default 5)");
-  app.add_flag("--json", p.json, "print results as one JSON object on one line");
+  app.add_flag("--json", p.json, "print JSON Lines: one JSON object per command, one a line");
 }
 
 void addTvzOption(CLI::App& app, Piece& p) {

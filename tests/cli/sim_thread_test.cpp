@@ -209,9 +209,20 @@ TEST_F(CliSim, AnExportThatCannotBeWrittenFails) {
 TEST_F(CliSim, HelpDocumentsCommandsAndExitCodes) {
   const CliResult r = run({"--help"});
   EXPECT_EQ(r.exitCode, kExitOk);
-  for (const char* part : {"load", "set NAME=VALUE", "measure SAMPLES [--export FILE]",
-                           "--timeout SECONDS", "--device PATH", "--json", "Exit status"})
+  for (const char* part :
+       {"load", "set NAME=VALUE", "measure SAMPLES [--export FILE]", "--timeout SECONDS",
+        "--device PATH", "--json", "Exit status", "JSON Lines: one JSON object per command"})
     EXPECT_NE(r.out.find(part), std::string::npos) << part;
+}
+
+TEST_F(CliSim, JsonPrintsOneObjectPerCommandOneALine) {
+  // Scripts read the output a line at a time: the whole is not one document.
+  const CliResult r = run({"--port", "SIM", "--json", "set", "K=2", "measure", "5"});
+  ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+  const std::vector<std::string> rows = lines(r.out);
+  ASSERT_EQ(rows.size(), 2u) << r.out;
+  EXPECT_EQ(nlohmann::json::parse(rows[0]).at("K"), 2);
+  EXPECT_EQ(nlohmann::json::parse(rows[1]).at("samples"), 5);
 }
 
 }  // namespace
