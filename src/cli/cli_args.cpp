@@ -80,10 +80,12 @@ void addRunOptions(CLI::App& app, Piece& p) {
   app.add_option("--port", p.ports, "the port as typed in the window (see Ports below)")
       ->type_name("NAME")
       ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)  // a repeat is refused by name
       ->allow_extra_args(false);
   app.add_option("--device", p.devices, "a serial device by its path, such as /dev/pts/3")
       ->type_name("PATH")
       ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
   addValueOption(app, "--timeout", p.timeout, "SECONDS",
                  "give up after this long without an answer (default 5)");
@@ -288,12 +290,18 @@ std::string strayWord(const std::string& word) {
 
 bool takeRunOptions(const Piece& p, Options& options, std::string& error) {
   for (const auto* values : {&p.ports, &p.devices}) {
+    const bool isPort = values == &p.ports;
+    std::string& target = isPort ? options.port : options.device;
     for (const std::string& value : *values) {
+      if (!target.empty()) {
+        error = std::string(isPort ? "--port" : "--device") + " given twice";
+        return false;
+      }
       if (!options.port.empty() || !options.device.empty()) {
         error = "give one --port or --device";
         return false;
       }
-      (values == &p.ports ? options.port : options.device) = value;
+      target = value;
     }
   }
   if (!p.timeout.empty() && !parseTimeout(p.timeout, &options.timeoutMs, error)) return false;
