@@ -66,11 +66,7 @@ int runAnalyze(const Command& command, const FileIo& io) {
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
   // Times in seconds with --tvz, else in samples.
   const std::string unit = command.tvz ? " s" : " smp";
-  if (!io.json)
-    std::fprintf(io.out, "%-24s%s%s%s%s%s%s%s\n", "file", cell("rise" + unit, 10).c_str(),
-                 cell("overshoot %", 12).c_str(), cell("settling" + unit, 13).c_str(),
-                 cell("error V", 10).c_str(), cell("IAE", 10).c_str(), cell("ITAE", 10).c_str(),
-                 cell("samples", 10).c_str());
+  bool headerShown = false;  // only above a row: unreadable files alone print no table
   for (const std::string& path : command.files) {
     std::vector<floatMeasData> samples;
     int line = 0;
@@ -87,6 +83,12 @@ int runAnalyze(const Command& command, const FileIo& io) {
       rows.push_back({{"file", path}, {"metrics", metricsJson(m)}});
       continue;
     }
+    if (!headerShown)
+      std::fprintf(io.out, "%-24s%s%s%s%s%s%s%s\n", "file", cell("rise" + unit, 10).c_str(),
+                   cell("overshoot %", 12).c_str(), cell("settling" + unit, 13).c_str(),
+                   cell("error V", 10).c_str(), cell("IAE", 10).c_str(), cell("ITAE", 10).c_str(),
+                   cell("samples", 10).c_str());
+    headerShown = true;
     const int timeDecimals = command.tvz ? 3 : 1;
     std::fprintf(io.out, "%-24s%s%s%s%s%s%s%s\n", path.c_str(),
                  cell(fixedText(m.riseTime, timeDecimals), 10).c_str(),

@@ -70,6 +70,16 @@ TEST_F(CliFiles, AnalyzeReportsTheFilesItCanReadAndNamesTheOthers) {
   EXPECT_NE(r.err.find("broken.txt: line 3:"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("missing.txt:"), std::string::npos) << r.err;
   EXPECT_EQ(nlohmann::json::parse(r.out).at("files").size(), 1u);
+
+  // A table with no row has no header either: only the reasons, on stderr.
+  const CliResult none = run({"analyze", "broken.txt", "missing.txt"});
+  EXPECT_EQ(none.exitCode, cli::kExitBadInput);
+  EXPECT_EQ(none.out, "");
+  EXPECT_NE(none.err.find("missing.txt:"), std::string::npos) << none.err;
+  const CliResult some = run({"analyze", "missing.txt", "a.txt"});
+  EXPECT_EQ(some.exitCode, cli::kExitBadInput);
+  ASSERT_EQ(lines(some.out).size(), 2u) << some.out;
+  EXPECT_EQ(lines(some.out)[0].rfind("file", 0), 0u) << some.out;
 }
 
 bool runs(const std::string& command) {
