@@ -115,7 +115,7 @@ int runPlot(const Command& command, ExportFiles& files, const FileIo& io) {
   const PlotFileError error =
       plotExportFiles(command.files, options, command.outFile.c_str(), files, &problem);
   if (error == PlotFileError::BadInput) {
-    complain(io, inputProblem(problem.path, problem.error, problem.line) + "; nothing was written");
+    complain(io, inputProblem(problem.path, problem.error, problem.line) + " Nothing was written.");
     return kExitBadInput;
   }
   if (error != PlotFileError::Ok) return plotFailure(command.outFile, error, io);

@@ -109,6 +109,13 @@ TEST_F(CliFiles, PlotRefusesAnUnknownFormatOrABadFileAndWritesNothing) {
   const CliResult input = run({"plot", "a.txt", "nosuch.txt", "--out", "ab.png"});
   EXPECT_EQ(input.exitCode, cli::kExitBadInput);
   EXPECT_NE(input.err.find("nosuch.txt"), std::string::npos) << input.err;
+  // The reason and what followed from it read as two sentences.
+  std::ofstream(scratch + "/bad.txt", std::ios::binary) << "not an export\r\n";
+  const CliResult bad = run({"plot", "bad.txt", "--out", "ab.png"});
+  EXPECT_EQ(bad.exitCode, cli::kExitBadInput);
+  EXPECT_EQ(bad.err,
+            "kestrion-cli: bad.txt: line 1: The file does not start with a comment line. "
+            "Nothing was written.\n");
   EXPECT_FALSE(std::ifstream(scratch + "/ab.png").good());
   EXPECT_FALSE(std::ifstream(scratch + "/ab.bmp").good());
   EXPECT_EQ(run({"plot", "a.txt"}).exitCode, cli::kExitUsage) << "no --out";
