@@ -39,11 +39,10 @@ class RecordingCanvas final : public Canvas {
   std::vector<Call> calls;
 };
 
-void BM_GraphUpdate255(benchmark::State& state) {
-  const std::vector<MeasData> buffer = receivedSamples(255);
-  MeasurementStore store;
-  Graph graph;
-  graph.GraphOnCreate();
+// One update per iteration, as a new sample buffer makes it: the store
+// rebuilt, the points computed, the plot painted into a recording canvas.
+void timeUpdates(benchmark::State& state, const std::vector<MeasData>& buffer,
+                 MeasurementStore& store, Graph& graph) {
   RecordingCanvas canvas;
   for (auto _ : state) {
     canvas.calls.clear();
@@ -54,6 +53,14 @@ void BM_GraphUpdate255(benchmark::State& state) {
   }
   if (graph.points != 255) state.SkipWithError("the store did not hold 255 samples");
   state.counters["lines"] = static_cast<double>(canvas.calls.size());
+}
+
+void BM_GraphUpdate255(benchmark::State& state) {
+  const std::vector<MeasData> buffer = receivedSamples(255);
+  MeasurementStore store;
+  Graph graph;
+  graph.GraphOnCreate();
+  timeUpdates(state, buffer, store, graph);
   // An update is due with every sample: the time a sample takes on the line
   // is what the update has to stay within.
   countLine(state, static_cast<double>(measurementStream(255).size()) / 255.0);
@@ -82,16 +89,7 @@ void BM_GraphUpdate255AllLayers(benchmark::State& state) {
     graph.layers.runs.push_back(series);
   }
   graph.layers.prediction = graph.layers.runs.back().samples;
-  RecordingCanvas canvas;
-  for (auto _ : state) {
-    canvas.calls.clear();
-    store.UiStoMeasData(buffer.data());
-    graph.LoadData(store.fltMeasData, store.numMeasPoints);
-    graph.GraphOnPaint(canvas);
-    benchmark::DoNotOptimize(canvas.calls.data());
-  }
-  if (graph.points != 255) state.SkipWithError("the store did not hold 255 samples");
-  state.counters["lines"] = static_cast<double>(canvas.calls.size());
+  timeUpdates(state, buffer, store, graph);
   countLine(state, static_cast<double>(measurementStream(255).size()) / 255.0);
 }
 BENCHMARK(BM_GraphUpdate255AllLayers)->Unit(benchmark::kMicrosecond);

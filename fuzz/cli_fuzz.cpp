@@ -3,8 +3,9 @@
 //
 // Input: the first 38 bytes are a settings record (nine floats: W, Tvz, K,
 // Ti, Td, N, Beta, Awindup, Hyst; a type byte; a filter byte), printed as
-// set's words and read back: every value must come back with the same bits
-// (NaN as NaN), the type as the same choice, the filter as the same entry.
+// set's words and read back: every value must come back with the same bits,
+// the type as the same choice, the filter as the same entry; a record holding
+// a NaN prints words that are refused with a reason, since no number is NaN.
 // The whole input is also a command line, one word a line, which the parser
 // must accept or refuse with a reason, never escaping with an exception.
 #include <cmath>
@@ -30,7 +31,7 @@ constexpr float regSettings_float::*kNumbers[] = {
 constexpr std::size_t kRecordBytes = sizeof kNumbers / sizeof kNumbers[0] * sizeof(float) + 2;
 
 bool sameFloat(float a, float b) {
-  return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+  return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 void checkRoundTrip(const uint8_t* data, std::size_t size) {
@@ -51,6 +52,13 @@ void checkRoundTrip(const uint8_t* data, std::size_t size) {
   for (std::string line; std::getline(lines, line);) words.push_back(line);
   regSettings_float read{};
   std::string error;
+  bool holdsNaN = false;
+  for (auto field : kNumbers) holdsNaN = holdsNaN || std::isnan(printed.*field);
+  if (holdsNaN) {
+    FUZZ_CHECK(!cli::settingsFromAssignments(words, &read, error));
+    FUZZ_CHECK(!error.empty());
+    return;
+  }
   FUZZ_CHECK(cli::settingsFromAssignments(words, &read, error));
   for (auto field : kNumbers) FUZZ_CHECK(sameFloat(read.*field, printed.*field));
   FUZZ_CHECK(read.iRegul == printed.iRegul);

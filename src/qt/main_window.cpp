@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <QAbstractButton>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileInfo>
@@ -59,6 +60,16 @@ class ClientArea final : public QWidget {
     hover_(at.x(), at.y());
   }
   void leaveEvent(QEvent*) override { leave_(); }
+  // The mouse that goes straight from the plot onto a control leaves the
+  // plot without leaving this widget: the control's Enter says so.
+  void childEvent(QChildEvent* event) override {
+    if (event->added() && event->child()->isWidgetType()) event->child()->installEventFilter(this);
+    QWidget::childEvent(event);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Enter) leave_();
+    return QWidget::eventFilter(watched, event);
+  }
 
  private:
   static QRect qRect(const Rect& r) {

@@ -13,6 +13,7 @@
 #include "UI_window.h"
 #include "common/temp_dir.h"
 #include "core/fake_form.h"
+#include "core/window_doubles.h"
 #include "layout.h"
 #include "notices.h"
 #include "step_panel_layout.h"
@@ -20,27 +21,10 @@
 namespace kestrion {
 namespace {
 
+using test::CountingBox;
+using test::DiscardingChannel;
 using test::FakeForm;
-
-struct DiscardingChannel : MessageChannel {
-  bool post(const Message& m) override {
-    releasePayload(Direction::ToComm, m);
-    return true;
-  }
-};
-
-struct NoBox : MessageBoxView {
-  void show(const char*, const char*) override { ++shown; }
-  int shown = 0;
-};
-
-// No temporary: the export writes the target in place.
-struct InPlaceFiles : ExportFiles {
-  std::FILE* createTemporaryBeside(const char*, char*, std::size_t) override { return nullptr; }
-  bool isWrittenInPlace(const char*) override { return true; }
-  bool commit(std::FILE*) override { return false; }
-  bool replace(const char*, const char*) override { return false; }
-};
+using test::NoTemporaryFiles;
 
 // Names typed without a folder are in /lab; others are taken as they are.
 struct FixedPaths : PanelHost {
@@ -103,8 +87,8 @@ class Status : public ::testing::Test {
 
   FakeForm form;
   DiscardingChannel channel;
-  NoBox box;
-  InPlaceFiles files;
+  CountingBox box;
+  NoTemporaryFiles files{true};
   FixedPaths paths;
   MainWindowLogic logic{form, channel, box, files};
 };
@@ -272,7 +256,7 @@ TEST(StatusExport, AFullDiskIsNamedAsTheReason) {
   ASSERT_TRUE(dir.made());
   FakeForm form;
   DiscardingChannel channel;
-  NoBox box;
+  CountingBox box;
   FullDiskFiles files(dir.string());
   MainWindowLogic logic{form, channel, box, files};
   form.texts[ID_FILE_NAME] = dir.string() + "/Ht.txt";

@@ -12,31 +12,17 @@
 #include "UI_window.h"
 #include "core/fake_form.h"
 #include "core/recording_canvas.h"
+#include "core/window_doubles.h"
 #include "layout.h"
 #include "step_panel_layout.h"
 
 namespace kestrion {
 namespace {
 
+using test::CountingBox;
+using test::DiscardingChannel;
 using test::FakeForm;
-
-struct DiscardingChannel : MessageChannel {
-  bool post(const Message& m) override {
-    releasePayload(Direction::ToComm, m);
-    return true;
-  }
-};
-
-struct NoBox : MessageBoxView {
-  void show(const char*, const char*) override {}
-};
-
-struct NoFiles : ExportFiles {
-  std::FILE* createTemporaryBeside(const char*, char*, std::size_t) override { return nullptr; }
-  bool isWrittenInPlace(const char*) override { return false; }
-  bool commit(std::FILE*) override { return false; }
-  bool replace(const char*, const char*) override { return false; }
-};
+using test::NoTemporaryFiles;
 
 struct PlotHost : PanelHost {
   std::string absolutePath(const char* name) override { return std::string("/lab/") + name; }
@@ -91,8 +77,8 @@ class PanelPlot : public ::testing::Test {
 
   FakeForm form;
   DiscardingChannel channel;
-  NoBox box;
-  NoFiles files;
+  CountingBox box;
+  NoTemporaryFiles files;
   PlotHost host;
   MainWindowLogic logic{form, channel, box, files};
 };

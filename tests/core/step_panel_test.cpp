@@ -11,6 +11,7 @@
 
 #include "UI_window.h"
 #include "core/fake_form.h"
+#include "core/window_doubles.h"
 #include "identification.h"
 #include "lag_model.h"
 #include "layout.h"
@@ -20,27 +21,10 @@
 namespace kestrion {
 namespace {
 
+using test::CountingBox;
+using test::DiscardingChannel;
 using test::FakeForm;
-
-struct DiscardingChannel : MessageChannel {
-  bool post(const Message& m) override {
-    ++posts;
-    releasePayload(Direction::ToComm, m);
-    return true;
-  }
-  int posts = 0;
-};
-
-struct NoBox : MessageBoxView {
-  void show(const char*, const char*) override {}
-};
-
-struct NoFiles : ExportFiles {
-  std::FILE* createTemporaryBeside(const char*, char*, std::size_t) override { return nullptr; }
-  bool isWrittenInPlace(const char*) override { return false; }
-  bool commit(std::FILE*) override { return false; }
-  bool replace(const char*, const char*) override { return false; }
-};
+using test::NoTemporaryFiles;
 
 struct CountingHost : PanelHost {
   std::string absolutePath(const char* name) override { return name; }
@@ -98,8 +82,8 @@ class Panel : public ::testing::Test {
 
   FakeForm form;
   DiscardingChannel channel;
-  NoBox box;
-  NoFiles files;
+  CountingBox box;
+  NoTemporaryFiles files;
   CountingHost host;
   MainWindowLogic logic{form, channel, box, files};
 };
@@ -288,6 +272,14 @@ TEST(MetricsText, RunRowsNameTheSettingsOrSayTheyAreUnknown) {
   const std::vector<std::string> unknown = runRow(run, "");
   EXPECT_EQ(unknown[2], "unknown");
   EXPECT_EQ(unknown[3], "\u2014");
+  // Runs taken before any Tvz was known stand beside runs in seconds: their
+  // times say that they are samples.
+  run.metrics.timesInSamples = true;
+  run.metrics.riseTime = 25.2;
+  run.metrics.settlingTime = 38.5;
+  const std::vector<std::string> inSamples = runRow(run, "");
+  EXPECT_EQ(inSamples[8], "25.2 samples");
+  EXPECT_EQ(inSamples[10], "38.5 samples");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,6 +101,14 @@ TEST_F(Panel, AMeasurementOnSimFillsThePanelInSeconds) {
   EXPECT_TRUE(window.logic().graph.layers.cursor);
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(&window.clientArea(), &leave);
+  EXPECT_EQ(shown(ID_PANEL_DETAIL), detail);
+  EXPECT_FALSE(window.logic().graph.layers.cursor);
+  // Straight from the plot onto a control the client area gets no Leave;
+  // the control's Enter gives the line back all the same.
+  QTest::mouseMove(&window.clientArea(), QPoint(point.iX + 2, 310));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.logic().graph.layers.cursor; }));
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QApplication::sendEvent(window.controls().control(ID_K), &enter);
   EXPECT_EQ(shown(ID_PANEL_DETAIL), detail);
   EXPECT_FALSE(window.logic().graph.layers.cursor);
 

@@ -114,9 +114,12 @@ std::vector<std::string> runRow(const Run& run, const std::string& clock) {
     row.push_back("unknown");
     for (int i = 0; i < 5; ++i) row.push_back(TXT_UNKNOWN);
   }
-  row.push_back(timeText(m, m.riseTime));
+  // The table sets runs in samples beside runs in seconds, with no hint
+  // beside it as in the panel: each time names its unit.
+  const char* const timeUnit = m.timesInSamples ? "samples" : "s";
+  row.push_back(withUnit(m.riseTime, timeDecimals(m), timeUnit));
   row.push_back(withUnit(m.overshootPercent, 1, "%"));
-  row.push_back(timeText(m, m.settlingTime));
+  row.push_back(withUnit(m.settlingTime, timeDecimals(m), timeUnit));
   row.push_back(fixedText(m.iae, 3));
   return row;
 }
