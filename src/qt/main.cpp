@@ -1,7 +1,7 @@
 // kestrion: the desktop program. Opens the main window with the last
 // session's names and values, starts the communication thread, runs the
 // event loop until the window is closed, ends the thread, keeps the session,
-// and exits with 0.
+// and exits with 0. SIGTERM, SIGHUP and SIGINT close the window the same way.
 //
 // --help and --version are answered before the toolkit starts, so they work
 // without a display. The toolkit then takes its own options (-platform,
@@ -14,6 +14,7 @@
 #include "display_probe.h"
 #include "kestrion_version.h"
 #include "main_window.h"
+#include "quit_signals.h"
 #include "session_store.h"
 
 namespace {
@@ -78,6 +79,10 @@ int main(int argc, char** argv) {
   const kestrion::SessionStore session;
   session.restore(window.controls());
   QObject::connect(&window, &kestrion::MainWindow::closed, &app, &QApplication::quit);
+  // Killed, hung up or interrupted from a terminal: closed as the user would.
+  const kestrion::QuitSignals quitSignals;
+  QObject::connect(&quitSignals, &kestrion::QuitSignals::requested, &window,
+                   [&window] { window.close(); });
   window.showNormal();
   window.startCommunication();
   const int code = app.exec();

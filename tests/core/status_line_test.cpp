@@ -151,10 +151,12 @@ TEST_F(Status, AMeasurementCountsItsSamplesAndNamesTheMissingOnes) {
   measure("40");
   EXPECT_EQ(status(), "Measurement: 0 of 40 samples");
   samples(range(0, 12));
+  at(250);  // the running count shows at the panel's tick
   EXPECT_EQ(status(), "Measurement: 12 of 40 samples");
   std::vector<unsigned> got = range(0, 16);
   for (unsigned id : range(17, 40)) got.push_back(id);
   samples(got);
+  at(500);
   EXPECT_EQ(status(), "Measurement: 39 of 40 samples (sample 16 missing)");
   idle(0x60);  // the end marker's reset, acknowledged
   EXPECT_EQ(status(), "Measurement: 39 of 40 samples (sample 16 missing)");
@@ -165,6 +167,7 @@ TEST_F(Status, AtTheEndEverySampleNotReceivedIsMissing) {
   at(0);
   measure("10");
   samples({0, 1, 2, 5, 6});
+  at(250);  // the running count shows at the panel's tick
   EXPECT_EQ(status(), "Measurement: 5 of 10 samples (samples 3 and 4 missing)");
   idle(0x60);
   EXPECT_EQ(status(), "Measurement: 5 of 10 samples (5 missing, the first is sample 3)");
@@ -205,6 +208,7 @@ TEST_F(Status, TheSamplesBoxOutsideOneTo256IsTold) {
   measure("999");
   EXPECT_EQ(status(), "Measurement: 0 of 231 samples; 999 sent as 231 (the board takes 8 bits)");
   samples(range(0, 2));
+  at(250);
   EXPECT_EQ(status(), "Measurement: 2 of 231 samples; 999 sent as 231 (the board takes 8 bits)");
   measure("512");
   EXPECT_EQ(status(), "Measurement: 0 of 256 samples; 512 sent as 0 (the board takes 8 bits)");

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,36 @@ TEST_F(Panel, EveryCompletedMeasurementBecomesARunWithTheSetInForce) {
   logic.onPosted(Message{MSG_PROTO_IDLE, 0x60, 0});
   ASSERT_EQ(logic.panel().runs().runs().size(), 2u) << "a run with a sample missing counts too";
   EXPECT_EQ(logic.panel().runs().runs().back().metrics.missingIds, std::vector<unsigned>{4});
+}
+
+// While the board streams, a buffer changes no panel line: its count and
+// numbers show at the next tick. The buffer that completes the measurement,
+// or the end marker of a cut one, shows the final figures at once.
+TEST_F(Panel, BuffersShowAtTheTickAndTheEndShowsAtOnce) {
+  measure(20);
+  const std::map<int, std::string> sent = form.texts;
+  stream(5);
+  stream(12);
+  EXPECT_EQ(form.texts, sent) << "no line written for a buffer mid-stream";
+  logic.onTick(250);
+  EXPECT_EQ(line(ID_PANEL_STATUS), "Measurement: 12 of 20 samples");
+  EXPECT_EQ(line(ID_PANEL_DETAIL),
+            "IAE 1.994   12 of 20 samples   Load regulator for times in seconds");
+  for (unsigned count = 13; count < 20; ++count) stream(count);
+  EXPECT_EQ(line(ID_PANEL_STATUS), "Measurement: 12 of 20 samples");
+  stream(20);
+  EXPECT_EQ(line(ID_PANEL_STATUS), "Measurement: 20 of 20 samples");
+  EXPECT_EQ(line(ID_PANEL_METRICS), "Rise 3.2   Overshoot 0.0 %   Settling 5.8   Error 0.00 V");
+  EXPECT_EQ(line(ID_PANEL_DETAIL),
+            "IAE 1.994   20 of 20 samples   Load regulator for times in seconds");
+
+  measure(20);
+  stream(10);
+  logic.onPosted(Message{MSG_PROTO_IDLE, 0x60, 0});  // the board ended early
+  EXPECT_EQ(line(ID_PANEL_STATUS),
+            "Measurement: 10 of 20 samples (10 missing, the first is sample 10)");
+  EXPECT_EQ(line(ID_PANEL_DETAIL).rfind("IAE 1.994   10 of 20 samples", 0), 0u)
+      << line(ID_PANEL_DETAIL);
 }
 
 TEST_F(Panel, ButtonsToggleLayersClearRunsAndOpenTheRunsWindow) {

@@ -2,7 +2,9 @@
 """The built kestrion program as a user starts and ends it, on a virtual X
 display: the window opens at 1366 x 768 with its title, takes a port name,
 and closing it through the window manager's protocol (WM_DELETE_WINDOW) ends
-the program with exit code 0, the port typed is kept for the next run. Without
+the program with exit code 0, the port typed is kept for the next run. Ended by
+SIGTERM (kill), SIGHUP (its terminal closed) or SIGINT (Ctrl-C) it closes the
+same way: exit code 0 and the session kept. Without
 any display, or with one that does not answer, it says so and exits 1, and
 still answers --help and --version.
 
@@ -10,6 +12,7 @@ usage: program_test.py KESTRION_BINARY VERSION   (run under xvfb-run)
 """
 import ctypes
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -66,7 +69,9 @@ def send_delete_window(window):
     x.XCloseDisplay(display)  # flushes
 
 
-def check_closes_with_exit_code_0(runtime, type_port=True):
+def check_closes_with_exit_code_0(runtime, type_port=True, end=None):
+    """Opens the program, types SIM as the port and opens it, then ends it
+    with `end(program, window)`: by default as the window manager closes it."""
     env = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(runtime, "config"))
     env.pop("QT_QPA_PLATFORM", None)
     program = subprocess.Popen([BINARY], cwd=runtime, env=env)
@@ -82,7 +87,10 @@ def check_closes_with_exit_code_0(runtime, type_port=True):
         xdotool("mousemove", "--window", str(window), "770", "687", "click", "1")
         time.sleep(0.5)
         assert program.poll() is None, "the program ended by itself"
-        send_delete_window(window)
+        if end is None:
+            send_delete_window(window)
+        else:
+            end(program, window)
         assert program.wait(timeout=30) == 0
     finally:
         if program.poll() is None:
@@ -104,6 +112,23 @@ def check_keeps_the_session(runtime):
     check_closes_with_exit_code_0(runtime, type_port=False)
     assert session_port(runtime) == ["port=SIM"], session_port(runtime)
     assert os.stat(os.path.join(runtime, "config", "kestrion", "kestrion.conf")).st_mtime > 0
+
+
+def check_signals_keep_the_session():
+    """Killed, hung up or interrupted, the program closes as its window does:
+    the port typed before SIGTERM is kept, and the next runs, ended by SIGHUP
+    and SIGINT, restore it and keep it again."""
+    with tempfile.TemporaryDirectory() as runtime:
+        store = os.path.join(runtime, "config", "kestrion", "kestrion.conf")
+        for signal_number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            first = signal_number == signal.SIGTERM
+            if not first:
+                os.utime(store, (0, 0))
+            check_closes_with_exit_code_0(
+                runtime, type_port=first,
+                end=lambda program, window: program.send_signal(signal_number))
+            assert session_port(runtime) == ["port=SIM"], (signal_number, session_port(runtime))
+            assert os.stat(store).st_mtime > 0, signal_number
 
 
 def check_without_display_says_so():
@@ -145,6 +170,7 @@ def main():
     with tempfile.TemporaryDirectory() as runtime:  # made 0700
         check_closes_with_exit_code_0(runtime)
         check_keeps_the_session(runtime)
+    check_signals_keep_the_session()
     check_without_display_says_so()
     check_unreachable_display_says_so()
     check_refuses_an_unknown_argument()

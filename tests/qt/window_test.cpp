@@ -311,8 +311,8 @@ QImage onScreen(QWidget& window) {
 using test::sampleBuffer;
 
 TEST_F(Window, SampleBuffersRepaintThePlotAloneAndLeaveTheWholeWindowsPixels) {
-  // The main table's controls; the panel redraws where its lines' text
-  // changes (the lines, and the box behind them).
+  // The main table's controls; the panel redraws at its tick where its lines'
+  // text changed (the lines, and the box behind them).
   PaintCounter controlPaints, panelPaints;
   const auto& made = window.controls().all();
   for (std::size_t i = 0; i < made.size(); ++i)
@@ -325,7 +325,11 @@ TEST_F(Window, SampleBuffersRepaintThePlotAloneAndLeaveTheWholeWindowsPixels) {
   }
   EXPECT_GE(plotPaints.paints, 1);
   EXPECT_EQ(controlPaints.paints, 0) << "no control redraws for a sample buffer";
-  EXPECT_GE(panelPaints.paints, 1) << "the panel's numbers follow the buffers";
+  EXPECT_EQ(panelPaints.paints, 0) << "the panel's numbers wait for its tick";
+  window.logic().onTick(250);
+  QApplication::processEvents();
+  EXPECT_GE(panelPaints.paints, 1) << "the tick shows the numbers";
+  EXPECT_EQ(controlPaints.paints, 0);
 
   const QImage afterBuffers = onScreen(window);
   window.clientArea().repaint();  // the whole client area, controls and all
@@ -335,6 +339,26 @@ TEST_F(Window, SampleBuffersRepaintThePlotAloneAndLeaveTheWholeWindowsPixels) {
   EXPECT_EQ(afterBuffers, whole);
   // Beside the plot, where no control is, the window's background.
   EXPECT_EQ(whole.pixelColor(1336, 300), window.palette().window().color());
+}
+
+// A tick or a buffer that leaves the panel's texts as they are, and a label
+// given its own text again, repaint no panel control.
+TEST_F(Window, UnchangedPanelTextsRepaintNoPanelControl) {
+  window.logic().onPosted(sampleBuffer(40));
+  window.logic().onTick(250);
+  QApplication::processEvents();
+  PaintCounter panelPaints;
+  const auto& made = window.controls().all();
+  for (std::size_t i = kControlCount; i < made.size(); ++i)
+    made[i].second->installEventFilter(&panelPaints);
+  window.logic().onPosted(sampleBuffer(40));
+  window.logic().onTick(500);
+  window.logic().onTick(750);
+  char status[256] = {};
+  window.controls().GetWindowText(ID_PANEL_STATUS, status, sizeof status);
+  window.controls().SetDlgItemText(ID_PANEL_STATUS, status);
+  QApplication::processEvents();
+  EXPECT_EQ(panelPaints.paints, 0);
 }
 
 TEST_F(Window, ClosingReleasesThePlotAndEndsTheWindowsTraffic) {

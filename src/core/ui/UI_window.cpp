@@ -35,7 +35,12 @@ void MainWindowLogic::onPosted(const Message& m) {
     }
     releasePayload(Direction::ToUi, m);
   }
-  panel_.takeEndedMeasurement(store);
+  const bool ended = panel_.takeEndedMeasurement(store);
+  // A buffer comes several times a second while the board streams: its
+  // running count and numbers wait for the panel's next tick, so the panel
+  // redraws a few times a second, not with every buffer. The buffer that
+  // completes the measurement shows the final figures at once.
+  if (m.id == MSG_MEAS_HT && !ended) return;
   panel_.refresh();
 }
 

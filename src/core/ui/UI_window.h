@@ -33,7 +33,9 @@ class MainWindowLogic {
 
   // Routing of a message posted to the window: the range 0x8001..0x800B to
   // onUsrMessage, MSG_MSGBOX to UiCreateMsgBox; anything else (MSG_PROTO_IDLE
-  // and MSG_PORT_OPENED among them) is released and ignored.
+  // and MSG_PORT_OPENED among them) is released and ignored. The panel then
+  // shows what changed, except for a sample buffer that does not end the
+  // measurement: its numbers wait for the next onTick (or other event).
   void onPosted(const Message& m);
 
   // A click as every front end delivers it: OnBtnClick, then MSG_WAKE to the

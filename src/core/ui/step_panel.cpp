@@ -53,13 +53,15 @@ void StepPanel::samplesArrived(const MeasData* buffer, const MeasurementStore& s
   haveMetrics_ = true;
 }
 
-void StepPanel::takeEndedMeasurement(const MeasurementStore& store) {
-  if (!status.takeMeasurementEnded() || store.numMeasPoints == 0) return;
+bool StepPanel::takeEndedMeasurement(const MeasurementStore& store) {
+  if (!status.takeMeasurementEnded()) return false;
+  if (store.numMeasPoints == 0) return true;
   const int64_t takenAt = host_ != nullptr ? host_->wallClockMs() : 0;
   currentRun_ = runs_.add(stepSamplesOf(store.fltMeasData, store.numMeasPoints), requested_,
                           settings_, takenAt);
   if (host_ != nullptr) host_->runsChanged();
   if (overlay_) updateLayers();
+  return true;
 }
 
 bool StepPanel::onClick(unsigned controlId) {

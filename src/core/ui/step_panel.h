@@ -68,8 +68,9 @@ class StepPanel {
   void measurementSent(unsigned requested);
   // A sample buffer of 256 entries arrived; `store` holds it in volts.
   void samplesArrived(const MeasData* buffer, const MeasurementStore& store);
-  // After any event: a measurement the status line saw end becomes a run.
-  void takeEndedMeasurement(const MeasurementStore& store);
+  // After any event: a measurement the status line saw end becomes a run
+  // (when it holds samples); true when one had ended.
+  bool takeEndedMeasurement(const MeasurementStore& store);
 
   // A click on one of the panel's controls; false for any other id.
   bool onClick(unsigned controlId);
