@@ -51,7 +51,9 @@ def click(window, at):
 
 
 def type_into(window, at, text):
+    """Replaces the box's text, whatever the window brought back into it."""
     click(window, at)
+    xdotool("key", "ctrl+a")
     xdotool("type", "--delay", "20", text)
 
 
@@ -104,9 +106,11 @@ def wait_for_window(pid, timeout=30):
 
 def measure_window(kestrion, work):
     """CPU nanoseconds by thread name, and the wall seconds, of one run."""
+    # A home of its own, so that no round starts from what the one before kept.
     folder = tempfile.mkdtemp(dir=work)
-    program = subprocess.Popen([kestrion], cwd=folder, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+    errors = open(os.path.join(folder, "stderr.txt"), "w+")
+    program = subprocess.Popen([kestrion], cwd=folder, env=dict(os.environ, HOME=folder),
+                               stdout=subprocess.DEVNULL, stderr=errors)
     try:
         window = wait_for_window(program.pid)
         time.sleep(0.5)  # the first paints and the fonts
@@ -126,9 +130,14 @@ def measure_window(kestrion, work):
             time.sleep(0.2)
         after = threads(program.pid)
         wall = time.monotonic() - start
+    except Failed as e:
+        errors.seek(0)
+        said = errors.read().strip()
+        raise Failed(f"{e}; kestrion said: {said}" if said else str(e)) from None
     finally:
         program.terminate()
         program.wait(timeout=30)
+        errors.close()
     by_name = {}
     for tid, (name, ns) in after.items():
         by_name[name] = by_name.get(name, 0) + ns - before.get(tid, (name, 0))[1]

@@ -16,6 +16,13 @@ namespace kestrion {
 namespace {
 
 constexpr int kDialogFontPixels = 11;
+// New samples show at most ten times a second: smooth enough to watch a step
+// response rise, and one paint for every buffer that arrives meanwhile.
+constexpr int kTraceFrameMs = 100;
+
+QRect qRect(const Rect& r) {
+  return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
 
 QString textOf(const QWidget* w) {
   if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
@@ -37,7 +44,7 @@ void setTextOf(QWidget* w, const QString& text) {
 }  // namespace
 
 QtControls::QtControls(QWidget& client, std::function<void(int)> onClick)
-    : client_(client), onClick_(std::move(onClick)) {}
+    : client_(client), traces_(client, kTraceFrameMs), onClick_(std::move(onClick)) {}
 
 QWidget* QtControls::make(const ControlSpec& spec) {
   const QString caption = QString::fromUtf8(spec.caption);
@@ -153,7 +160,13 @@ void QtControls::SetComboSelection(int id, int index) {
 }
 
 void QtControls::InvalidateRect(const Rect& r) {
-  client_.update(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+  client_.update(qRect(r));
+}
+
+void QtControls::InvalidateTraces(const Rect* rects, int count) {
+  QRegion changed;
+  for (int i = 0; i < count; ++i) changed += qRect(rects[i]);
+  traces_.add(changed);
 }
 
 }  // namespace kestrion

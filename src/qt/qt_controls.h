@@ -19,6 +19,7 @@
 
 #include "UI_form_view.h"
 #include "layout.h"
+#include "paced_repaint.h"
 
 namespace kestrion {
 
@@ -40,6 +41,8 @@ class QtControls final : public ControlFactory, public FormView {
   int GetComboSelection(int id) override;
   void SetComboSelection(int id, int index) override;
   void InvalidateRect(const Rect& r) override;
+  // Held back to the plot's frame interval.
+  void InvalidateTraces(const Rect* rects, int count) override;
 
   QWidget& client() const { return client_; }
   QWidget* control(int id) const;
@@ -54,6 +57,7 @@ class QtControls final : public ControlFactory, public FormView {
   }
 
   QWidget& client_;
+  PacedRepaint traces_;
   std::function<void(int)> onClick_;
   std::vector<std::pair<int, QWidget*>> controls_;
 };

@@ -1,7 +1,7 @@
 // The main window's controls as the form sees them: their identifiers, the
 // text, check state and selection of a control by identifier, and the repaint
-// of a part of the client area. The command line implements the same view
-// over its NAME=VALUE words.
+// of a part of the client area (for new samples, possibly a frame later). The
+// command line implements the same view over its NAME=VALUE words.
 //
 // Contract: one thread at a time (the UI thread in the windows); no call
 // reports an error.
@@ -55,6 +55,12 @@ class FormView {
   // Invalidates a rectangle of the client area (client coordinates, right
   // and bottom excluded), with background erasing; the rest stays valid.
   virtual void InvalidateRect(const Rect& r) = 0;
+  // Invalidates where a sample buffer changed the plot. A front end may hold
+  // this repaint back for a short frame interval, so that buffers arriving
+  // close together share one paint; by default it is InvalidateRect.
+  virtual void InvalidateTraces(const Rect* rects, int count) {
+    for (int i = 0; i < count; ++i) InvalidateRect(rects[i]);
+  }
 
  protected:
   ~FormView() = default;

@@ -185,7 +185,7 @@ long MainWindowLogic::onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t
         graph.LoadData(store.fltMeasData, store.numMeasPoints);
         // Only the traces change: repainting where they were and are leaves
         // the pixels of a whole-window repaint.
-        for (int i = 0; i < graph.changedCount; ++i) form_.InvalidateRect(graph.changed[i]);
+        form_.InvalidateTraces(graph.changed, graph.changedCount);
         panel_.samplesArrived(buffer, store);
       }
       break;
