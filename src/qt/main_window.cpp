@@ -120,8 +120,12 @@ MainWindow::MainWindow()
   // The panel counts the seconds it waits for the board by this timer.
   clock_.start();
   panelTimer_.setInterval(kPanelTickMs);
-  connect(&panelTimer_, &QTimer::timeout,
-          [this] { logic_->onTick(static_cast<uint64_t>(clock_.elapsed())); });
+  // The tick also paints the traces that wait for their frame, in one paint
+  // with the panel's lines.
+  connect(&panelTimer_, &QTimer::timeout, [this] {
+    logic_->onTick(static_cast<uint64_t>(clock_.elapsed()));
+    controls_.paintWaitingTraces();
+  });
   panelTimer_.start();
 }
 

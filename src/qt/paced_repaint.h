@@ -1,18 +1,20 @@
-// Repaints of a widget held back to a frame interval: what is added within
-// one interval of the last paint it asked for is painted together at the
-// interval's end; what comes later is painted at once.
+// Repaints of a widget held back to a frame interval. What is added within
+// one interval of the last paint waits, and is painted with the first
+// addition after the interval or at the next paintWaiting, which the owner
+// calls from a timer it runs anyway; what comes later is painted at once.
 //
 // Each paint the window system makes costs a round trip to the display and a
-// flush of the backing store, whatever its size; a board sending many sample
-// buffers a second would otherwise spend most of the window's time there.
+// flush of the backing store, whatever its size, and every wake-up of the UI
+// thread costs as much again: a board sending many sample buffers a second
+// would otherwise spend most of the window's time there. Hence no timer of
+// its own.
 //
 // Contract: UI thread only; the widget outlives this object. Nothing added is
-// dropped: the last addition is painted at most one interval after it came.
+// dropped: it waits at most until the next addition or paintWaiting.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QRegion>
-#include <QTimer>
 
 class QWidget;
 
@@ -25,14 +27,15 @@ class PacedRepaint {
   PacedRepaint& operator=(const PacedRepaint&) = delete;
 
   void add(const QRegion& region);
+  // Paints what waits now, with whatever else repaints at this moment.
+  void paintWaiting();
 
  private:
-  void paintPending();
+  void paint();
 
   QWidget& widget_;
   const int intervalMs_;
-  QRegion pending_;
-  QTimer due_;
+  QRegion waiting_;
   QElapsedTimer sinceLastPaint_;
 };
 

@@ -16,8 +16,9 @@ namespace kestrion {
 namespace {
 
 constexpr int kDialogFontPixels = 11;
-// New samples show at most ten times a second: smooth enough to watch a step
-// response rise, and one paint for every buffer that arrives meanwhile.
+// New samples are painted at most every 100 ms: a buffer that comes sooner
+// after the last paint waits for the next buffer or the panel's tick, and is
+// painted with it. Smooth enough to watch a step response rise.
 constexpr int kTraceFrameMs = 100;
 
 QRect qRect(const Rect& r) {

@@ -41,8 +41,9 @@ class QtControls final : public ControlFactory, public FormView {
   int GetComboSelection(int id) override;
   void SetComboSelection(int id, int index) override;
   void InvalidateRect(const Rect& r) override;
-  // Held back to the plot's frame interval.
+  // Held back to the plot's frame interval, or until paintWaitingTraces.
   void InvalidateTraces(const Rect* rects, int count) override;
+  void paintWaitingTraces() { traces_.paintWaiting(); }
 
   QWidget& client() const { return client_; }
   QWidget* control(int id) const;
