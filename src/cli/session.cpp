@@ -371,8 +371,8 @@ void Session::onSamples(Run& run) {
   if (count <= run.samplesSeen) return;  // a buffer without a new sample is no progress
   run.samplesSeen = count;
   // The board has started. Short samples reach this side only with the next
-  // full sample or the end marker, so a steady stretch looks like silence:
-  // from here the measurement's own length bounds the wait.
+  // full sample, the end marker or a quiet line, so a steady stretch looks
+  // like silence: from here the measurement's own length bounds the wait.
   run.progressBy = run.hardBy;
   if (!io_.progress) return;
   std::fprintf(io_.err, "\r%s", progressLine(count, run.samples & 0xFFu).c_str());
@@ -446,10 +446,6 @@ int Session::finishMeasure(Run& run) {
     if (run.ending == Ending::Deadline) {
       text += "; the end marker did not come within the time-out + " + std::to_string(requested) +
               " x " + seconds(run.period);
-      if (metrics.missingIds.back() == requested - 1)
-        text +=
-            " (short samples reach the host only with a full sample or the end marker, so "
-            "the last ones may have arrived unseen)";
     }
     error(text);
     code = kExitIncomplete;

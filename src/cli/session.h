@@ -13,8 +13,9 @@
 //   request; stray frames, resets and notices never extend it. A
 //   measurement fails when no sample comes within the time-out, and ends at
 //   the hard bound of time-out + samples x sampling period from its start
-//   (short samples reach this side only with the next full sample or the
-//   end marker, so a steady stretch of output cannot be told from silence).
+//   (short samples reach this side with the next full sample, the end
+//   marker, or once the line has been quiet for 0.3 s, so a steady stretch
+//   of output sampled faster than that cannot be told from silence).
 // - The sampling period is the Tvz of the settings set or loaded earlier in
 //   the run; without one, a measurement first reads the board's settings.
 // - set without --replace reads the board's settings first and changes only

@@ -161,6 +161,20 @@ TEST_F(CliBoard, AMissingEndMarkerAloneStillCompletesTheMeasurement) {
   EXPECT_EQ(lines(readFile(scratch + "/Ht.txt")).size(), 12u);
 }
 
+// The default step settles, so its last samples are short ones, which reach
+// the host with no full sample after them: without the end marker they come
+// once the line is quiet (before: 104 of 255 exported, exit 8).
+TEST_F(CliBoard, AMissingEndMarkerLosesNoneOfTheShortSamplesThatCame) {
+  sim::BoardOptions faults;
+  faults.fault = sim::Fault::NoEndMarker;
+  ASSERT_TRUE(startBoard(faults, 10.0));
+  const CliResult r =
+      run({"--port", board->alias(), "--timeout", "1", "measure", "255", "--tvz", "0.004"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  EXPECT_EQ(r.out, "255 samples written to Ht.txt\n");
+  EXPECT_EQ(lines(readFile(scratch + "/Ht.txt")).size(), 257u);
+}
+
 // Samples that did not come: what arrived is exported, the exit status is 8
 // and the message names the missing ids (before: exit 0, or exit 5 and
 // nothing exported).

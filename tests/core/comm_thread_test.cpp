@@ -340,6 +340,26 @@ TEST_F(CommThreadTest, MeasurementCountGoesOutAsItsLowByte) {
   }
 }
 
+// A measurement whose end marker never comes: once the line has been quiet
+// for a wait, the short samples that came after the last full one are posted.
+TEST_F(CommThreadTest, AQuietLineInAMeasurementPostsTheShortSamplesThatWait) {
+  port.board.respond = [](const Frame& f, ScriptedBoard& board) {
+    if (f.control != 0x31) return;
+    board.send(0, 0x35, test::fullSample(100, 200, 300));
+    board.send(1, 0x32, {0x01, 0x20});
+    board.send(2, 0x32, {0x01, 0x30});
+  };
+  run({input({openPort("A")}),
+       input({request(MSG_MEAS_HT, 3)}),
+       {WaitResult::Timeout, {}, nullptr},
+       {WaitResult::Timeout, {}, nullptr},
+       input({kDestroy})});
+  ASSERT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_PORT_OPENED, MSG_MEAS_HT, MSG_MEAS_HT}))
+      << "one post for the full sample, one at the first quiet wait, none at the second";
+  const auto* copy = reinterpret_cast<const MeasData*>(toUi.messages[2].wParam);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(copy[i].iReceived) << i;
+}
+
 TEST_F(CommThreadTest, BusyProtocolReplacesEachRequestByAResetAndFreesItsPayload) {
   regSettings_float values{};
   values.iRegul = REGUL_PSD;

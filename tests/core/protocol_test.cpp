@@ -376,6 +376,34 @@ TEST_F(ProtocolTest, ShortOnlyMeasurementPostsOnceAtTheEndAndKeepsOlderEntries) 
   EXPECT_EQ(copy[3].iW, 303);
 }
 
+// Short samples post nothing of their own; when the line goes quiet the
+// thread asks for them, so a lost end marker loses none that came (before:
+// the last short samples of such a measurement were never shown or exported).
+TEST_F(ProtocolTest, WaitingShortSamplesArePostedOnceWhenAskedAndOnlyInAMeasurement) {
+  proto.regSetupMeasureHt(3);
+  fromBoard({0, 0x35, fullSample(100, 200, 300)});
+  fromBoard({1, 0x32, {0x01, 0x20}});
+  fromBoard({2, 0x32, {0x01, 0x30}});
+  ASSERT_EQ(toUi.ids(), std::vector<unsigned>{MSG_MEAS_HT}) << "the full sample alone posted";
+
+  proto.postWaitingSamples();
+  ASSERT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_MEAS_HT, MSG_MEAS_HT}));
+  const auto* copy = reinterpret_cast<const MeasData*>(toUi.messages[1].wParam);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(copy[i].iReceived) << i;
+  EXPECT_EQ(copy[2].iAdcVal, 0x013);
+  EXPECT_EQ(copy[2].iDacVal, 200) << "borrowed from the full sample";
+
+  proto.postWaitingSamples();
+  EXPECT_EQ(toUi.messages.size(), 2u) << "nothing new waits";
+
+  // A short sample, then the measurement is replaced by a reset: nothing to
+  // post for an exchange that is over.
+  fromBoard({0, 0x32, {0x02, 0x00}});
+  proto.regSetupResetBoard();
+  proto.postWaitingSamples();
+  EXPECT_EQ(toUi.messages.size(), 2u);
+}
+
 TEST_F(ProtocolTest, PostedCopiesDoNotFollowTheBuffer) {
   proto.regSetupMeasureHt(1);
   fromBoard({0, 0x35, fullSample(7, 8, 9)});

@@ -191,7 +191,14 @@ void Protocol::regSetupMeasureHt(unsigned char aSamples) {
   setExchange(CMD_MEASURE_HT, &Protocol::regFrameReceivedMeasure, true);
   setBusy();
   timeOffset = 0;
+  samplesWaiting_ = false;
   min_.min_tx_frame(0, &aSamples, CTRL_MEASURE_HT);
+}
+
+void Protocol::postWaitingSamples() {
+  if (!samplesWaiting_ || min_frame_received != &Protocol::regFrameReceivedMeasure) return;
+  samplesWaiting_ = false;
+  poster_.UiSendMeasMsg(MeasDataBuff);
 }
 
 void Protocol::regFrameReceivedMeasure(unsigned char* aBuf, unsigned char aControl,
@@ -208,6 +215,7 @@ void Protocol::regFrameReceivedMeasure(unsigned char* aBuf, unsigned char aContr
     entry.iReceived = true;
     MeasDataTmp.iDacVal = entry.iDacVal;
     MeasDataTmp.iW = entry.iW;
+    samplesWaiting_ = false;
     poster_.UiSendMeasMsg(MeasDataBuff);
     if (aId == LAST_SAMPLE_ID) ++timeOffset;
   } else if (length == SHORT_SAMPLE_LEN) {
@@ -218,9 +226,11 @@ void Protocol::regFrameReceivedMeasure(unsigned char* aBuf, unsigned char aContr
     entry.iDacVal = MeasDataTmp.iDacVal;
     entry.iW = MeasDataTmp.iW;
     entry.iReceived = true;
+    samplesWaiting_ = true;
     if (aId == LAST_SAMPLE_ID) ++timeOffset;
   } else if (length == 0 && aId == LAST_SAMPLE_ID) {
     regSetupResetBoard();
+    samplesWaiting_ = false;
     poster_.UiSendMeasMsg(MeasDataBuff);
   }
 }

@@ -45,6 +45,12 @@ class Protocol : public FrameSink {
   // Back to the state at program start (Idle), for a port that was lost.
   void resetToInitial();
 
+  // A short sample posts nothing of its own: it shows with the next full
+  // sample or the end marker. When the line has gone quiet in a measurement
+  // the communication thread calls this, which posts the samples that wait,
+  // so that a lost end marker loses none of those that came.
+  void postWaitingSamples();
+
   Handler min_frame_received = &Protocol::regFrameReceivedResetComm;
   bool cmDone = true;
   unsigned char expCmd = CMD_GET_SETTINGS;
@@ -74,6 +80,8 @@ class Protocol : public FrameSink {
 
   Min& min_;
   UiPoster& poster_;
+  // Short samples arrived since the last post of the measurement.
+  bool samplesWaiting_ = false;
 };
 
 }  // namespace kestrion

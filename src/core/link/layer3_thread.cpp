@@ -46,6 +46,7 @@ void CommThread::communicationThread() {
 }
 
 void CommThread::handlePortLost() {
+  proto.postWaitingSamples();  // what came before the loss is kept
   port.RS232Close();
   openName_.clear();
   poster.UiSendNotice(Notice::PortLost);
@@ -112,6 +113,7 @@ CommThread::Loop CommThread::openPortLoop() {
         if (openName_.empty()) return Loop::Closed;  // a switch to a port that failed to open
         break;
       case WaitResult::Timeout:
+        proto.postWaitingSamples();  // the line is quiet: no end marker may come
         break;
       case WaitResult::FailedInvalidHandle:
         poster.UiSendNotice(Notice::WaitInvalidHandle);
@@ -147,7 +149,8 @@ void CommThread::drainOpenPort() {
         continue;  // the dispatcher owns the payload
       }
       // Busy: the request gives way to a reset and is dropped; the window
-      // says so.
+      // says so. Samples that came keep their place.
+      proto.postWaitingSamples();
       proto.regSetupResetBoard();
       poster.UiSendRequestDropped(m.id);
     } else if (isEnd(m.id)) {
