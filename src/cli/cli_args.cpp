@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "kestrion_version.h"
+#include "layer2.h"
 #include "settings_text.h"
 
 namespace kestrion::cli {
@@ -118,7 +119,7 @@ void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
       app.add_flag("--replace", p.replace, "settings not given are the empty window's");
       break;
     case CommandKind::Measure:
-      app.add_option("SAMPLES", p.positionals, "the number of samples, 1 to 255");
+      app.add_option("SAMPLES", p.positionals, "the number of samples, 1 to 256");
       addValueOption(app, "--export", p.exportFile, "FILE", "the export file (default Ht.txt)");
       addTvzOption(app, p);
       addValueOption(app, "--plot", p.plotFile, "FILE",
@@ -274,10 +275,11 @@ bool parseSamples(const std::string& text, unsigned* samples, std::string& error
     error = "measure takes a number of samples, not '" + text + "'";
     return false;
   }
-  // The board is sent the low 8 bits, and a count of 0 starts nothing.
-  if ((*samples & 0xFFu) == 0) {
+  // The board is sent the low 8 bits, 0 standing for 256; a count of 0
+  // starts nothing, and 512 and the like would ask for 256 unawares.
+  if ((*samples & 0xFFu) == 0 && *samples != static_cast<unsigned>(MEAS_BUFF_LEN)) {
     error = "measure " + text +
-            ": the board is sent the low 8 bits of the count, which are 0 here; give 1 to 255";
+            ": the board is sent the low 8 bits of the count, which are 0 here; give 1 to 256";
     return false;
   }
   return true;
@@ -427,7 +429,7 @@ more than once):
                      to set.
   measure SAMPLES [--export FILE] [--tvz S] [--plot OUT]
                      record a step response of SAMPLES samples (the board is
-                     sent the low 8 bits of the count: give 1 to 255) and
+                     sent the low 8 bits of the count: give 1 to 256) and
                      write the samples that arrived to FILE (default
                      Ht.txt) in the window's export format, also when some
                      are missing or the port is lost; a progress bar goes

@@ -341,7 +341,7 @@ void Session::exchange(Run& run) {
   run.progressBy = run.started + timeout;
   run.hardBy = run.progressBy;
   if (run.exchange == Exchange::Measure)
-    run.hardBy += asDuration((run.samples & 0xFFu) * run.period);
+    run.hardBy += asDuration(samplesTheBoardSends(run.samples) * run.period);
   if (!postRequest(run)) {
     error("the communication thread is not running");
     run.ending = Ending::Failed;
@@ -375,7 +375,7 @@ void Session::onSamples(Run& run) {
   // like silence: from here the measurement's own length bounds the wait.
   run.progressBy = run.hardBy;
   if (!io_.progress) return;
-  std::fprintf(io_.err, "\r%s", progressLine(count, run.samples & 0xFFu).c_str());
+  std::fprintf(io_.err, "\r%s", progressLine(count, samplesTheBoardSends(run.samples)).c_str());
   std::fflush(io_.err);
   progressLineOpen_ = true;
 }
@@ -424,9 +424,9 @@ Session::Step Session::handle(const Message& m, Run& run) {
 
 int Session::finishMeasure(Run& run) {
   endProgressLine();
-  const unsigned requested = run.samples & 0xFFu;
+  const unsigned requested = samplesTheBoardSends(run.samples);
   const unsigned received = run.store.numMeasPoints;
-  if (run.samples > 0xFFu)
+  if (run.samples > static_cast<unsigned>(MEAS_BUFF_LEN))
     error("the board was asked for " + std::to_string(requested) + " samples, the low 8 bits of " +
           std::to_string(run.samples));
   if (received == 0) {

@@ -148,6 +148,17 @@ TEST_F(CliBoard, MeasureExportsTheStream) {
   EXPECT_EQ(lines(readFile(scratch + "/Ht.txt")).size(), 52u);
 }
 
+// 256, the whole buffer, as the window takes it: the board is sent 0 and
+// sends ids 0 to 255 (before: refused as a count whose low 8 bits are 0).
+TEST_F(CliBoard, MeasureOf256ExportsTheWholeBuffer) {
+  ASSERT_TRUE(startBoard({}, 10.0));
+  const CliResult r = run({"--port", board->alias(), "measure", "256", "--tvz", "0.004"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  EXPECT_EQ(r.out, "256 samples written to Ht.txt\n");
+  EXPECT_EQ(lines(readFile(scratch + "/Ht.txt")).size(), 258u);
+  EXPECT_NE(r.err.find("256 of 256 samples"), std::string::npos) << r.err;
+}
+
 // Without the end marker, a measurement whose samples all arrived is
 // complete once its time is up (before: exit 5 and nothing exported).
 TEST_F(CliBoard, AMissingEndMarkerAloneStillCompletesTheMeasurement) {

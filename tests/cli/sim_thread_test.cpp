@@ -170,7 +170,7 @@ TEST_F(CliSim, BadArgumentsAndUnknownPortsHaveTheirOwnCodes) {
   } cases[] = {
       {{"--port", "SIM"}, kExitUsage, "no command given"},
       {{"--port", "SIM", "set", "type=PID"}, kExitUsage, "type must be PSD, BPSD or ON-OFF"},
-      {{"--port", "SIM", "measure", "256"}, kExitUsage, "low 8 bits"},
+      {{"--port", "SIM", "measure", "512"}, kExitUsage, "low 8 bits"},
       {{"--port", "SIM", "set", "W=abc"}, kExitUsage, "W takes a number, not 'abc'"},
       {{"--port", "SIM", "set", "K=12abc"}, kExitUsage, "K takes a number, not '12abc'"},
       {{"--port", "SIM", "set", "Tvz="}, kExitUsage, "Tvz takes a number, not ''"},

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+#include "layer2.h"
+
 namespace kestrion {
 
 struct regSettings_float;
@@ -119,5 +121,10 @@ bool postSetSettings(MessageChannel& toComm, const regSettings_float& settings);
 bool postGetSettings(MessageChannel& toComm);
 // MSG_MEAS_HT: the count itself, no block (the board takes its low 8 bits).
 bool postMeasure(MessageChannel& toComm, unsigned samples);
+// How many samples the board sends for a count posted with postMeasure: its
+// low 8 bits, 0 standing for 256 (a count of 0 itself starts nothing).
+constexpr unsigned samplesTheBoardSends(unsigned posted) {
+  return (posted & 0xFFu) == 0 ? static_cast<unsigned>(MEAS_BUFF_LEN) : posted & 0xFFu;
+}
 
 }  // namespace kestrion

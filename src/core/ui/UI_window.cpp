@@ -160,7 +160,7 @@ void MainWindowLogic::noteMeasurementSent(unsigned typed) {
     return;
   }
   const unsigned sent = typed & 0xFF;
-  const unsigned count = sent == 0 ? MEAS_BUFF_LEN : sent;
+  const unsigned count = samplesTheBoardSends(typed);
   panel_.measurementSent(count);
   panel_.status.commandSent(BoardCommand::Measure, count);
   if (typed > static_cast<unsigned>(MEAS_BUFF_LEN)) panel_.status.samplesCut(typed, sent);
