@@ -3,9 +3,11 @@
 // scripted board.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "board_script.h"
 #include "layer3.h"
@@ -356,6 +358,28 @@ TEST_F(CommThreadTest, AQuietLineInAMeasurementPostsTheShortSamplesThatWait) {
        input({kDestroy})});
   ASSERT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_PORT_OPENED, MSG_MEAS_HT, MSG_MEAS_HT}))
       << "one post for the full sample, one at the first quiet wait, none at the second";
+  const auto* copy = reinterpret_cast<const MeasData*>(toUi.messages[2].wParam);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(copy[i].iReceived) << i;
+}
+
+// A settled output sends short samples only: those that have waited a
+// quarter of a second are posted as they come, not at the end.
+TEST_F(CommThreadTest, ShortSamplesThatWaitedAWhileArePostedWhileTheStreamGoesOn) {
+  port.board.respond = [](const Frame& f, ScriptedBoard& board) {
+    if (f.control != 0x31) return;
+    board.send(0, 0x35, test::fullSample(100, 200, 300));
+    board.send(1, 0x32, {0x01, 0x20});
+  };
+  const auto laterShort = [this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    port.board.send(2, 0x32, {0x01, 0x30});
+  };
+  run({input({openPort("A")}),
+       input({request(MSG_MEAS_HT, 5)}),
+       {WaitResult::Input, {}, laterShort},
+       input({kDestroy})});
+  ASSERT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_PORT_OPENED, MSG_MEAS_HT, MSG_MEAS_HT}))
+      << "the full sample's post, then one for the short samples that waited";
   const auto* copy = reinterpret_cast<const MeasData*>(toUi.messages[2].wParam);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(copy[i].iReceived) << i;
 }

@@ -196,7 +196,7 @@ void Protocol::regSetupMeasureHt(unsigned char aSamples) {
 }
 
 void Protocol::postWaitingSamples() {
-  if (!samplesWaiting_ || min_frame_received != &Protocol::regFrameReceivedMeasure) return;
+  if (!samplesWaiting()) return;
   samplesWaiting_ = false;
   poster_.UiSendMeasMsg(MeasDataBuff);
 }

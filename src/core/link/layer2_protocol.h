@@ -50,6 +50,10 @@ class Protocol : public FrameSink {
   // the communication thread calls this, which posts the samples that wait,
   // so that a lost end marker loses none of those that came.
   void postWaitingSamples();
+  // Short samples of the running measurement wait for a post.
+  bool samplesWaiting() const {
+    return samplesWaiting_ && min_frame_received == &Protocol::regFrameReceivedMeasure;
+  }
 
   Handler min_frame_received = &Protocol::regFrameReceivedResetComm;
   bool cmDone = true;

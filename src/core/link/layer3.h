@@ -9,7 +9,9 @@
 //   the outside reaches it through its CommQueue.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "UI_post.h"
@@ -67,6 +69,10 @@ class CommThread : public SerialHost {
   WaitResult waitPortOrQueue(int timeoutMs);
   // Closes the port, tells the user, and puts the protocol back to Idle.
   void handlePortLost();
+  // Posts the short samples that have waited for a while, so that a settled
+  // output, all short samples, still shows as it comes.
+  void postSamplesWaitingLong();
+  std::optional<std::chrono::steady_clock::time_point> samplesWaitingSince_;
   bool portLost_ = false;  // set by readFailed, taken by the loops
   std::string openName_;   // the open port's name as given; empty while closed
   unsigned opens_ = 0;     // ports opened so far, to tell a switch

@@ -12,6 +12,9 @@ namespace kestrion {
 namespace {
 
 constexpr int kOpenPortWaitMs = 300;
+// How long short samples may wait for a full one before they are posted
+// alone: the window's panel shows at this rate.
+constexpr auto kSamplesWaitAtMost = std::chrono::milliseconds(250);
 // Pause after a failed wait, so that a wait that keeps failing does not
 // spin the processor.
 constexpr auto kWaitFailurePause = std::chrono::milliseconds(100);
@@ -107,6 +110,7 @@ CommThread::Loop CommThread::openPortLoop() {
     switch (waitPortOrQueue(kOpenPortWaitMs)) {
       case WaitResult::Handle:
         if (port.RS232Read() != 0) portLost_ = true;
+        postSamplesWaitingLong();
         break;
       case WaitResult::Input:
         drainOpenPort();
@@ -130,6 +134,20 @@ CommThread::Loop CommThread::openPortLoop() {
     }
   }
   return Loop::Ended;
+}
+
+void CommThread::postSamplesWaitingLong() {
+  if (!proto.samplesWaiting()) {
+    samplesWaitingSince_.reset();
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (!samplesWaitingSince_) {
+    samplesWaitingSince_ = now;
+  } else if (now - *samplesWaitingSince_ >= kSamplesWaitAtMost) {
+    proto.postWaitingSamples();
+    samplesWaitingSince_.reset();
+  }
 }
 
 void CommThread::drainOpenPort() {
