@@ -91,11 +91,15 @@ MainWindow::MainWindow()
         emit messageHandled(m.id);
       }),
       comm_(toUi_),
-      controls_(*new ClientArea([this](Canvas& c) { logic_->graph.GraphOnPaint(c); },
-                                [this]() -> const Graph& { return logic_->graph; },
-                                [this](int x, int y) { logic_->onPlotHover(x, y); },
-                                [this] { logic_->onPlotLeave(); }),
-                [this](int id) { onButtonClicked(id); }) {
+      controls_(
+          *new ClientArea([this](Canvas& c) { logic_->graph.GraphOnPaint(c); },
+                          [this]() -> const Graph& { return logic_->graph; },
+                          [this](int x, int y) { logic_->onPlotHover(x, y); },
+                          [this] { logic_->onPlotLeave(); }),
+          panelTimer_,
+          // Traces that leave the plot may run under the group boxes.
+          [this] { return logic_ != nullptr && logic_->graph.drawn == logic_->graph.rcBckgnd; },
+          [this](int id) { onButtonClicked(id); }) {
   setWindowTitle(QString::fromUtf8(kWindowTitle));
   // At the window's own size and larger the client area fills the window as
   // if there were no scroll area; smaller, it keeps the size its controls

@@ -86,6 +86,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
   PosixCommStack comm_;
   PosixExportFiles files_;
   QtMessageBoxView boxes_;
+  // The panel's tick, which also paints the traces that wait for it.
+  QTimer panelTimer_;
   QtControls controls_;
   std::unique_ptr<MainWindowLogic> logic_;
   PortChooser* portChooser_ = nullptr;  // owned by the port name box
@@ -94,7 +96,6 @@ class MainWindow final : public QMainWindow, private PanelHost {
   QString lastOpenName_;  // the port box's text at the last Open Port
   QPointer<QMessageBox> reopenOffer_;
   bool outerSizeFitted_ = false;
-  QTimer panelTimer_;
   RunsDialog* runs_ = nullptr;  // a child of the window
   QElapsedTimer clock_;
 };

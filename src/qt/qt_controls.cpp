@@ -11,14 +11,17 @@
 #include <QRect>
 #include <cstring>
 
+#include "cached_group_box.h"
+
 namespace kestrion {
 
 namespace {
 
 constexpr int kDialogFontPixels = 11;
 // New samples are painted at most every 100 ms: a buffer that comes sooner
-// after the last paint waits for the next buffer or the panel's tick, and is
-// painted with it. Smooth enough to watch a step response rise.
+// after the last paint, or shortly before the panel's tick, waits for the
+// next buffer or the tick and is painted with it. Smooth enough to watch a
+// step response rise.
 constexpr int kTraceFrameMs = 100;
 
 QRect qRect(const Rect& r) {
@@ -44,15 +47,19 @@ void setTextOf(QWidget* w, const QString& text) {
 
 }  // namespace
 
-QtControls::QtControls(QWidget& client, std::function<void(int)> onClick)
-    : client_(client), traces_(client, kTraceFrameMs), onClick_(std::move(onClick)) {}
+QtControls::QtControls(QWidget& client, const QTimer& paintTimer,
+                       std::function<bool()> plainBackdrop, std::function<void(int)> onClick)
+    : client_(client),
+      traces_(client, kTraceFrameMs, paintTimer),
+      plainBackdrop_(std::move(plainBackdrop)),
+      onClick_(std::move(onClick)) {}
 
 QWidget* QtControls::make(const ControlSpec& spec) {
   const QString caption = QString::fromUtf8(spec.caption);
   const int id = spec.id;
   switch (spec.style) {
     case StyleSet::GroupBox:
-      return new QGroupBox(caption, &client_);
+      return new CachedGroupBox(caption, &client_, plainBackdrop_);
     case StyleSet::Label: {
       auto* label = new QLabel(caption, &client_);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -21,12 +21,18 @@
 #include "layout.h"
 #include "paced_repaint.h"
 
+class QTimer;
+
 namespace kestrion {
 
 class QtControls final : public ControlFactory, public FormView {
  public:
   // `onClick` gets the identifier of every push or radio button clicked.
-  QtControls(QWidget& client, std::function<void(int)> onClick);
+  // New samples' repaints go with `paintTimer`'s when it is due soon; its
+  // owner calls paintWaitingTraces when it fires. Group boxes keep their look
+  // while `plainBackdrop` says only the window's background lies under them.
+  QtControls(QWidget& client, const QTimer& paintTimer, std::function<bool()> plainBackdrop,
+             std::function<void(int)> onClick);
 
   // ControlFactory
   void createControl(const ControlSpec& spec) override;
@@ -59,6 +65,7 @@ class QtControls final : public ControlFactory, public FormView {
 
   QWidget& client_;
   PacedRepaint traces_;
+  std::function<bool()> plainBackdrop_;
   std::function<void(int)> onClick_;
   std::vector<std::pair<int, QWidget*>> controls_;
 };

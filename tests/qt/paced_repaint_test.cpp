@@ -1,5 +1,6 @@
-// Repaints held back to a frame interval: the first at once, those within the
-// interval together when the owner's timer asks, none dropped.
+// Repaints held back to a frame interval and to the owner's timer: the first
+// at once, those within the interval together when the timer fires, none
+// dropped.
 #include "paced_repaint.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 namespace kestrion {
@@ -38,11 +40,12 @@ class Paced : public ::testing::Test {
     widget.paints.clear();
   }
   Recorder widget;
+  QTimer ownersTimer;  // not running unless a test starts it
   const QRect a{0, 0, 10, 10}, b{50, 0, 10, 10}, c{100, 50, 10, 10};
 };
 
 TEST_F(Paced, TheFirstPaintsAtOnceAndThoseWithinTheIntervalWaitForPaintWaiting) {
-  PacedRepaint paced(widget, 60 * 1000);  // the test never leaves the interval
+  PacedRepaint paced(widget, 60 * 1000, ownersTimer);  // the test never leaves the interval
   paced.add(a);
   letPaintsHappen();
   ASSERT_EQ(widget.paints.size(), 1u);
@@ -66,7 +69,7 @@ TEST_F(Paced, TheFirstPaintsAtOnceAndThoseWithinTheIntervalWaitForPaintWaiting) 
 }
 
 TEST_F(Paced, AnAdditionAfterTheIntervalPaintsWhatWaitedWithIt) {
-  PacedRepaint paced(widget, 100);
+  PacedRepaint paced(widget, 100, ownersTimer);
   paced.add(a);
   paced.add(b);  // within the interval: waits
   letPaintsHappen();
@@ -77,6 +80,20 @@ TEST_F(Paced, AnAdditionAfterTheIntervalPaintsWhatWaitedWithIt) {
   ASSERT_EQ(widget.paints.size(), 2u);
   EXPECT_TRUE(widget.paints[1].contains(b));
   EXPECT_TRUE(widget.paints[1].contains(c));
+}
+
+// The owner's timer fires within the interval: even the first repaint waits
+// for it, to go out in the same paint as the timer's own.
+TEST_F(Paced, WhenTheOwnersTimerIsDueWithinTheIntervalTheRepaintGoesWithIt) {
+  ownersTimer.start(50);
+  PacedRepaint paced(widget, 100, ownersTimer);
+  paced.add(a);
+  letPaintsHappen();
+  EXPECT_TRUE(widget.paints.empty());
+  paced.paintWaiting();
+  letPaintsHappen();
+  ASSERT_EQ(widget.paints.size(), 1u);
+  EXPECT_TRUE(widget.paints[0].contains(a));
 }
 
 }  // namespace

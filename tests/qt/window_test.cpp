@@ -316,7 +316,9 @@ constexpr int kLongerThanATickMs = 300;
 
 TEST_F(Window, SampleBuffersRepaintThePlotAloneAndLeaveTheWholeWindowsPixels) {
   // The main table's controls; the panel redraws at its tick where its lines'
-  // text changed (the lines, and the box behind them).
+  // text changed (the lines, and the box behind them). The group boxes make
+  // the images they paint from once shown, before the count starts.
+  QApplication::processEvents();
   PaintCounter controlPaints, panelPaints;
   const auto& made = window.controls().all();
   for (std::size_t i = 0; i < made.size(); ++i)
