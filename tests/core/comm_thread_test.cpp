@@ -362,8 +362,8 @@ TEST_F(CommThreadTest, AQuietLineInAMeasurementPostsTheShortSamplesThatWait) {
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(copy[i].iReceived) << i;
 }
 
-// A settled output sends short samples only: those that have waited a
-// quarter of a second are posted as they come, not at the end.
+// A settled output sends short samples only: those that have waited
+// half a second are posted as they come, not at the end.
 TEST_F(CommThreadTest, ShortSamplesThatWaitedAWhileArePostedWhileTheStreamGoesOn) {
   port.board.respond = [](const Frame& f, ScriptedBoard& board) {
     if (f.control != 0x31) return;
@@ -371,7 +371,7 @@ TEST_F(CommThreadTest, ShortSamplesThatWaitedAWhileArePostedWhileTheStreamGoesOn
     board.send(1, 0x32, {0x01, 0x20});
   };
   const auto laterShort = [this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(550));
     port.board.send(2, 0x32, {0x01, 0x30});
   };
   run({input({openPort("A")}),

@@ -13,8 +13,9 @@ namespace {
 
 constexpr int kOpenPortWaitMs = 300;
 // How long short samples may wait for a full one before they are posted
-// alone: the window's panel shows at this rate.
-constexpr auto kSamplesWaitAtMost = std::chrono::milliseconds(250);
+// alone: a settled output shows twice a second, where only the time axis
+// moves (each post costs the window a repaint of the whole trace).
+constexpr auto kSamplesWaitAtMost = std::chrono::milliseconds(500);
 // Pause after a failed wait, so that a wait that keeps failing does not
 // spin the processor.
 constexpr auto kWaitFailurePause = std::chrono::milliseconds(100);
