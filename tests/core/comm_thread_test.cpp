@@ -342,34 +342,44 @@ TEST_F(CommThreadTest, MeasurementCountGoesOutAsItsLowByte) {
   }
 }
 
+// Short samples and the posts that carry them.
+class WaitingSamples : public CommThreadTest {
+ protected:
+  // The board answers a measurement with a full sample and `shorts` short
+  // ones, and never with the end marker.
+  void answerMeasurementWith(uint8_t shorts) {
+    port.board.respond = [shorts](const Frame& f, ScriptedBoard& board) {
+      if (f.control != 0x31) return;
+      board.send(0, 0x35, test::fullSample(100, 200, 300));
+      for (uint8_t id = 1; id <= shorts; ++id) board.send(id, 0x32, {0x01, 0x20});
+    };
+  }
+  // One post for the full sample, then one whose buffer holds ids 0 to
+  // `count` - 1.
+  void expectASecondPostHolding(int count, const char* why) {
+    ASSERT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_PORT_OPENED, MSG_MEAS_HT, MSG_MEAS_HT}))
+        << why;
+    const auto* copy = reinterpret_cast<const MeasData*>(toUi.messages[2].wParam);
+    for (int i = 0; i < count; ++i) EXPECT_TRUE(copy[i].iReceived) << i;
+  }
+};
+
 // A measurement whose end marker never comes: once the line has been quiet
 // for a wait, the short samples that came after the last full one are posted.
-TEST_F(CommThreadTest, AQuietLineInAMeasurementPostsTheShortSamplesThatWait) {
-  port.board.respond = [](const Frame& f, ScriptedBoard& board) {
-    if (f.control != 0x31) return;
-    board.send(0, 0x35, test::fullSample(100, 200, 300));
-    board.send(1, 0x32, {0x01, 0x20});
-    board.send(2, 0x32, {0x01, 0x30});
-  };
+TEST_F(WaitingSamples, AQuietLineInAMeasurementPostsTheShortSamplesThatWait) {
+  answerMeasurementWith(2);
   run({input({openPort("A")}),
        input({request(MSG_MEAS_HT, 3)}),
        {WaitResult::Timeout, {}, nullptr},
        {WaitResult::Timeout, {}, nullptr},
        input({kDestroy})});
-  ASSERT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_PORT_OPENED, MSG_MEAS_HT, MSG_MEAS_HT}))
-      << "one post for the full sample, one at the first quiet wait, none at the second";
-  const auto* copy = reinterpret_cast<const MeasData*>(toUi.messages[2].wParam);
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(copy[i].iReceived) << i;
+  expectASecondPostHolding(3, "one at the first quiet wait, none at the second");
 }
 
 // A settled output sends short samples only: those that have waited
 // half a second are posted as they come, not at the end.
-TEST_F(CommThreadTest, ShortSamplesThatWaitedAWhileArePostedWhileTheStreamGoesOn) {
-  port.board.respond = [](const Frame& f, ScriptedBoard& board) {
-    if (f.control != 0x31) return;
-    board.send(0, 0x35, test::fullSample(100, 200, 300));
-    board.send(1, 0x32, {0x01, 0x20});
-  };
+TEST_F(WaitingSamples, ShortSamplesThatWaitedAWhileArePostedWhileTheStreamGoesOn) {
+  answerMeasurementWith(1);
   const auto laterShort = [this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(550));
     port.board.send(2, 0x32, {0x01, 0x30});
@@ -378,10 +388,7 @@ TEST_F(CommThreadTest, ShortSamplesThatWaitedAWhileArePostedWhileTheStreamGoesOn
        input({request(MSG_MEAS_HT, 5)}),
        {WaitResult::Input, {}, laterShort},
        input({kDestroy})});
-  ASSERT_EQ(toUi.ids(), (std::vector<unsigned>{MSG_PORT_OPENED, MSG_MEAS_HT, MSG_MEAS_HT}))
-      << "the full sample's post, then one for the short samples that waited";
-  const auto* copy = reinterpret_cast<const MeasData*>(toUi.messages[2].wParam);
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(copy[i].iReceived) << i;
+  expectASecondPostHolding(3, "one for the short samples that waited");
 }
 
 TEST_F(CommThreadTest, BusyProtocolReplacesEachRequestByAResetAndFreesItsPayload) {
