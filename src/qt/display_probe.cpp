@@ -20,11 +20,11 @@ std::string environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
-bool xServerAnswers(const std::string& display) {
-  xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-  const bool answered = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  return answered;
+// The connection when the server answered, else none.
+std::unique_ptr<xcb_connection_t, XDisconnect> connectToX(const std::string& display) {
+  std::unique_ptr<xcb_connection_t, XDisconnect> connection(xcb_connect(display.c_str(), nullptr));
+  if (xcb_connection_has_error(connection.get()) != 0) connection.reset();
+  return connection;
 }
 
 // The compositor's socket: WAYLAND_DISPLAY itself when absolute, else in
@@ -51,8 +51,13 @@ bool pluginInstalled(const char* file) {
 
 }  // namespace
 
+void XDisconnect::operator()(xcb_connection_t* connection) const {
+  xcb_disconnect(connection);
+}
+
 bool findDisplay(DisplayChoice& choice, std::string& why) {
   choice.platform.clear();
+  choice.heldX.reset();
   if (!environment("QT_QPA_PLATFORM").empty()) return true;
   const std::string x = environment("DISPLAY");
   const std::string wayland = environment("WAYLAND_DISPLAY");
@@ -73,7 +78,7 @@ bool findDisplay(DisplayChoice& choice, std::string& why) {
   if (!x.empty()) {
     if (!pluginInstalled("libqxcb.so"))
       xProblem = "Qt's X11 plugin is not installed for " + x;
-    else if (!xServerAnswers(x))
+    else if (!(choice.heldX = connectToX(x)))
       xProblem = "cannot reach the X display " + x;
     else
       xProblem.clear();

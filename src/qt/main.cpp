@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
   // The one that answered, so that Qt does not try another that would not.
   if (!display.platform.empty()) qputenv("QT_QPA_PLATFORM", display.platform.c_str());
   QApplication app(argc, argv);
+  display.heldX.reset();  // the toolkit has its own connection now
   const QStringList rest = QApplication::arguments().mid(1);
   if (!rest.isEmpty()) {
     std::fprintf(stderr, "kestrion: unknown argument %s\n", qPrintable(rest.first()));

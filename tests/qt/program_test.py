@@ -158,6 +158,34 @@ def check_unreachable_display_says_so():
         assert told in result.stderr, (extra, result.stderr)
 
 
+def check_starts_as_the_displays_only_client():
+    """The program asks the X server whether it answers before Qt connects.
+    A server left without clients resets and refuses connections meanwhile:
+    letting go of the question's connection before Qt had its own made Qt
+    fail to connect and abort in about one start in fifteen. Nothing else
+    holds a connection here while it starts."""
+    env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}
+    with tempfile.TemporaryDirectory() as runtime:
+        env.update(XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(runtime, "config"))
+        for start in range(20):
+            program = subprocess.Popen([BINARY], cwd=runtime, env=env, stderr=subprocess.PIPE,
+                                       text=True)
+            try:
+                try:
+                    wait_for_window()
+                except AssertionError:
+                    program.kill()
+                    raise AssertionError((start, program.communicate()[1])) from None
+                program.terminate()
+                _, errors = program.communicate(timeout=30)
+                assert program.returncode == 0, (start, program.returncode, errors)
+            finally:
+                if program.poll() is None:
+                    program.kill()
+                    program.wait()
+            time.sleep(0.3)  # the server's own reset, now that nothing is connected
+
+
 def check_refuses_an_unknown_argument():
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     result = subprocess.run([BINARY, "--frobnicate"], env=env, capture_output=True, text=True,
@@ -173,6 +201,7 @@ def main():
     check_signals_keep_the_session()
     check_without_display_says_so()
     check_unreachable_display_says_so()
+    check_starts_as_the_displays_only_client()
     check_refuses_an_unknown_argument()
     print("ok")
 
