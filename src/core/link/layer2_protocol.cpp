@@ -197,6 +197,10 @@ void Protocol::regSetupMeasureHt(unsigned char aSamples) {
 
 void Protocol::postWaitingSamples() {
   if (!samplesWaiting()) return;
+  postSamples();
+}
+
+void Protocol::postSamples() {
   samplesWaiting_ = false;
   poster_.UiSendMeasMsg(MeasDataBuff);
 }
@@ -215,8 +219,7 @@ void Protocol::regFrameReceivedMeasure(unsigned char* aBuf, unsigned char aContr
     entry.iReceived = true;
     MeasDataTmp.iDacVal = entry.iDacVal;
     MeasDataTmp.iW = entry.iW;
-    samplesWaiting_ = false;
-    poster_.UiSendMeasMsg(MeasDataBuff);
+    postSamples();
     if (aId == LAST_SAMPLE_ID) ++timeOffset;
   } else if (length == SHORT_SAMPLE_LEN) {
     // A short sample carries the ADC reading alone and borrows the rest from
@@ -230,8 +233,7 @@ void Protocol::regFrameReceivedMeasure(unsigned char* aBuf, unsigned char aContr
     if (aId == LAST_SAMPLE_ID) ++timeOffset;
   } else if (length == 0 && aId == LAST_SAMPLE_ID) {
     regSetupResetBoard();
-    samplesWaiting_ = false;
-    poster_.UiSendMeasMsg(MeasDataBuff);
+    postSamples();
   }
 }
 

@@ -84,6 +84,8 @@ class Protocol : public FrameSink {
 
   Min& min_;
   UiPoster& poster_;
+  // Posts a copy of the sample buffer; nothing waits after it.
+  void postSamples();
   // Short samples arrived since the last post of the measurement.
   bool samplesWaiting_ = false;
 };
