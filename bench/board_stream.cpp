@@ -1,10 +1,10 @@
 #include "board_stream.h"
 
-#include "UI_post.h"
-#include "board.h"
-#include "frame_tap.h"
-#include "min.h"
-#include "rs232.h"
+#include "link/codec.h"
+#include "link/serial_port.h"
+#include "link/window_post.h"
+#include "sim/board.h"
+#include "sim/frame_tap.h"
 
 namespace kestrion::bench {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "layer2_protocol.h"
+#include "link/protocol.h"
 
 namespace kestrion::bench {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "board_stream.h"
-#include "frame_tap.h"
-#include "layer2.h"
 #include "line_rate.h"
-#include "min.h"
-#include "rs232.h"
+#include "link/codec.h"
+#include "link/serial_port.h"
+#include "model/board_records.h"
+#include "sim/frame_tap.h"
 
 namespace kestrion::bench {
 namespace {

@@ -17,9 +17,9 @@
 #include <string>
 #include <thread>
 
-#include "comm_stack.h"
-#include "port_names.h"
-#include "posix_queue.h"
+#include "linux/comm_stack.h"
+#include "linux/port_names.h"
+#include "linux/posix_queue.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "UI_store.h"
 #include "board_stream.h"
-#include "gdi_canvas.h"
-#include "graph.h"
-#include "layout.h"
-#include "win_api.h"
+#include "model/measurement_store.h"
+#include "plot/graph.h"
+#include "ui/layout.h"
+#include "win32/gdi_canvas.h"
+#include "win32/win_api.h"
 
 using namespace kestrion;
 

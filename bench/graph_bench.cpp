@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "UI_store.h"
 #include "board_stream.h"
-#include "graph.h"
-#include "layer2.h"
 #include "line_rate.h"
+#include "model/board_records.h"
+#include "model/measurement_store.h"
+#include "plot/graph.h"
 
 namespace kestrion::bench {
 namespace {

@@ -28,11 +28,11 @@
 #include <fstream>
 #include <string>
 
-#include "UI_store.h"
-#include "comm_stack.h"
-#include "graph.h"
-#include "port_by_name.h"
-#include "posix_queue.h"
+#include "link/port_by_name.h"
+#include "linux/comm_stack.h"
+#include "linux/posix_queue.h"
+#include "model/measurement_store.h"
+#include "plot/graph.h"
 
 using namespace kestrion;
 

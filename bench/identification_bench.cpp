@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "UI_store.h"
 #include "board_stream.h"
-#include "identification.h"
+#include "model/identification.h"
+#include "model/measurement_store.h"
 
 namespace kestrion::bench {
 namespace {

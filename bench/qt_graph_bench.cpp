@@ -11,12 +11,12 @@
 #include <QRect>
 #include <vector>
 
-#include "UI_store.h"
 #include "board_stream.h"
-#include "graph.h"
-#include "layout.h"
 #include "line_rate.h"
-#include "qt_canvas.h"
+#include "model/measurement_store.h"
+#include "plot/graph.h"
+#include "qt/qt_canvas.h"
+#include "ui/layout.h"
 
 namespace kestrion::bench {
 namespace {

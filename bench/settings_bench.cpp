@@ -5,13 +5,13 @@
 #include <cstdint>
 
 #include "board_stream.h"
-#include "frame_tap.h"
-#include "layer2.h"
-#include "layer2_image.h"
-#include "layer3_settings.h"
 #include "line_rate.h"
-#include "min.h"
-#include "rs232.h"
+#include "link/codec.h"
+#include "link/serial_port.h"
+#include "model/board_records.h"
+#include "model/settings.h"
+#include "model/settings_image.h"
+#include "sim/frame_tap.h"
 
 namespace kestrion::bench {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "UI_store.h"
 #include "board_stream.h"
 #include "line_rate.h"
-#include "step_analysis.h"
+#include "model/measurement_store.h"
+#include "model/step_analysis.h"
 
 namespace kestrion::bench {
 namespace {

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "cli_args.h"
+#include "cli/cli_args.h"
+#include "cli/settings_text.h"
 #include "fuzz_check.h"
-#include "settings_text.h"
 
 namespace kestrion::fuzz {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "export_reader.h"
 #include "fuzz_check.h"
-#include "textnum.h"
+#include "model/export_reader.h"
+#include "model/textnum.h"
 
 namespace kestrion::fuzz {
 namespace {

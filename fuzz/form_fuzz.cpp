@@ -16,11 +16,11 @@
 #include <cstring>
 #include <string>
 
-#include "UI_export.h"
-#include "UI_form.h"
-#include "core/fake_form.h"
+#include "common/fake_form.h"
 #include "fuzz_check.h"
-#include "textnum.h"
+#include "model/export_files.h"
+#include "model/settings_form.h"
+#include "model/textnum.h"
 
 namespace kestrion::fuzz {
 namespace {

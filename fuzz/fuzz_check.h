@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/fakes.h"
-#include "min.h"
+#include "common/fakes.h"
+#include "link/codec.h"
 
 namespace kestrion::fuzz {
 

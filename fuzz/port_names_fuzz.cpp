@@ -15,7 +15,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "port_names.h"
+#include "linux/port_names.h"
 
 namespace {
 

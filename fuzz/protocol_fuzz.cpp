@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "fuzz_check.h"
-#include "layer2_protocol.h"
+#include "link/protocol.h"
 
 namespace kestrion::fuzz {
 namespace {

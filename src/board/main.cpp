@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string>
 
-#include "faults.h"
+#include "board/pty_board.h"
 #include "kestrion_version.h"
-#include "port_names.h"
-#include "pty_board.h"
-#include "textnum.h"
+#include "linux/port_names.h"
+#include "model/textnum.h"
+#include "sim/faults.h"
 
 namespace {
 

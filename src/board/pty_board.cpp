@@ -1,6 +1,6 @@
 // The board's loop: poll the pty master and the stop pipe, bring the board's
 // time up to the clock, and put due bytes on the line.
-#include "pty_board.h"
+#include "board/pty_board.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "port_names.h"
+#include "linux/port_names.h"
 
 namespace kestrion::board {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "board.h"
-#include "port_names.h"
+#include "linux/port_names.h"
+#include "sim/board.h"
 
 namespace kestrion::board {
 

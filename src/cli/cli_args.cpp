@@ -1,4 +1,4 @@
-#include "cli_args.h"
+#include "cli/cli_args.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -7,9 +7,9 @@
 #include <deque>
 #include <memory>
 
+#include "cli/settings_text.h"
 #include "kestrion_version.h"
-#include "layer2.h"
-#include "settings_text.h"
+#include "model/board_records.h"
 
 namespace kestrion::cli {
 

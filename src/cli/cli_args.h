@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "layer3_settings.h"
-#include "settings_text.h"
+#include "cli/settings_text.h"
+#include "model/settings.h"
 
 namespace kestrion::cli {
 

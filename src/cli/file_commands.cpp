@@ -1,15 +1,15 @@
-#include "file_commands.h"
+#include "cli/file_commands.h"
 
 #include <algorithm>
 
-#include "exit_codes.h"
-#include "export_reader.h"
-#include "metrics_json.h"
-#include "metrics_text.h"
-#include "plot_image.h"
-#include "report_plot.h"
-#include "settings_text.h"
-#include "step_analysis.h"
+#include "cli/exit_codes.h"
+#include "cli/metrics_json.h"
+#include "cli/settings_text.h"
+#include "model/export_reader.h"
+#include "model/metrics_text.h"
+#include "model/step_analysis.h"
+#include "report/plot_image.h"
+#include "report/report_plot.h"
 
 namespace kestrion::cli {
 

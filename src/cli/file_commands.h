@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "UI_export.h"
-#include "cli_args.h"
-#include "layer2.h"
+#include "cli/cli_args.h"
+#include "model/board_records.h"
+#include "model/export_files.h"
 
 namespace kestrion::cli {
 

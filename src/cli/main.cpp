@@ -7,15 +7,15 @@
 #include <atomic>
 #include <cstdio>
 
-#include "cli_args.h"
-#include "comm_stack.h"
-#include "exit_codes.h"
-#include "export_files.h"
-#include "file_commands.h"
-#include "port_target.h"
-#include "ports_command.h"
-#include "posix_queue.h"
-#include "session.h"
+#include "cli/cli_args.h"
+#include "cli/exit_codes.h"
+#include "cli/file_commands.h"
+#include "cli/port_target.h"
+#include "cli/ports_command.h"
+#include "cli/session.h"
+#include "linux/comm_stack.h"
+#include "linux/export_files.h"
+#include "linux/posix_queue.h"
 
 using namespace kestrion;
 using namespace kestrion::cli;

@@ -1,8 +1,8 @@
-#include "metrics_json.h"
+#include "cli/metrics_json.h"
 
 #include <cmath>
 
-#include "metrics_text.h"
+#include "model/metrics_text.h"
 
 namespace kestrion::cli {
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "step_analysis.h"
+#include "model/step_analysis.h"
 
 namespace kestrion::cli {
 

@@ -1,4 +1,4 @@
-#include "port_target.h"
+#include "cli/port_target.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "port_by_name.h"
-#include "port_names.h"
+#include "link/port_by_name.h"
+#include "linux/port_names.h"
 
 namespace kestrion::cli {
 

@@ -1,12 +1,12 @@
-#include "ports_command.h"
+#include "cli/ports_command.h"
 
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "exit_codes.h"
-#include "port_list.h"
-#include "settings_text.h"
+#include "cli/exit_codes.h"
+#include "cli/settings_text.h"
+#include "linux/port_list.h"
 
 namespace kestrion::cli {
 

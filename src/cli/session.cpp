@@ -1,17 +1,17 @@
-#include "session.h"
+#include "cli/session.h"
 
 #include <chrono>
 
-#include "exit_codes.h"
-#include "file_commands.h"
-#include "metrics_json.h"
-#include "ports_command.h"
-#include "progress.h"
-#include "sampling_period.h"
-#include "settings_text.h"
-#include "step_analysis.h"
-#include "tune_report.h"
-#include "tuner.h"
+#include "cli/exit_codes.h"
+#include "cli/file_commands.h"
+#include "cli/metrics_json.h"
+#include "cli/ports_command.h"
+#include "cli/progress.h"
+#include "cli/settings_text.h"
+#include "cli/tune_report.h"
+#include "model/sampling_period.h"
+#include "model/step_analysis.h"
+#include "tune/tuner.h"
 
 namespace kestrion::cli {
 

@@ -34,11 +34,11 @@
 #include <string>
 #include <vector>
 
-#include "UI_store.h"
-#include "cli_args.h"
-#include "messages.h"
-#include "notices.h"
-#include "step_analysis.h"
+#include "cli/cli_args.h"
+#include "link/messages.h"
+#include "link/notices.h"
+#include "model/measurement_store.h"
+#include "model/step_analysis.h"
 
 namespace kestrion::cli {
 

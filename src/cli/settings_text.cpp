@@ -1,4 +1,4 @@
-#include "settings_text.h"
+#include "cli/settings_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,7 +10,7 @@
 #include <iterator>
 #include <map>
 
-#include "UI_form.h"
+#include "model/settings_form.h"
 
 namespace kestrion::cli {
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "layer3_settings.h"
+#include "model/settings.h"
 
 namespace kestrion::cli {
 

@@ -1,10 +1,10 @@
-#include "tune_report.h"
+#include "cli/tune_report.h"
 
 #include <cstdio>
 
-#include "metrics_json.h"
-#include "metrics_text.h"
-#include "settings_text.h"
+#include "cli/metrics_json.h"
+#include "cli/settings_text.h"
+#include "model/metrics_text.h"
 
 namespace kestrion::cli {
 

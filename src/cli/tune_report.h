@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "tuner.h"
+#include "tune/tuner.h"
 
 namespace kestrion::cli {
 

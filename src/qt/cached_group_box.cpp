@@ -1,4 +1,4 @@
-#include "cached_group_box.h"
+#include "qt/cached_group_box.h"
 
 #include <QEvent>
 #include <QPaintEvent>

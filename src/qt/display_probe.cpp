@@ -1,5 +1,5 @@
 // Connecting to the display servers the environment names, once each.
-#include "display_probe.h"
+#include "qt/display_probe.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
-#include "display_probe.h"
 #include "kestrion_version.h"
-#include "main_window.h"
-#include "quit_signals.h"
-#include "session_store.h"
+#include "qt/display_probe.h"
+#include "qt/main_window.h"
+#include "qt/quit_signals.h"
+#include "qt/session_store.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "qt/main_window.h"
 
 #include <QAbstractButton>
 #include <QChildEvent>
@@ -14,11 +14,11 @@
 #include <functional>
 #include <utility>
 
-#include "layout.h"
-#include "notices.h"
-#include "qt_canvas.h"
-#include "qt_save_plot.h"
-#include "step_panel_layout.h"
+#include "link/notices.h"
+#include "qt/qt_canvas.h"
+#include "qt/qt_save_plot.h"
+#include "ui/layout.h"
+#include "ui/step_panel_layout.h"
 
 namespace kestrion {
 

@@ -19,15 +19,15 @@
 #include <memory>
 #include <string>
 
-#include "UI_window.h"
-#include "comm_stack.h"
-#include "export_files.h"
-#include "port_chooser.h"
-#include "port_return_watch.h"
-#include "qt_controls.h"
-#include "qt_message_box.h"
-#include "qt_ui_channel.h"
-#include "runs_dialog.h"
+#include "linux/comm_stack.h"
+#include "linux/export_files.h"
+#include "qt/port_chooser.h"
+#include "qt/port_return_watch.h"
+#include "qt/qt_controls.h"
+#include "qt/qt_message_box.h"
+#include "qt/qt_ui_channel.h"
+#include "qt/runs_dialog.h"
+#include "ui/window_logic.h"
 
 namespace kestrion {
 

@@ -1,4 +1,4 @@
-#include "paced_repaint.h"
+#include "qt/paced_repaint.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "port_chooser.h"
+#include "qt/port_chooser.h"
 
 #include <QAction>
 #include <QCompleter>

@@ -16,7 +16,7 @@
 #include <QStringListModel>
 #include <vector>
 
-#include "port_list.h"
+#include "linux/port_list.h"
 
 namespace kestrion {
 

@@ -1,11 +1,11 @@
-#include "port_return_watch.h"
+#include "qt/port_return_watch.h"
 
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "port_list.h"
-#include "port_names.h"
+#include "linux/port_list.h"
+#include "linux/port_names.h"
 
 namespace kestrion {
 

@@ -1,4 +1,4 @@
-#include "qt_canvas.h"
+#include "qt/qt_canvas.h"
 
 #include <QRect>
 #include <QString>

@@ -24,7 +24,7 @@
 #include <QRegion>
 #include <QVarLengthArray>
 
-#include "graph.h"
+#include "plot/graph.h"
 
 namespace kestrion {
 

@@ -1,4 +1,4 @@
-#include "qt_controls.h"
+#include "qt/qt_controls.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -11,7 +11,7 @@
 #include <QRect>
 #include <cstring>
 
-#include "cached_group_box.h"
+#include "qt/cached_group_box.h"
 
 namespace kestrion {
 

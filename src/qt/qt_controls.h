@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "UI_form_view.h"
-#include "layout.h"
-#include "paced_repaint.h"
+#include "model/form_view.h"
+#include "qt/paced_repaint.h"
+#include "ui/layout.h"
 
 class QTimer;
 

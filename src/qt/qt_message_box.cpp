@@ -1,4 +1,4 @@
-#include "qt_message_box.h"
+#include "qt/qt_message_box.h"
 
 #include <QScreen>
 #include <QString>

@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <vector>
 
-#include "UI_message_box.h"
+#include "ui/message_box.h"
 
 namespace kestrion {
 

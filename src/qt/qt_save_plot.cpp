@@ -1,9 +1,9 @@
 // Save plot in the Qt window.
-#include "qt_save_plot.h"
+#include "qt/qt_save_plot.h"
 
 #include <string>
 
-#include "file_suffix.h"
+#include "model/file_suffix.h"
 
 namespace kestrion {
 

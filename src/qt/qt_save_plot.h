@@ -7,10 +7,10 @@
 // what savePlotArea returned.
 #pragma once
 
-#include "UI_export.h"
-#include "UI_message_box.h"
-#include "graph.h"
-#include "plot_image.h"
+#include "model/export_files.h"
+#include "plot/graph.h"
+#include "report/plot_image.h"
+#include "ui/message_box.h"
 
 namespace kestrion {
 

@@ -1,4 +1,4 @@
-#include "qt_ui_channel.h"
+#include "qt/qt_ui_channel.h"
 
 #include <utility>
 

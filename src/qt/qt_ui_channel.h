@@ -14,7 +14,7 @@
 #include <functional>
 #include <mutex>
 
-#include "messages.h"
+#include "link/messages.h"
 
 namespace kestrion {
 

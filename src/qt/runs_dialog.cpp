@@ -1,4 +1,4 @@
-#include "runs_dialog.h"
+#include "qt/runs_dialog.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 #include <set>
 
-#include "metrics_text.h"
-#include "step_panel.h"
+#include "model/metrics_text.h"
+#include "ui/step_panel.h"
 
 namespace kestrion {
 

@@ -1,4 +1,4 @@
-#include "session_store.h"
+#include "qt/session_store.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <iterator>
 
-#include "UI_export.h"
-#include "layout.h"
+#include "model/export_files.h"
+#include "ui/layout.h"
 
 namespace kestrion {
 

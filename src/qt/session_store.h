@@ -13,7 +13,7 @@
 
 #include <QString>
 
-#include "UI_form_view.h"
+#include "model/form_view.h"
 
 namespace kestrion {
 

@@ -1,5 +1,5 @@
 // Drawing the plot with cairo.
-#include "cairo_canvas.h"
+#include "report/cairo_canvas.h"
 
 #include <algorithm>
 #include <cstdlib>

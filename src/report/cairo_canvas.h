@@ -11,7 +11,7 @@
 
 #include <cairo.h>
 
-#include "graph.h"
+#include "plot/graph.h"
 
 namespace kestrion {
 

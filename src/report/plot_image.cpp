@@ -1,13 +1,13 @@
 // Plot images through cairo's PNG, SVG and PDF surfaces.
-#include "plot_image.h"
+#include "report/plot_image.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
 
-#include "atomic_file.h"
-#include "cairo_canvas.h"
-#include "file_suffix.h"
+#include "model/atomic_file.h"
+#include "model/file_suffix.h"
+#include "report/cairo_canvas.h"
 
 namespace kestrion {
 

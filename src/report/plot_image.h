@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "UI_export.h"
-#include "graph.h"
+#include "model/export_files.h"
+#include "plot/graph.h"
 
 namespace kestrion {
 

@@ -1,14 +1,14 @@
 // The report page around the window's plot.
-#include "report_plot.h"
+#include "report/report_plot.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <utility>
 
-#include "atomic_file.h"
-#include "step_analysis.h"
-#include "step_summary.h"
+#include "model/atomic_file.h"
+#include "model/step_analysis.h"
+#include "model/step_summary.h"
 
 namespace kestrion {
 

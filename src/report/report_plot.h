@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "UI_export.h"
-#include "export_reader.h"
-#include "layer2.h"
-#include "plot_image.h"
+#include "model/board_records.h"
+#include "model/export_files.h"
+#include "model/export_reader.h"
+#include "report/plot_image.h"
 
 namespace kestrion {
 

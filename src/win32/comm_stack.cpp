@@ -1,5 +1,5 @@
 // Starting and ending the communication thread on Win32.
-#include "comm_stack.h"
+#include "win32/comm_stack.h"
 
 #include <process.h>
 

@@ -9,12 +9,12 @@
 // - Lifetime: the destructor ends a running thread (as UiEndThread).
 #pragma once
 
-#include "layer3.h"
-#include "port_by_name.h"
-#include "sim_port.h"
-#include "win32_port.h"
-#include "win_api.h"
-#include "win_channels.h"
+#include "link/comm_thread.h"
+#include "link/port_by_name.h"
+#include "sim/sim_port.h"
+#include "win32/win32_port.h"
+#include "win32/win_api.h"
+#include "win32/win_channels.h"
 
 namespace kestrion {
 

@@ -1,5 +1,5 @@
 // Writing the export beside its target and moving it into place.
-#include "export_files.h"
+#include "win32/export_files.h"
 
 #include <io.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "win_api.h"
+#include "win32/win_api.h"
 // After <windows.h>, which it needs.
 #include <winioctl.h>  // NOLINT
 

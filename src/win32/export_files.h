@@ -7,7 +7,7 @@
 // Contract: see ExportFiles. UI thread only; no state.
 #pragma once
 
-#include "UI_export.h"
+#include "model/export_files.h"
 
 namespace kestrion {
 

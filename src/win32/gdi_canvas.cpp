@@ -1,5 +1,5 @@
 // Drawing the plot with GDI.
-#include "gdi_canvas.h"
+#include "win32/gdi_canvas.h"
 
 namespace kestrion {
 

@@ -4,8 +4,8 @@
 // paint; the device context gets its own pen back when the canvas goes.
 #pragma once
 
-#include "graph.h"
-#include "win_api.h"
+#include "plot/graph.h"
+#include "win32/win_api.h"
 
 namespace kestrion {
 

@@ -1,7 +1,7 @@
 // Entry point of the Windows program: the main window, the communication
 // thread, the message loop, and an orderly end.
-#include "main_window.h"
-#include "win_api.h"
+#include "win32/main_window.h"
+#include "win32/win_api.h"
 
 int WINAPI WinMain(HINSTANCE hThisInstance, HINSTANCE hPrevInstance, LPSTR lpszArgument,
                    int nCmdShow) {

@@ -1,11 +1,11 @@
 // The main window's class, creation, message loop and message routing.
-#include "main_window.h"
+#include "win32/main_window.h"
 
 #include <commctrl.h>
 
-#include "layout.h"
-#include "plot_image_file.h"
-#include "step_panel_layout.h"
+#include "ui/layout.h"
+#include "ui/step_panel_layout.h"
+#include "win32/plot_image_file.h"
 
 namespace kestrion {
 

@@ -9,14 +9,14 @@
 
 #include <string>
 
-#include "UI_window.h"
-#include "comm_stack.h"
-#include "export_files.h"
-#include "gdi_canvas.h"
-#include "runs_window.h"
-#include "win_api.h"
-#include "win_channels.h"
-#include "win_views.h"
+#include "ui/window_logic.h"
+#include "win32/comm_stack.h"
+#include "win32/export_files.h"
+#include "win32/gdi_canvas.h"
+#include "win32/runs_window.h"
+#include "win32/win_api.h"
+#include "win32/win_channels.h"
+#include "win32/win_views.h"
 
 namespace kestrion {
 

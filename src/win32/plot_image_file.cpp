@@ -1,14 +1,14 @@
 // The plot area as a PNG (WIC) or BMP file on Win32.
-#include "plot_image_file.h"
+#include "win32/plot_image_file.h"
 
 #include <objbase.h>
 #include <wincodec.h>
 
 #include <cstring>
 
-#include "atomic_file.h"
-#include "file_suffix.h"
-#include "win_api.h"
+#include "model/atomic_file.h"
+#include "model/file_suffix.h"
+#include "win32/win_api.h"
 
 namespace kestrion {
 

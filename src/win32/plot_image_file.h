@@ -14,9 +14,9 @@
 
 #include <string>
 
-#include "UI_export.h"
-#include "gdi_canvas.h"
-#include "graph.h"
+#include "model/export_files.h"
+#include "plot/graph.h"
+#include "win32/gdi_canvas.h"
 
 namespace kestrion {
 

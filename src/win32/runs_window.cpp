@@ -1,10 +1,10 @@
-#include "runs_window.h"
+#include "win32/runs_window.h"
 
 #include <commctrl.h>
 
 #include <vector>
 
-#include "metrics_text.h"
+#include "model/metrics_text.h"
 
 namespace kestrion {
 

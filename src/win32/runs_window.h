@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "step_panel.h"
-#include "win_api.h"
+#include "ui/step_panel.h"
+#include "win32/win_api.h"
 
 namespace kestrion {
 

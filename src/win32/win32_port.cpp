@@ -1,5 +1,5 @@
 // The serial driver on a Win32 COM port.
-#include "win32_port.h"
+#include "win32/win32_port.h"
 
 #include <cstring>
 

@@ -18,8 +18,8 @@
 // - Threading: the communication thread only.
 #pragma once
 
-#include "rs232.h"
-#include "win_api.h"
+#include "link/serial_port.h"
+#include "win32/win_api.h"
 
 namespace kestrion {
 

@@ -1,5 +1,5 @@
 // Posting and taking Win32 messages for the two channels.
-#include "win_channels.h"
+#include "win32/win_channels.h"
 
 namespace kestrion {
 

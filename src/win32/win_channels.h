@@ -9,8 +9,8 @@
 //   thread that owns the queue only.
 #pragma once
 
-#include "messages.h"
-#include "win_api.h"
+#include "link/messages.h"
+#include "win32/win_api.h"
 
 namespace kestrion {
 

@@ -1,5 +1,5 @@
 // Controls, form and notification box on Win32.
-#include "win_views.h"
+#include "win32/win_views.h"
 
 #include <string>
 

@@ -6,10 +6,10 @@
 // looked up under the main window by identifier.
 #pragma once
 
-#include "UI_form_view.h"
-#include "UI_message_box.h"
-#include "layout.h"
-#include "win_api.h"
+#include "model/form_view.h"
+#include "ui/layout.h"
+#include "ui/message_box.h"
+#include "win32/win_api.h"
 
 namespace kestrion {
 

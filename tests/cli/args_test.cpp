@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_args.h"
+#include "cli/cli_args.h"
 #include "kestrion_version.h"
 
 namespace kestrion::cli {

@@ -1,7 +1,7 @@
 // kestrion-cli against the emulated board on a pseudo-terminal: the board
 // in-process where the test reads what it received, and the kestrion-board
 // program where the test runs it as a user would.
-#include "posix/board_thread.h"
+#include "linux/board_thread.h"
 
 #include <signal.h>
 #include <sys/file.h>
@@ -12,8 +12,8 @@
 #include <set>
 #include <thread>
 
+#include "cli/exit_codes.h"
 #include "cli_process.h"
-#include "exit_codes.h"
 
 namespace kestrion::test {
 namespace {

@@ -2,9 +2,9 @@
 // from traces of the emulated board, and measure --plot.
 #include <nlohmann/json.hpp>
 
+#include "cli/exit_codes.h"
 #include "cli_process.h"
-#include "exit_codes.h"
-#include "posix/board_thread.h"
+#include "linux/board_thread.h"
 
 namespace kestrion::test {
 namespace {

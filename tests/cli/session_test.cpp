@@ -1,7 +1,7 @@
 // The session against a scripted communication thread: it waits for the open
 // port before its first request, and takes its exit code from the notice's
 // code, never from the notice's text.
-#include "session.h"
+#include "cli/session.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "exit_codes.h"
-#include "layer2.h"
-#include "notices.h"
+#include "cli/exit_codes.h"
+#include "link/notices.h"
+#include "model/board_records.h"
 
 namespace kestrion::cli {
 namespace {

@@ -1,6 +1,6 @@
 // set's words read with the form's rules, and settings printed as text and
 // JSON that read back as the same single-precision values.
-#include "settings_text.h"
+#include "cli/settings_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "posix/stack_fixture.h"
-#include "progress.h"
+#include "cli/progress.h"
+#include "linux/stack_fixture.h"
 
 namespace kestrion::cli {
 namespace {

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "cli/exit_codes.h"
 #include "cli_process.h"
-#include "exit_codes.h"
 
 namespace kestrion::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "layer2.h"
+#include "model/board_records.h"
 
 namespace kestrion::test {
 

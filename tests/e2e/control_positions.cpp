@@ -3,8 +3,8 @@
 // end-to-end script: control_at[ID]="x y width height".
 #include <cstdio>
 
-#include "layout.h"
-#include "step_panel_layout.h"
+#include "ui/layout.h"
+#include "ui/step_panel_layout.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // A group box copied from its image looks exactly as the style draws it, and
 // its image follows the title, the font and the size.
-#include "cached_group_box.h"
+#include "qt/cached_group_box.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <functional>
 #include <vector>
 
-#include "graph.h"
-#include "layer2.h"
-#include "qt_canvas.h"
+#include "model/board_records.h"
+#include "plot/graph.h"
+#include "qt/qt_canvas.h"
 
 namespace kestrion {
 namespace {

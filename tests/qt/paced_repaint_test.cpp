@@ -1,7 +1,7 @@
 // Repaints held back to a frame interval and to the owner's timer: the first
 // at once, those within the interval together when the timer fires, none
 // dropped.
-#include "paced_repaint.h"
+#include "qt/paced_repaint.h"
 
 #include <gtest/gtest.h>
 

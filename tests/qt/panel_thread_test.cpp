@@ -18,9 +18,9 @@
 #include <functional>
 
 #include "common/temp_dir.h"
-#include "layout.h"
-#include "main_window.h"
-#include "step_panel_layout.h"
+#include "qt/main_window.h"
+#include "ui/layout.h"
+#include "ui/step_panel_layout.h"
 
 namespace kestrion {
 namespace {

@@ -12,9 +12,9 @@
 
 #include "common/runtime_dir.h"
 #include "common/temp_dir.h"
-#include "layout.h"
-#include "main_window.h"
-#include "posix/board_thread.h"
+#include "linux/board_thread.h"
+#include "qt/main_window.h"
+#include "ui/layout.h"
 
 namespace kestrion {
 namespace {

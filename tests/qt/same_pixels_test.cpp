@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "graph.h"
-#include "plot_image.h"
-#include "qt_canvas.h"
+#include "plot/graph.h"
+#include "qt/qt_canvas.h"
+#include "report/plot_image.h"
 
 namespace kestrion {
 namespace {

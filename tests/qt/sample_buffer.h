@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "layer2.h"
-#include "messages.h"
+#include "link/messages.h"
+#include "model/board_records.h"
 
 namespace kestrion::test {
 

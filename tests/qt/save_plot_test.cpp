@@ -17,10 +17,10 @@
 
 #include "common/known_store.h"
 #include "common/temp_dir.h"
-#include "export_files.h"
-#include "main_window.h"
+#include "linux/export_files.h"
+#include "qt/main_window.h"
+#include "qt/qt_save_plot.h"
 #include "qt/sample_buffer.h"
-#include "qt_save_plot.h"
 
 namespace kestrion {
 namespace {

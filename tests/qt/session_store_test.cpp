@@ -1,7 +1,7 @@
 // The window's last session: what the user left in the boxes comes back in a
 // new window, the store lives under XDG_CONFIG_HOME, and a store that cannot
 // be read or is not one of ours changes nothing and is reported on stderr.
-#include "session_store.h"
+#include "qt/session_store.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,8 +13,8 @@
 #include <string>
 
 #include "common/temp_dir.h"
-#include "layout.h"
-#include "main_window.h"
+#include "qt/main_window.h"
+#include "ui/layout.h"
 
 namespace kestrion {
 namespace {

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "common/comma_locale.h"
 #include "common/temp_dir.h"
-#include "core/comma_locale.h"
-#include "layout.h"
-#include "main_window.h"
-#include "port_names.h"
-#include "posix/board_thread.h"
+#include "linux/board_thread.h"
+#include "linux/port_names.h"
+#include "qt/main_window.h"
+#include "ui/layout.h"
 
 namespace kestrion {
 namespace {

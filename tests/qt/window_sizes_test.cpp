@@ -11,8 +11,8 @@
 #include <QTest>
 #include <cstring>
 
-#include "layout.h"
-#include "main_window.h"
+#include "qt/main_window.h"
+#include "ui/layout.h"
 
 namespace kestrion {
 namespace {

@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "layout.h"
-#include "main_window.h"
+#include "qt/main_window.h"
 #include "qt/sample_buffer.h"
-#include "step_panel_layout.h"
+#include "ui/layout.h"
+#include "ui/step_panel_layout.h"
 
 namespace kestrion {
 namespace {

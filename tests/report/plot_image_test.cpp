@@ -1,6 +1,6 @@
 // The plot on cairo: the window's pixels for the plain plot, the layers where
 // the screen has them, and the image files written whole.
-#include "plot_image.h"
+#include "report/plot_image.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "common/known_store.h"
 #include "common/temp_dir.h"
-#include "export_files.h"
+#include "linux/export_files.h"
 #include "report/png_reader.h"
 
 namespace kestrion {

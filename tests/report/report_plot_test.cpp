@@ -1,6 +1,6 @@
 // Report files from export files: PNG read back, SVG parsed as XML, PDF
 // checked by poppler's tools, each with both runs in it.
-#include "report_plot.h"
+#include "report/report_plot.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/temp_dir.h"
-#include "export_files.h"
-#include "export_reader.h"
+#include "linux/export_files.h"
+#include "model/export_reader.h"
 #include "report/png_reader.h"
 
 namespace kestrion {

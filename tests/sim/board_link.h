@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "board.h"
-#include "core/fakes.h"
-#include "frame_tap.h"
-#include "layer2.h"
-#include "layer2_image.h"
-#include "layer3_settings.h"
-#include "min.h"
-#include "step_analysis.h"
+#include "common/fakes.h"
+#include "link/codec.h"
+#include "model/board_records.h"
+#include "model/settings.h"
+#include "model/settings_image.h"
+#include "model/step_analysis.h"
+#include "sim/board.h"
+#include "sim/frame_tap.h"
 
 namespace kestrion::sim::test {
 

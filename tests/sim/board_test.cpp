@@ -1,5 +1,5 @@
 // The emulated board's side of each exchange, byte for byte on the wire.
-#include "board.h"
+#include "sim/board.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "UI_post.h"
 #include "board_link.h"
-#include "layer2_protocol.h"
+#include "link/protocol.h"
+#include "link/window_post.h"
 
 namespace kestrion::sim::test {
 namespace {

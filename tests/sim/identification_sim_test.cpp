@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "board_link.h"
-#include "identification.h"
+#include "model/identification.h"
 
 namespace kestrion::sim::test {
 namespace {

@@ -1,10 +1,10 @@
 // The SIM port's read semantics and timing, on a clock the test moves.
-#include "sim_port.h"
+#include "sim/sim_port.h"
 
 #include <gtest/gtest.h>
 
-#include "board.h"
-#include "core/fakes.h"
+#include "common/fakes.h"
+#include "sim/board.h"
 
 namespace kestrion::sim::test {
 namespace {

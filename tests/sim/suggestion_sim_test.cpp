@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "board_link.h"
-#include "identification.h"
-#include "suggestion.h"
+#include "model/identification.h"
+#include "model/suggestion.h"
 
 namespace kestrion::sim::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "common/temp_dir.h"
-#include "posix/file_size_limit.h"
+#include "linux/file_size_limit.h"
 #include "soak_window.h"
 
 namespace kestrion::soak {

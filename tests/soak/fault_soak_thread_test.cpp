@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <thread>
 
-#include "layer3.h"
+#include "link/comm_thread.h"
+#include "linux/board_thread.h"
+#include "linux/stack_fixture.h"
+#include "linux/termios_port.h"
 #include "noisy_line.h"
-#include "posix/board_thread.h"
-#include "posix/stack_fixture.h"
 #include "soak_window.h"
-#include "termios_port.h"
 
 namespace kestrion::soak {
 namespace {

@@ -14,9 +14,9 @@
 #include <random>
 #include <vector>
 
-#include "board.h"
-#include "rs232.h"
-#include "sim_port.h"
+#include "link/serial_port.h"
+#include "sim/board.h"
+#include "sim/sim_port.h"
 
 namespace kestrion::soak {
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "UI_window.h"
-#include "core/fake_form.h"
-#include "export_files.h"
-#include "layout.h"
-#include "posix_queue.h"
+#include "common/fake_form.h"
+#include "linux/export_files.h"
+#include "linux/posix_queue.h"
 #include "sim/board_link.h"
+#include "ui/layout.h"
+#include "ui/window_logic.h"
 
 namespace kestrion::soak {
 

@@ -1,5 +1,5 @@
 // The tuner on the in-process emulated board, from its default set.
-#include "tuner.h"
+#include "tune/tuner.h"
 
 #include <gtest/gtest.h>
 

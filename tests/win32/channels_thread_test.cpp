@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "win_channels.h"
+#include "win32/win_channels.h"
 
 namespace kestrion {
 namespace {

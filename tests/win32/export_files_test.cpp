@@ -1,5 +1,5 @@
 // The export's temporary file beside the target, and the move over it.
-#include "export_files.h"
+#include "win32/export_files.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "win_api.h"
+#include "win32/win_api.h"
 
 namespace kestrion {
 namespace {

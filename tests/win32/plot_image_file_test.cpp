@@ -1,6 +1,6 @@
 // Save plot on Win32: the GDI plot area as PNG through WIC, read back with
 // WIC's decoder, and as BMP; the sizes and a few pixels of a known plot.
-#include "plot_image_file.h"
+#include "win32/plot_image_file.h"
 
 #include <gtest/gtest.h>
 #include <objbase.h>
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/known_store.h"
-#include "export_files.h"
-#include "win_api.h"
+#include "win32/export_files.h"
+#include "win32/win_api.h"
 
 namespace kestrion {
 namespace {

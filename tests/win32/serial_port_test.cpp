@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "layer3.h"
-#include "win32_port.h"
+#include "link/comm_thread.h"
+#include "win32/win32_port.h"
 
 namespace kestrion {
 namespace {

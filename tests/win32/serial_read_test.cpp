@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "win32_port.h"
+#include "win32/win32_port.h"
 
 namespace kestrion {
 namespace {

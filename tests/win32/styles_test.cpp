@@ -2,7 +2,7 @@
 // are created with.
 #include <gtest/gtest.h>
 
-#include "win_views.h"
+#include "win32/win_views.h"
 
 namespace kestrion {
 namespace {

@@ -1,12 +1,12 @@
 // Ownership of the heap blocks that travel with messages, and the requests
 // that carry them.
-#include "messages.h"
+#include "link/messages.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "layer3_settings.h"
+#include "model/settings.h"
 
 namespace kestrion {
 

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "layer2.h"
+#include "model/board_records.h"
 
 namespace kestrion {
 

@@ -1,5 +1,5 @@
 // The texts behind the notice codes.
-#include "notices.h"
+#include "link/notices.h"
 
 namespace kestrion {
 

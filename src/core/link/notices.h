@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "rs232.h"
+#include "link/serial_port.h"
 
 namespace kestrion {
 

@@ -1,5 +1,5 @@
 // The port chosen by the name the user typed.
-#include "port_by_name.h"
+#include "link/port_by_name.h"
 
 #include <cctype>
 

@@ -6,7 +6,7 @@
 // for any driver: the communication thread only.
 #pragma once
 
-#include "rs232.h"
+#include "link/serial_port.h"
 
 namespace kestrion {
 

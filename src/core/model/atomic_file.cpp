@@ -1,5 +1,5 @@
 // A whole file through a temporary beside it.
-#include "atomic_file.h"
+#include "model/atomic_file.h"
 
 #include <cerrno>
 #include <cstdio>

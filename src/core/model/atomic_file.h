@@ -12,7 +12,7 @@
 
 #include <cstddef>
 
-#include "UI_export.h"
+#include "model/export_files.h"
 
 namespace kestrion {
 

@@ -1,12 +1,12 @@
 // Export files read back, strictly and within bounds.
-#include "export_reader.h"
+#include "model/export_reader.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "textnum.h"
+#include "model/textnum.h"
 
 namespace kestrion {
 

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "layer2.h"
+#include "model/board_records.h"
 
 namespace kestrion {
 

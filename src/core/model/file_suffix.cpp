@@ -1,5 +1,5 @@
 // File name endings in any case.
-#include "file_suffix.h"
+#include "model/file_suffix.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "identification.h"
+#include "model/identification.h"
 
 #include <Eigen/Core>
 #include <algorithm>

@@ -26,8 +26,8 @@
 
 #include <vector>
 
-#include "lag_model.h"
-#include "step_analysis.h"
+#include "model/lag_model.h"
+#include "model/step_analysis.h"
 
 namespace kestrion {
 

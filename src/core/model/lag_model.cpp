@@ -1,4 +1,4 @@
-#include "lag_model.h"
+#include "model/lag_model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Metric texts, built from integers so that no locale puts a comma in them.
-#include "metrics_text.h"
+#include "model/metrics_text.h"
 
 #include <cmath>
 #include <cstdio>

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "lag_model.h"
-#include "run_history.h"
-#include "step_analysis.h"
+#include "model/lag_model.h"
+#include "model/run_history.h"
+#include "model/step_analysis.h"
 
 namespace kestrion {
 

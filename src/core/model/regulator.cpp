@@ -1,9 +1,9 @@
-#include "regulator.h"
+#include "model/regulator.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "actuator.h"
+#include "model/actuator.h"
 
 namespace kestrion {
 

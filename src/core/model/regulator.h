@@ -24,7 +24,7 @@
 // period of 0 is not caught). One thread at a time.
 #pragma once
 
-#include "layer3_settings.h"
+#include "model/settings.h"
 
 namespace kestrion {
 

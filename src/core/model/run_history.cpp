@@ -1,9 +1,9 @@
-#include "run_history.h"
+#include "model/run_history.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "sampling_period.h"
+#include "model/sampling_period.h"
 
 namespace kestrion {
 

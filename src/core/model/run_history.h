@@ -20,8 +20,8 @@
 #include <optional>
 #include <vector>
 
-#include "layer3_settings.h"
-#include "step_analysis.h"
+#include "model/settings.h"
+#include "model/step_analysis.h"
 
 namespace kestrion {
 

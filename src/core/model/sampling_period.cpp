@@ -1,4 +1,4 @@
-#include "sampling_period.h"
+#include "model/sampling_period.h"
 
 namespace kestrion {
 

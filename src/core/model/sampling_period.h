@@ -6,7 +6,7 @@
 // any thread.
 #pragma once
 
-#include "layer3_settings.h"
+#include "model/settings.h"
 
 namespace kestrion {
 

@@ -1,4 +1,4 @@
-#include "step_analysis.h"
+#include "model/step_analysis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -42,7 +42,7 @@
 #include <optional>
 #include <vector>
 
-#include "layer2.h"
+#include "model/board_records.h"
 
 namespace kestrion {
 

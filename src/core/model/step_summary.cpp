@@ -1,5 +1,5 @@
 // Step metrics as a legend line.
-#include "step_summary.h"
+#include "model/step_summary.h"
 
 #include <cmath>
 #include <cstdio>

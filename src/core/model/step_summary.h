@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "step_analysis.h"
+#include "model/step_analysis.h"
 
 namespace kestrion {
 

@@ -1,10 +1,10 @@
-#include "suggestion.h"
+#include "model/suggestion.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "regulator.h"
-#include "sampling_period.h"
+#include "model/regulator.h"
+#include "model/sampling_period.h"
 
 namespace kestrion {
 

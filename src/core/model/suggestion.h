@@ -27,9 +27,9 @@
 #include <optional>
 #include <vector>
 
-#include "lag_model.h"
-#include "layer3_settings.h"
-#include "step_analysis.h"
+#include "model/lag_model.h"
+#include "model/settings.h"
+#include "model/step_analysis.h"
 
 namespace kestrion {
 

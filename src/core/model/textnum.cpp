@@ -2,7 +2,7 @@
 // scanf's own grammar (so they stop where scanf stops, and fail where it
 // fails), then let std::from_chars convert exactly that text; the printers are
 // std::to_chars, which is defined as printf in the "C" locale.
-#include "textnum.h"
+#include "model/textnum.h"
 
 #include <algorithm>
 #include <charconv>

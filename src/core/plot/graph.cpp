@@ -1,6 +1,6 @@
 // The trace plot: pixel coordinates computed once per sample buffer, drawn on
 // every paint.
-#include "graph.h"
+#include "plot/graph.h"
 
 #include <algorithm>
 #include <cmath>

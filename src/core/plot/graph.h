@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "layer2.h"
-#include "plot_layers.h"
-#include "rect.h"
+#include "model/board_records.h"
+#include "model/rect.h"
+#include "plot/plot_layers.h"
 
 namespace kestrion {
 

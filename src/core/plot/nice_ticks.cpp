@@ -1,5 +1,5 @@
 // Round steps and their labels.
-#include "nice_ticks.h"
+#include "plot/nice_ticks.h"
 
 #include <cmath>
 #include <cstdio>

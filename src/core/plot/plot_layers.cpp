@@ -1,5 +1,5 @@
 // The plot's optional layers: overlay, prediction, scale and cursor.
-#include "plot_layers.h"
+#include "plot/plot_layers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <limits>
 
-#include "graph.h"
-#include "nice_ticks.h"
+#include "plot/graph.h"
+#include "plot/nice_ticks.h"
 
 namespace kestrion {
 

@@ -1,5 +1,5 @@
 // Runs of the history as overlay series.
-#include "run_overlay.h"
+#include "plot/run_overlay.h"
 
 namespace kestrion {
 

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "plot_layers.h"
-#include "run_history.h"
+#include "model/run_history.h"
+#include "plot/plot_layers.h"
 
 namespace kestrion {
 

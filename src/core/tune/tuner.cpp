@@ -1,10 +1,10 @@
-#include "tuner.h"
+#include "tune/tuner.h"
 
 #include <algorithm>
 #include <cmath>
 #include <nlopt.hpp>
 
-#include "sampling_period.h"
+#include "model/sampling_period.h"
 
 namespace kestrion {
 

@@ -30,10 +30,10 @@
 #include <optional>
 #include <vector>
 
-#include "identification.h"
-#include "layer3_settings.h"
-#include "step_analysis.h"
-#include "suggestion.h"
+#include "model/identification.h"
+#include "model/settings.h"
+#include "model/step_analysis.h"
+#include "model/suggestion.h"
 
 namespace kestrion {
 

@@ -1,5 +1,5 @@
 // The main window's 41 controls in creation order, and the two creation steps.
-#include "layout.h"
+#include "ui/layout.h"
 
 namespace kestrion {
 

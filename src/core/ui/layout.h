@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "UI_form_view.h"
+#include "model/form_view.h"
 
 namespace kestrion {
 

@@ -1,5 +1,5 @@
 // The status line's texts and the waiting clock behind them.
-#include "status_line.h"
+#include "ui/status_line.h"
 
 #include <cerrno>
 #include <cstdio>

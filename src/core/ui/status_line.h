@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "rs232.h"  // OpenError
+#include "link/serial_port.h"  // OpenError
 
 namespace kestrion {
 

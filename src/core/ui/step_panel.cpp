@@ -1,14 +1,14 @@
 // The panel's texts and runs, kept in step with the window's events.
-#include "step_panel.h"
+#include "ui/step_panel.h"
 
 #include <vector>
 
-#include "UI_window.h"
-#include "identification.h"
-#include "metrics_text.h"
-#include "sampling_period.h"
-#include "step_panel_layout.h"
-#include "suggestion.h"
+#include "model/identification.h"
+#include "model/metrics_text.h"
+#include "model/sampling_period.h"
+#include "model/suggestion.h"
+#include "ui/step_panel_layout.h"
+#include "ui/window_logic.h"
 
 namespace kestrion {
 

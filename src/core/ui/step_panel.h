@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "layer3_settings.h"
-#include "run_history.h"
-#include "status_line.h"
-#include "step_analysis.h"
+#include "model/run_history.h"
+#include "model/settings.h"
+#include "model/step_analysis.h"
+#include "ui/status_line.h"
 
 namespace kestrion {
 

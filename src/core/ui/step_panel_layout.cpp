@@ -1,7 +1,7 @@
 // The "Step response" panel's table: two lines of numbers and a status line of
 // up to two lines, over a row of check boxes and buttons, in the dialog font
 // where the system has one.
-#include "step_panel_layout.h"
+#include "ui/step_panel_layout.h"
 
 namespace kestrion {
 

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "layout.h"
+#include "ui/layout.h"
 
 namespace kestrion {
 

@@ -2,12 +2,12 @@
 // suggestion switch on, and the cursor read-out.
 #include <string>
 
-#include "UI_window.h"
-#include "file_suffix.h"
-#include "metrics_text.h"
-#include "plot_layers.h"
-#include "run_overlay.h"
-#include "step_panel.h"
+#include "model/file_suffix.h"
+#include "model/metrics_text.h"
+#include "plot/plot_layers.h"
+#include "plot/run_overlay.h"
+#include "ui/step_panel.h"
+#include "ui/window_logic.h"
 
 namespace kestrion {
 

@@ -1,0 +1,58 @@
+// The settings form: the one table of the settings fields and the control
+// that shows each, and the form's readers and writers over FormView. The
+// windows, the command line's NAME=VALUE reader and the fuzz target all go
+// through these, so every front end reads a number the same way.
+//
+// Contract:
+// - Errors: none reported. A numeric box counts by its first 23
+//   characters, the first comma read as a point, "%f" in the C locale; a box
+//   without a number leaves its field as it was.
+// - Threading: no state of their own; the FormView's thread.
+#pragma once
+
+#include <cstddef>
+
+#include "model/form_view.h"
+#include "model/settings.h"
+
+namespace kestrion {
+
+enum class FieldKind {
+  Number,  // an edit box holding one float
+  Type,    // the three regulator radio buttons, into iRegul
+  Filter,  // the filter combo box, its index into iFltr
+};
+
+struct SettingsField {
+  const char* name;  // as the command line and its JSON name it
+  FieldKind kind;
+  int controlId;                     // 0 for Type (three buttons)
+  float regSettings_float::*number;  // null for Type
+};
+
+// In the order W, Tvz, type, K, Ti, Td, N, Beta, Awindup, filter, Hyst.
+constexpr std::size_t kSettingsFieldCount = 11;
+extern const SettingsField kSettingsFields[kSettingsFieldCount];
+
+// The regulator buttons, in the order of the type's bits (1 PSD, 2 BPSD,
+// 4 ON-OFF).
+constexpr int kRegulatorButtons[3] = {ID_PSD, ID_BPSD, ID_ONOFF};
+
+// Reads the boxes into aPregSettings: W to Beta, then the filter and the
+// type (the first checked button; none leaves iRegul), then Awindup and Hyst.
+void UiGetEDITboxes(FormView& form, regSettings_float* aPregSettings);
+// Shows a record: every number in "%g", the filter entry (none outside
+// 0..3), and the type's button (1 PSD, 2 BPSD, 3 and up ON-OFF, none for 0
+// or less).
+void UiSetEDITboxes(FormView& form, const regSettings_float* aPregSettings);
+// The sample count: at most 9 characters count; 0 when there is no number.
+void UiGetEDITsmplBox(FormView& form, unsigned* aSmpls);
+// Reads the export file name, as typed up to its first line end, into a
+// buffer of kMaxFileName + 1; false (and an empty name) when it is longer
+// than kMaxFileName characters.
+bool UiGetEDITfileBox(FormView& form, char* afileName);
+// Reads at most aTxtLen - 2 characters of control aId into buff (aTxtLen
+// bytes), terminated.
+void UiGetEDITBoxText(FormView& form, char* buff, int aId, int aTxtLen);
+
+}  // namespace kestrion

@@ -1,0 +1,214 @@
+// The main window's message handling: routing of posted messages, the
+// commands behind the buttons, the results from the communication thread and
+// the notification box.
+#include "ui/window_logic.h"
+
+#include <cstring>
+#include <string>
+
+#include "link/notices.h"
+#include "ui/layout.h"
+#include "ui/step_panel_layout.h"
+
+namespace kestrion {
+
+MainWindowLogic::MainWindowLogic(FormView& form, MessageChannel& toComm, MessageBoxView& box,
+                                 ExportFiles& files)
+    : form_(form), toComm_(toComm), box_(box), files_(files) {
+  graph.GraphOnCreate();
+}
+
+void MainWindowLogic::onPosted(const Message& m) {
+  if (isUserRange(m.id)) {
+    onUsrMessage(m.id, m.wParam, m.lParam);
+  } else if (m.id == MSG_MSGBOX) {
+    noteNotice(m.wParam);
+    UiCreateMsgBox(reinterpret_cast<char*>(m.lParam));
+  } else {
+    StatusLine& status = panel_.status;
+    if (m.id == MSG_PROTO_IDLE) status.exchangeEnded(static_cast<unsigned>(m.wParam));
+    if (m.id == MSG_PORT_OPENED) status.portOpened();
+    if (m.id == MSG_REQUEST_DROPPED) {
+      if (m.wParam == MSG_REG_SET) status.commandDropped(BoardCommand::SetRegulator);
+      if (m.wParam == MSG_REG_GET) status.commandDropped(BoardCommand::LoadRegulator);
+      if (m.wParam == MSG_MEAS_HT) status.commandDropped(BoardCommand::Measure);
+    }
+    releasePayload(Direction::ToUi, m);
+  }
+  const bool ended = panel_.takeEndedMeasurement(store);
+  // A buffer comes several times a second while the board streams: its
+  // running count and numbers wait for the panel's next tick, so the panel
+  // redraws a few times a second, not with every buffer. The buffer that
+  // completes the measurement shows the final figures at once.
+  if (m.id == MSG_MEAS_HT && !ended) return;
+  panel_.refresh();
+}
+
+void MainWindowLogic::onPlotHover(int x, int y) {
+  panel_.hover(x, y, store);
+  panel_.refresh();
+}
+
+void MainWindowLogic::onPlotLeave() {
+  panel_.leave();
+  panel_.refresh();
+}
+
+void MainWindowLogic::onTick(uint64_t nowMs) {
+  panel_.tick(nowMs);
+  panel_.takeEndedMeasurement(store);
+  panel_.refresh();
+}
+
+void MainWindowLogic::buttonClicked(unsigned controlId) {
+  OnBtnClick(controlId);
+  // Ends the communication thread's current wait.
+  toComm_.post(Message{MSG_WAKE, 0, 0});
+}
+
+void MainWindowLogic::windowClosing() {
+  graph.GraphOnClose();
+}
+
+bool MainWindowLogic::OnBtnClick(unsigned controlId) {
+  switch (controlId) {
+    case ID_SET_REGULATOR: {
+      regSettings_float settings{};  // a box without a number leaves its 0
+      UiGetEDITboxes(form_, &settings);
+      postSetSettings(toComm_, settings);
+      panel_.status.commandSent(BoardCommand::SetRegulator, 0);
+      break;
+    }
+    case ID_LOAD_REGULATOR:
+      postGetSettings(toComm_);
+      panel_.status.commandSent(BoardCommand::LoadRegulator, 0);
+      break;
+    case ID_GET_HT: {
+      unsigned samples = 0;
+      UiGetEDITsmplBox(form_, &samples);
+      postMeasure(toComm_, samples);
+      noteMeasurementSent(samples);
+      break;
+    }
+    case ID_EXPORT: {
+      char fileName[kMaxFileName + 1] = {};
+      if (!UiGetEDITfileBox(form_, fileName)) {
+        panel_.status.show("Export refused: the file name is longer than 259 characters");
+        showNotification(TXT_FILE_NAME_TOO_LONG);
+        break;
+      }
+      const std::string path = panel_.pathOf(fileName);
+      int systemError = 0;
+      if (store.doExportDataFile(fileName, files_, &systemError)) {
+        panel_.status.exported(store.numMeasPoints, path.c_str());
+      } else {
+        panel_.status.exportFailed(path.c_str(), systemError);
+        showNotification(TXT_EXPORT_FAILED);
+      }
+      break;
+    }
+    case ID_OPEN_PORT: {
+      constexpr int kPortBufferSize = 8;  // so at most 6 characters count
+      char portName[kPortBufferSize] = {};
+      UiGetEDITBoxText(form_, portName, ID_PORT_NAME, kPortBufferSize);
+      panel_.status.portRequested(portName);
+      postOpenPort(toComm_, portName);
+      break;
+    }
+    case ID_SAVE_PLOT: {
+      char fileName[kMaxFileName + 1] = {};
+      if (!UiGetEDITfileBox(form_, fileName)) {
+        panel_.status.show("Save refused: the file name is longer than 259 characters");
+        showNotification(TXT_FILE_NAME_TOO_LONG);
+        break;
+      }
+      panel_.savePlot(fileName);
+      break;
+    }
+    case ID_SUGGEST:
+      if (const auto set = panel_.suggest()) UiSetEDITboxes(form_, &*set);
+      break;
+    default:  // radio buttons, the panel's, and identifiers no control carries
+      panel_.onClick(controlId);
+      break;
+  }
+  panel_.refresh();
+  return true;
+}
+
+void MainWindowLogic::noteNotice(uintptr_t word) {
+  switch (noticeCode(word)) {
+    case Notice::OpenFailed:
+      panel_.status.portOpenFailed(noticeOpenError(word));
+      break;
+    case Notice::PortClosed:
+      panel_.status.portClosed();
+      break;
+    case Notice::PortLost:
+      panel_.status.portLost();
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindowLogic::noteMeasurementSent(unsigned typed) {
+  // The communication thread ignores a count of 0 and sends the low 8 bits
+  // of any other; the board takes 0 for 256.
+  if (typed == 0) {
+    panel_.status.samplesRefused();
+    return;
+  }
+  const unsigned sent = typed & 0xFF;
+  const unsigned count = samplesTheBoardSends(typed);
+  panel_.measurementSent(count);
+  panel_.status.commandSent(BoardCommand::Measure, count);
+  if (typed > static_cast<unsigned>(MEAS_BUFF_LEN)) panel_.status.samplesCut(typed, sent);
+}
+
+long MainWindowLogic::onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t lParam) {
+  switch (message) {
+    case MSG_REG_GET:
+    case MSG_REG_SET:
+      if (lParam != 0) {
+        const auto* settings = reinterpret_cast<const regSettings_float*>(lParam);
+        UiSetEDITboxes(form_, settings);
+        // Both are the board's own values: read back, or as it will be sent.
+        panel_.settingsKnown(*settings);
+        if (message == MSG_REG_GET) panel_.status.settingsArrived();
+      }
+      break;
+    case MSG_MEAS_HT:
+      if (wParam != 0) {
+        const auto* buffer = reinterpret_cast<const MeasData*>(wParam);
+        store.UiStoMeasData(buffer);
+        graph.LoadData(store.fltMeasData, store.numMeasPoints);
+        // Only the traces change: repainting where they were and are leaves
+        // the pixels of a whole-window repaint.
+        form_.InvalidateTraces(graph.changed, graph.changedCount);
+        panel_.samplesArrived(buffer, store);
+      }
+      break;
+    default:
+      break;
+  }
+  // The window owns every result it is handed, used or not.
+  releasePayload(Direction::ToUi, Message{message, wParam, lParam});
+  return 1;
+}
+
+void MainWindowLogic::UiCreateMsgBox(char* aData) {
+  if (aData == nullptr) return;
+  showNotification(aData);
+  releasePayload(Direction::ToUi, Message{MSG_MSGBOX, 0, reinterpret_cast<uintptr_t>(aData)});
+}
+
+void MainWindowLogic::showNotification(const char* text) {
+  std::size_t length = 0;
+  while (length < sizeof TextBuffer - 1 && text[length] != '\0') ++length;
+  std::memcpy(TextBuffer, text, length);
+  TextBuffer[length] = '\0';
+  box_.show(TextBuffer, TXT_NOTIFICATION_CAPTION);
+}
+
+}  // namespace kestrion

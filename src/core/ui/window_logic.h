@@ -1,0 +1,81 @@
+// The main window's logic, independent of any toolkit: the settings form and
+// its commands, the result handler, and the notification box; it owns the
+// measurement store and the plot.
+//
+// Contract:
+// - Errors: text without a number reads as 0; a failed post or allocation
+//   posts nothing; a failed export leaves the previous file as it was and
+//   tells the user.
+// - Threading: UI thread only. Requests leave through the channel to the
+//   communication thread; results arrive through onUsrMessage.
+#pragma once
+
+#include <cstdint>
+
+#include "link/messages.h"
+#include "model/export_files.h"
+#include "model/form_view.h"
+#include "model/measurement_store.h"
+#include "model/settings.h"
+#include "model/settings_form.h"
+#include "plot/graph.h"
+#include "ui/message_box.h"
+#include "ui/step_panel.h"
+
+namespace kestrion {
+
+class MainWindowLogic {
+ public:
+  // Also makes the plot's pens and rectangles (GraphOnCreate).
+  MainWindowLogic(FormView& form, MessageChannel& toComm, MessageBoxView& box, ExportFiles& files);
+  MainWindowLogic(const MainWindowLogic&) = delete;
+  MainWindowLogic& operator=(const MainWindowLogic&) = delete;
+
+  // Routing of a message posted to the window: the range 0x8001..0x800B to
+  // onUsrMessage, MSG_MSGBOX to UiCreateMsgBox; anything else (MSG_PROTO_IDLE
+  // and MSG_PORT_OPENED among them) is released and ignored. The panel then
+  // shows what changed, except for a sample buffer that does not end the
+  // measurement: its numbers wait for the next onTick (or other event).
+  void onPosted(const Message& m);
+
+  // A click as every front end delivers it: OnBtnClick, then MSG_WAKE to the
+  // communication thread, also after a click that posted nothing.
+  void buttonClicked(unsigned controlId);
+  // The window is closing: the plot's points are released (GraphOnClose).
+  void windowClosing();
+
+  // Commands and results
+  bool OnBtnClick(unsigned controlId);
+  // The front end's timer (a few times a second) with a monotonic time.
+  void onTick(uint64_t nowMs);
+  // The mouse at (x, y) in client coordinates, and its leaving the client
+  // area: the cursor read-out over the plot.
+  void onPlotHover(int x, int y);
+  void onPlotLeave();
+  long onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t lParam);
+
+  // Notifications
+  void UiCreateMsgBox(char* aData);
+  char TextBuffer[256] = {};
+
+  MeasurementStore store;
+  Graph graph;
+  StepPanel& panel() { return panel_; }
+
+ private:
+  // Shows `text` (cut to 255 characters) from TextBuffer, captioned
+  // "Notification".
+  void showNotification(const char* text);
+  // Tells the panel what Get H(t) with `typed` in the samples box sends.
+  void noteMeasurementSent(unsigned typed);
+  // Tells the panel what a notice (its MSG_MSGBOX wParam) means for the port.
+  void noteNotice(uintptr_t word);
+
+  FormView& form_;
+  MessageChannel& toComm_;
+  MessageBoxView& box_;
+  ExportFiles& files_;
+  StepPanel panel_{form_, graph};
+};
+
+}  // namespace kestrion

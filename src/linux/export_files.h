@@ -1,0 +1,35 @@
+// The export file's platform half on POSIX: a temporary file in the folder
+// of the file the target stands for, renamed over that file once it is
+// complete and synced.
+//
+// Contract:
+// - A symbolic link is followed (up to 40 links): the temporary goes beside
+//   the file the link leads to and replaces that file; the link stays.
+// - The temporary is named .kestrion-XXXXXX, so a target of any length the
+//   folder takes gets one.
+// - A target that exists but is not a regular file this process may write
+//   gets no temporary. Only one that is no regular file nor folder (a device,
+//   a FIFO) is written in place: it has no previous content to keep.
+// - The temporary takes the permissions of the file it replaces, or those a
+//   new file would get (0666 less the umask).
+// - Threading: UI thread. The umask is read from /proc/self/status; only
+//   where that is missing is it set and put back at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+#include "model/export_files.h"
+
+namespace kestrion {
+
+class PosixExportFiles final : public ExportFiles {
+ public:
+  std::FILE* createTemporaryBeside(const char* target, char* tmpName,
+                                   std::size_t tmpNameSize) override;
+  bool isWrittenInPlace(const char* target) override;
+  bool commit(std::FILE* file) override;  // fflush, then fsync
+  bool replace(const char* tmp, const char* target) override;
+};
+
+}  // namespace kestrion

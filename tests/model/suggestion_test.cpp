@@ -1,0 +1,140 @@
+// The SIMC suggestion's numbers, worked out by hand, and the set as the
+// board receives it.
+#include "model/suggestion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kestrion {
+namespace {
+
+regSettings_float currentSet() {
+  regSettings_float s = {};
+  s.iRegul = REGUL_BPSD;
+  s.iW = 5;
+  s.iTvz = 0.03125f;  // T = 1/32 s
+  s.iK = 3;
+  s.iTi = 0.5f;
+  s.iTd = 0.125f;
+  s.iN = 8;
+  s.iBeta = 0.5f;
+  s.iFltr = 0;
+  s.iAwindup = 0.125f;
+  s.iHyst = 0.25f;
+  return s;
+}
+
+TEST(Suggestion, SecondOrderGetsASeriesPidInTheBoardsForm) {
+  // K 1, T1 0.5, T2 0.1, L 0: tc = max(0, 0.5/4) = 0.125. T2 > L: PID.
+  // Kc = 0.5/0.125 = 4, tI = min(0.5, 4·0.125) = 0.5, tD = 0.1.
+  // Standard form: K = 4·(1 + 0.1/0.5) = 4.8, Ti = 0.6, Td = 0.05/0.6.
+  // Anti-windup T/sqrt(Ti Td) = (1/32)/sqrt(0.05) = 0.139754.
+  const Suggestion s = suggestPsd({1.0, 0.5, 0.1, 0.0}, currentSet());
+  ASSERT_EQ(s.error, SuggestError::None);
+  EXPECT_DOUBLE_EQ(s.closedLoopTime, 0.125);
+  EXPECT_DOUBLE_EQ(s.seriesGain, 4);
+  EXPECT_DOUBLE_EQ(s.seriesTi, 0.5);
+  EXPECT_DOUBLE_EQ(s.seriesTd, 0.1);
+  EXPECT_FLOAT_EQ(s.rule.iK, 4.8f);
+  EXPECT_FLOAT_EQ(s.rule.iTi, 0.6f);
+  EXPECT_FLOAT_EQ(s.rule.iTd, static_cast<float>(0.05 / 0.6));
+  EXPECT_FLOAT_EQ(s.rule.iAwindup, static_cast<float>(0.03125 / std::sqrt(0.05)));
+  EXPECT_EQ(s.rule.iRegul, REGUL_PSD);
+  EXPECT_EQ(s.rule.iN, 10.0f);
+  EXPECT_EQ(s.rule.iBeta, 1.0f);
+  EXPECT_EQ(s.rule.iFltr, 2.0f);
+  // Kept from the current set.
+  EXPECT_EQ(s.rule.iW, 5.0f);
+  EXPECT_EQ(s.rule.iTvz, 0.03125f);
+  EXPECT_EQ(s.rule.iHyst, 0.25f);
+
+  // As sent, in 1/64 steps: (v + 0.0039)·64 truncated.
+  // K 4.8 → 307.45 → 307; Ti 0.6 → 38.65 → 38; Td 0.08333 → 5.58 → 5;
+  // N 10 → 640; anti-windup 0.13975 → 9.19 → 9.
+  EXPECT_EQ(s.asSent.iK, 307 / 64.0f);
+  EXPECT_EQ(s.asSent.iTi, 38 / 64.0f);
+  EXPECT_EQ(s.asSent.iTd, 5 / 64.0f);
+  EXPECT_EQ(s.asSent.iN, 10.0f);
+  EXPECT_EQ(s.asSent.iAwindup, 9 / 64.0f);
+  EXPECT_EQ(s.asSent.iW, 5.0f);
+  EXPECT_FALSE(s.limited);
+}
+
+TEST(Suggestion, FirstOrderWithDeadTimeGetsAPi) {
+  // K 2, T1 1, L 0.2: tc = max(0.2, 0.25) = 0.25; no second lag: PI.
+  // Kc = 1/(2·0.45) = 1.1111, tI = min(1, 1.8) = 1. Anti-windup T/Ti.
+  const Suggestion s = suggestPsd({2.0, 1.0, 0.0, 0.2}, currentSet());
+  EXPECT_DOUBLE_EQ(s.closedLoopTime, 0.25);
+  EXPECT_DOUBLE_EQ(s.seriesGain, 1 / 0.9);
+  EXPECT_DOUBLE_EQ(s.seriesTi, 1);
+  EXPECT_EQ(s.rule.iTd, 0.0f);
+  EXPECT_FLOAT_EQ(s.rule.iAwindup, 0.03125f);
+  // K 1.1111 → (1.1111 + 0.0039)·64 = 71.36 → 71.
+  EXPECT_EQ(s.asSent.iK, 71 / 64.0f);
+  EXPECT_EQ(s.asSent.iTi, 1.0f);
+}
+
+TEST(Suggestion, SmallSecondLagGoesByTheHalfRule) {
+  // K 1, T1 1, T2 0.1, L 0.3: T2 ≤ L, so T1 = 1.05, L = 0.35, PI.
+  // tc from the model as fitted: max(0.3, 0.25) = 0.3.
+  // Kc = 1.05/0.65, tI = min(1.05, 2.6) = 1.05.
+  const Suggestion s = suggestPsd({1.0, 1.0, 0.1, 0.3}, currentSet());
+  EXPECT_DOUBLE_EQ(s.closedLoopTime, 0.3);
+  EXPECT_DOUBLE_EQ(s.seriesGain, 1.05 / 0.65);
+  EXPECT_DOUBLE_EQ(s.seriesTi, 1.05);
+  EXPECT_DOUBLE_EQ(s.seriesTd, 0);
+}
+
+TEST(Suggestion, ChosenClosedLoopTime) {
+  // tc 0.05 on K 1, T1 0.5, T2 0.1: Kc = 10, tI = min(0.5, 0.2) = 0.2,
+  // tD = 0.1: K = 15, Ti = 0.3, Td = 0.02/0.3.
+  const Suggestion s = suggestPsd({1.0, 0.5, 0.1, 0.0}, currentSet(), 0.05);
+  EXPECT_DOUBLE_EQ(s.seriesGain, 10);
+  EXPECT_FLOAT_EQ(s.rule.iK, 15.0f);
+  EXPECT_FLOAT_EQ(s.rule.iTi, 0.3f);
+  EXPECT_FLOAT_EQ(s.rule.iTd, static_cast<float>(0.02 / 0.3));
+}
+
+TEST(Suggestion, ValuesBeyondTheBoardsFieldsAreLimitedAndSaid) {
+  // Gain 0.01: Kc = 0.5/(0.01·0.125) = 400, above the field's 63.984: 63.
+  const Suggestion big = suggestPsd({0.01, 0.5, 0.1, 0.0}, currentSet());
+  EXPECT_EQ(big.asSent.iK, 63.0f);
+  EXPECT_TRUE(big.limited);
+  // Gain 1000 with a fast lag: K and Ti round to 0, which would switch the
+  // regulator off; one step of 1/64 goes out instead.
+  const Suggestion small = suggestPsd({1000.0, 0.004, 0.0, 0.0}, currentSet());
+  EXPECT_EQ(small.asSent.iK, 1 / 64.0f);
+  EXPECT_EQ(small.asSent.iTi, 1 / 64.0f);
+}
+
+TEST(Suggestion, RefusesWhatThePsdCannotServe) {
+  EXPECT_EQ(suggestPsd({-1.0, 0.5, 0.1, 0.0}, currentSet()).error, SuggestError::GainNotPositive);
+  EXPECT_EQ(suggestPsd({1.0, 0.0, 0.0, 0.1}, currentSet()).error, SuggestError::NoLag);
+  EXPECT_EQ(suggestPsd({1.0, 0.5, 0.1, 0.0}, currentSet(), 0.0).error,
+            SuggestError::BadClosedLoopTime);
+}
+
+TEST(Prediction, RunsTheBoardsLawOnTheModel) {
+  // A P regulator (Ti 0, Td 0) on K 1, T1 0.5, first order, T 1/32 s:
+  // y settles at W·K·Kp/(1 + K·Kp) = 5·2/3; first output 0, first actuator
+  // K·(Beta·W − 0) = 10.
+  regSettings_float set = currentSet();
+  set.iRegul = REGUL_PSD;
+  set.iK = 2;
+  set.iTi = 0;
+  set.iTd = 0;
+  set.iBeta = 1;
+  const Prediction p = predictStep({1.0, 0.5, 0.0, 0.0}, set, 255);
+  ASSERT_EQ(p.samples.size(), 255u);
+  EXPECT_EQ(p.samples[0].y, 0.0);
+  EXPECT_DOUBLE_EQ(p.samples[0].u, 10.0);
+  // y1 = 10·(1 − e^(−T/0.5)).
+  EXPECT_NEAR(p.samples[1].y, 10 * (1 - std::exp(-0.0625)), 1e-12);
+  EXPECT_NEAR(p.samples.back().y, 10.0 / 3, 1e-6);
+  EXPECT_NEAR(*p.metrics.steadyStateError, 5 - 10.0 / 3, 1e-6);
+  EXPECT_FALSE(p.metrics.timesInSamples);
+}
+
+}  // namespace
+}  // namespace kestrion

@@ -1,0 +1,226 @@
+// The plot's pixel rows and its paint, recorded call by call.
+#include "plot/graph.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/recording_canvas.h"
+#include "model/measurement_store.h"
+
+namespace kestrion {
+namespace {
+
+using RecordingCanvas = test::CallRecorder;
+
+// A plot built from raw samples through the store, as the window does it.
+struct Plot {
+  explicit Plot(const std::vector<MeasData>& samples) {
+    MeasData buffer[MEAS_BUFF_LEN] = {};
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      buffer[i] = samples[i];
+      buffer[i].iReceived = true;
+    }
+    store.UiStoMeasData(buffer);
+    graph.GraphOnCreate();
+    graph.LoadData(store.fltMeasData, store.numMeasPoints);
+  }
+  MeasurementStore store;
+  Graph graph;
+};
+
+MeasData sample(uint8_t time, uint16_t adc = 2047, uint16_t dac = 2047, int16_t w = 0) {
+  MeasData m{};
+  m.iTime = time;
+  m.iAdcVal = adc;
+  m.iDacVal = dac;
+  m.iW = w;
+  return m;
+}
+
+std::vector<MeasData> consecutive(int n) {
+  std::vector<MeasData> out;
+  for (int i = 0; i < n; ++i) out.push_back(sample(static_cast<uint8_t>(i)));
+  return out;
+}
+
+const std::vector<std::string> kBackgroundLegendAxes = {"rect 280 80 1306 608",
+                                                        "colour 25 200 5",
+                                                        "text ADC reading 1200 548 1306 768",
+                                                        "colour 25 25 200",
+                                                        "text DAC reading 1200 568 1306 768",
+                                                        "colour 200 25 5",
+                                                        "text Setpoint 1200 588 1306 768",
+                                                        "pen 25 55 200",
+                                                        "move 290 90",
+                                                        "line 290 598",
+                                                        "move 290 344",
+                                                        "line 1296 344",
+                                                        "move 290 344"};
+
+TEST(Graph, VoltagesLandOnTheirPixelRows) {
+  struct Row {
+    uint16_t raw;
+    int32_t y;
+  };
+  // 4095 is 12.047059 V, 0 is -12.041177 V, 2217 is 1 V, 2132 is 0.5 V.
+  for (Row row : {Row{4095, 91}, Row{0, 596}, Row{2047, 344}, Row{2217, 323}, Row{2132, 333}}) {
+    Plot plot({sample(0, row.raw, row.raw)});
+    ASSERT_EQ(plot.graph.points, 1);
+    EXPECT_EQ(plot.graph.iEqPt[0].iADC, row.y) << row.raw;
+    EXPECT_EQ(plot.graph.iEqPt[0].iDAC, row.y) << row.raw;
+  }
+  // The setpoint: -170 is -1 V, 85 is 0.5 V.
+  Plot setpoints({sample(0, 2047, 2047, -170), sample(1, 2047, 2047, 85)});
+  EXPECT_EQ(setpoints.graph.iEqPt[0].iW, 365);
+  EXPECT_EQ(setpoints.graph.iEqPt[1].iW, 333);
+}
+
+TEST(Graph, EachXBuildsOnTheTruncatedXBefore) {
+  struct Case {
+    int samples;
+    int32_t lastX;
+  };
+  for (Case c : {Case{2, 1296}, Case{3, 1296}, Case{10, 1289}, Case{100, 1280}, Case{255, 1052}}) {
+    Plot plot(consecutive(c.samples));
+    ASSERT_EQ(plot.graph.points, c.samples);
+    EXPECT_EQ(plot.graph.iEqPt[0].iX, 290);
+    EXPECT_EQ(plot.graph.iEqPt[c.samples - 1].iX, c.lastX) << c.samples << " samples";
+  }
+}
+
+TEST(Graph, GapsInSampleNumbersScaleWithTheirStep) {
+  // Sample numbers 0, 3, 7 span 7: div is 143.714..., kept as a double.
+  Plot plot({sample(0), sample(3), sample(7)});
+  ASSERT_EQ(plot.graph.points, 3);
+  EXPECT_EQ(plot.graph.iEqPt[1].iX, 721);   // trunc(3 * 143.714 + 290)
+  EXPECT_EQ(plot.graph.iEqPt[2].iX, 1295);  // trunc(4 * 143.714 + 721)
+}
+
+TEST(Graph, SamplesWithOneSampleNumberAllStandAtTheLeftEdge) {
+  Plot plot({sample(7, 4095), sample(7, 0), sample(7, 2047)});
+  ASSERT_EQ(plot.graph.points, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(plot.graph.iEqPt[i].iX, 290);
+}
+
+TEST(Graph, PaintDrawsBackgroundLegendAxesThenThreeStaircases) {
+  // Setpoint 1 V then 0.5 V; ADC 12.047 V then -12.04 V; DAC 0 V then 1 V.
+  Plot plot({sample(0, 4095, 2047, 170), sample(1, 0, 2217, 85)});
+  RecordingCanvas canvas;
+  plot.graph.GraphOnPaint(canvas);
+  std::vector<std::string> expected = kBackgroundLegendAxes;
+  for (const char* c : {"pen 255 25 5", "move 290 323", "line 1296 323", "line 1296 333",
+                        "pen 25 255 5", "move 290 91", "line 1296 91", "line 1296 596", "pen 0 0 0",
+                        "move 290 344", "line 1296 344", "line 1296 323"})
+    expected.push_back(c);
+  EXPECT_EQ(canvas.calls, expected);
+}
+
+TEST(Graph, EmptyStoreAndSingleSampleDrawNoLine) {
+  Plot empty({});
+  RecordingCanvas emptyCanvas;
+  empty.graph.GraphOnPaint(emptyCanvas);
+  EXPECT_EQ(emptyCanvas.calls, kBackgroundLegendAxes);
+
+  Plot single({sample(3, 2217)});
+  RecordingCanvas canvas;
+  single.graph.GraphOnPaint(canvas);
+  std::vector<std::string> expected = kBackgroundLegendAxes;
+  for (const char* c : {"pen 255 25 5", "move 290 344", "pen 25 255 5", "move 290 323", "pen 0 0 0",
+                        "move 290 344"})
+    expected.push_back(c);
+  EXPECT_EQ(canvas.calls, expected);
+}
+
+TEST(Graph, NewDataReplacesThePointsAndCloseReleasesThem) {
+  Plot plot(consecutive(10));
+  plot.graph.LoadData(plot.store.fltMeasData, 2);
+  ASSERT_EQ(plot.graph.points, 2);
+  EXPECT_EQ(plot.graph.iEqPt[1].iX, 1296);  // restretched to the new span
+  plot.graph.LoadData(plot.store.fltMeasData, 0);
+  EXPECT_EQ(plot.graph.points, 0);
+  EXPECT_EQ(plot.graph.iEqPt, nullptr);
+  plot.graph.LoadData(plot.store.fltMeasData, 3);
+  plot.graph.GraphOnClose();
+  EXPECT_EQ(plot.graph.points, 0);
+  EXPECT_EQ(plot.graph.iEqPt, nullptr);
+}
+
+// Every pixel the traces of a paint draw, from its recorded lines: a line
+// stops one pixel short of its end.
+std::vector<std::pair<int, int>> tracePixels(Graph& graph) {
+  RecordingCanvas canvas;
+  graph.GraphPaint(canvas);
+  std::vector<std::pair<int, int>> pixels;
+  int x = 0, y = 0, pens = 0;
+  for (const std::string& call : canvas.calls) {
+    int nx = 0, ny = 0;
+    if (call.rfind("pen", 0) == 0) ++pens;
+    if (std::sscanf(call.c_str(), "move %d %d", &nx, &ny) == 2) {
+      x = nx, y = ny;
+    } else if (std::sscanf(call.c_str(), "line %d %d", &nx, &ny) == 2) {
+      // The axes (first pen) are drawn the same in every paint.
+      for (; pens > 1 && (x != nx || y != ny); x += (nx > x) - (nx < x), y += (ny > y) - (ny < y))
+        pixels.emplace_back(x, y);
+      x = nx, y = ny;
+    }
+  }
+  return pixels;
+}
+
+bool inside(const Rect& r, int x, int y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+TEST(Graph, TheChangedAreaHoldsTheTracesBeforeAndAfterAndNoMore) {
+  MeasurementStore store;
+  Graph graph;
+  graph.GraphOnCreate();
+  std::vector<std::pair<int, int>> drawn;
+  for (int count : {12, 40}) {
+    MeasData buffer[MEAS_BUFF_LEN] = {};
+    for (int i = 0; i < count; ++i) {
+      buffer[i] = sample(static_cast<uint8_t>(i), static_cast<uint16_t>(2047 + 20 * i),
+                         static_cast<uint16_t>(2900 - 10 * i), 850);
+      buffer[i].iReceived = true;
+    }
+    store.UiStoMeasData(buffer);
+    graph.LoadData(store.fltMeasData, store.numMeasPoints);
+    const auto now = tracePixels(graph);
+    drawn.insert(drawn.end(), now.begin(), now.end());
+    ASSERT_GT(graph.changedCount, 0);
+    for (const auto& [x, y] : drawn) {
+      bool covered = false;
+      for (int i = 0; i < graph.changedCount; ++i) covered |= inside(graph.changed[i], x, y);
+      EXPECT_TRUE(covered) << x << "," << y;
+    }
+    drawn = now;  // the next change is from this paint on
+  }
+  int area = 0;
+  for (int i = 0; i < graph.changedCount; ++i) {
+    const Rect& r = graph.changed[i];
+    EXPECT_TRUE(r.left >= 280 && r.right <= 1306 && r.top >= 80 && r.bottom <= 608);
+    area += (r.right - r.left) * (r.bottom - r.top);
+  }
+  EXPECT_LT(area, (1306 - 280) * (608 - 80) / 2) << "well under the whole plot";
+}
+
+TEST(Graph, TracesLeavingThePlotChangeTheWholeClientArea) {
+  // Sample numbers that run backwards put points left of the plot.
+  Plot plot({sample(5), sample(6), sample(0)});
+  ASSERT_LT(plot.graph.iEqPt[2].iX, 280);
+  ASSERT_EQ(plot.graph.changedCount, 1);
+  EXPECT_TRUE(inside(plot.graph.changed[0], 0, 0));
+  EXPECT_TRUE(inside(plot.graph.changed[0], 1365, 767));
+  EXPECT_TRUE(inside(plot.graph.drawn, 0, 0)) << "a paint now reaches beyond the plot";
+
+  // Back inside the plot, the paints stay within it again.
+  plot.graph.LoadData(plot.store.fltMeasData, 2);
+  EXPECT_EQ(plot.graph.drawn, plot.graph.rcBckgnd);
+}
+
+}  // namespace
+}  // namespace kestrion
