@@ -30,8 +30,9 @@ const CommandSpec kCommands[] = {
     {"analyze", CommandKind::Analyze, "analyze FILE..."},
     {"plot", CommandKind::Plot, "plot FILE..."},
     {"ports", CommandKind::Ports, "ports"},
+    {"runs", CommandKind::Runs, "runs"},
 };
-const char* const kCommandNames = "load, set, measure, tune, analyze, plot, ports";
+const char* const kCommandNames = "load, set, measure, tune, analyze, plot, ports, runs";
 
 const CommandSpec* findCommand(const std::string& word) {
   for (const CommandSpec& c : kCommands)
@@ -46,6 +47,7 @@ struct Piece {
   std::vector<std::string> ports, devices;
   std::string timeout;
   bool json = false;
+  bool noSave = false;
   std::vector<std::string> positionals;  // set: NAME=VALUE; measure: the count
   std::string exportFile;
   std::string tvz;
@@ -91,10 +93,12 @@ void addRunOptions(CLI::App& app, Piece& p) {
   addValueOption(app, "--timeout", p.timeout, "SECONDS",
                  "give up after this long without an answer (default 5)");
   app.add_flag("--json", p.json, "print JSON Lines: one JSON object per command, one a line");
+  app.add_flag("--no-save", p.noSave, "keep no run file of the measurements in the run library");
 }
 
 void addTvzOption(CLI::App& app, Piece& p) {
-  addValueOption(app, "--tvz", p.tvz, "S", "the sampling period in seconds, for the metrics");
+  addValueOption(app, "--tvz", p.tvz, "S",
+                 "the sampling period in seconds, for runs that carry none");
 }
 
 bool parseTvz(const std::string& text, std::optional<double>& out, std::string& error) {
@@ -136,15 +140,16 @@ void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
       app.add_flag("--apply", p.apply, "write the best set to the board at the end");
       break;
     case CommandKind::Analyze:
-      app.add_option("FILE", p.positionals, "export files");
+      app.add_option("RUN", p.positionals, "run files, @last, @N, CSV or export files");
       addTvzOption(app, p);
       break;
     case CommandKind::Plot:
-      app.add_option("FILE", p.positionals, "export files");
+      app.add_option("RUN", p.positionals, "run files, @last, @N, CSV or export files");
       addValueOption(app, "--out", p.outFile, "FILE", "the image: OUT.png, .svg or .pdf");
       addTvzOption(app, p);
       break;
     case CommandKind::Ports:
+    case CommandKind::Runs:
       app.add_option("WORD", p.positionals);  // none belongs here: refused by name
       break;
   }
@@ -308,6 +313,7 @@ bool takeRunOptions(const Piece& p, Options& options, std::string& error) {
   }
   if (!p.timeout.empty() && !parseTimeout(p.timeout, &options.timeoutMs, error)) return false;
   options.json = options.json || p.json;
+  options.noSave = options.noSave || p.noSave;
   return true;
 }
 
@@ -366,7 +372,7 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
     case CommandKind::Analyze:
     case CommandKind::Plot:
       if (p.positionals.empty()) {
-        error = std::string(p.command->name) + " needs one or more export files";
+        error = std::string(p.command->name) + " needs one or more runs (files, @last or @N)";
         return false;
       }
       command.files = p.positionals;
@@ -378,6 +384,7 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
       command.outFile = p.outFile;
       break;
     case CommandKind::Ports:
+    case CommandKind::Runs:
       if (!p.positionals.empty()) {
         error = strayWord(p.positionals.front());
         return false;
@@ -396,8 +403,8 @@ class HelpFormatter : public CLI::Formatter {
   std::string make_usage(const CLI::App* app, std::string) const override {
     return "Usage: kestrion-cli (--port NAME | --device PATH) [--timeout SECONDS] [--json]\n"
            "                   COMMAND [COMMAND...]\n"
-           "       kestrion-cli [--json] (analyze | plot) FILE... [OPTIONS]\n"
-           "       kestrion-cli [--json] ports\n\n" +
+           "       kestrion-cli [--json] (analyze | plot) RUN... [OPTIONS]\n"
+           "       kestrion-cli [--json] (ports | runs)\n\n" +
            app->get_description() + "\n";
   }
 };
@@ -431,8 +438,10 @@ more than once):
                      record a step response of SAMPLES samples (the board is
                      sent the low 8 bits of the count: give 1 to 256) and
                      write the samples that arrived to FILE (default
-                     Ht.txt) in the window's export format, also when some
-                     are missing or the port is lost; a progress bar goes
+                     Ht.txt) in the window's export format, or as CSV when
+                     FILE ends in .csv, also when some are missing or the
+                     port is lost, and keep the run in the run library
+                     (see Runs below; not with --no-save); a progress bar goes
                      to standard error when it is a terminal. Then a line of
                      step metrics on standard error (rise, overshoot,
                      settling, error, IAE, ITAE), and with --json a
@@ -456,18 +465,28 @@ more than once):
                      Ctrl-C stops between measurements and prints what was
                      found (exit 130); a second Ctrl-C ends at once.
 
-  analyze FILE... [--tvz S]
-                     the step metrics of export files (a decimal point or
-                     comma), one row a file (with --json one object); times
-                     in seconds with --tvz, else in samples. Needs no port.
-  plot FILE... --out OUT.(png|svg|pdf) [--tvz S]
-                     draws export files overlaid on one report page, with a
-                     legend naming each file and its metrics. Needs no port.
+  analyze RUN... [--tvz S]
+                     the step metrics of runs, one row a run (with --json
+                     one object); times in seconds where the run carries
+                     its sampling period or --tvz gives it, else in samples.
+                     Needs no port.
+  plot RUN... --out OUT.(png|svg|pdf) [--tvz S]
+                     draws runs overlaid on one report page, with a legend
+                     naming each run and its metrics. Needs no port.
+  runs               lists the run library, newest first: time, port, type,
+                     K, Ti, Td and figures (with --json one object).
   ports              lists the serial ports present (the name to type, the
                      device, its /dev/serial/by-id path, USB vendor:product,
                      maker, product and serial number, free or held by
                      which program) and the running kestrion-board names.
                      Needs no port; never opens a device.
+
+Runs: a RUN is a run file, @last (the newest run of the library), @N (the
+Nth newest), a CSV trace or an export file; run files and CSV traces carry
+their sampling period, --tvz gives it to the others. Every measurement is
+kept as a run file in $XDG_DATA_HOME/kestrion/runs (default
+~/.local/share/kestrion/runs), the newest 1000; saving one more removes the
+oldest.
 
 Settings as sent and loaded show what the board holds: its image carries
 the hysteresis for ON-OFF and Ti for every other type, the other reads 0.
@@ -501,7 +520,7 @@ Exit status:
   8  incomplete measurement: samples missing (the message names them; the
      samples that arrived are exported)
   9  tune could not identify the plant or suggest a set (the message says why)
-  10 an export file given to analyze or plot could not be read
+  10 a run given to analyze or plot could not be read
   130  tune stopped by Ctrl-C (what it found is printed)
 
 Examples:
@@ -513,6 +532,7 @@ Examples:
   kestrion-cli --port SIM tune --iterations 12 --max-overshoot 5 --apply
   kestrion-cli analyze run1.txt run2.txt --tvz 0.03125
   kestrion-cli plot run1.txt run2.txt --out runs.pdf --tvz 0.03125
+  kestrion-cli plot @1 @2 @3 --out last-three.pdf
 )";
 
 }  // namespace

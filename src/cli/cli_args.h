@@ -20,7 +20,7 @@
 
 namespace kestrion::cli {
 
-enum class CommandKind { Load, Set, Measure, Tune, Analyze, Plot, Ports };
+enum class CommandKind { Load, Set, Measure, Tune, Analyze, Plot, Ports, Runs };
 
 // Load, set, measure and tune talk to the board; the others need no port.
 bool needsPort(CommandKind kind);
@@ -31,10 +31,10 @@ struct Command {
   SettingsFields named = 0;           // set: the fields given
   bool replace = false;               // set --replace: fields not given are the empty form's
   unsigned samples = 0;               // measure: as typed (the board gets the low 8 bits)
-  std::string exportFile = "Ht.txt";  // measure
+  std::string exportFile = "Ht.txt";  // measure; a name ending in .csv is written as CSV
   std::optional<double> tvz;          // measure, analyze --tvz: the sampling period, seconds
   std::string plotFile;               // measure --plot: a report of the run; empty for none
-  std::vector<std::string> files;     // analyze, plot: export files
+  std::vector<std::string> files;     // analyze, plot: runs (model/run_input.h)
   std::string outFile;                // plot --out
   // tune; `samples` is its measurements' count (default 255)
   double maxOvershootPercent = 5;
@@ -48,6 +48,7 @@ struct Options {
   std::string device;  // --device PATH
   int timeoutMs = 5000;
   bool json = false;
+  bool noSave = false;  // --no-save: measurements are not kept in the run library
   bool help = false;
   bool version = false;
   std::vector<Command> commands;

@@ -5,8 +5,9 @@
 #include "cli/exit_codes.h"
 #include "cli/metrics_json.h"
 #include "cli/settings_text.h"
-#include "model/export_reader.h"
+#include "model/metrics_json.h"
 #include "model/metrics_text.h"
+#include "model/run_input.h"
 #include "model/step_analysis.h"
 #include "report/plot_image.h"
 #include "report/report_plot.h"
@@ -19,18 +20,19 @@ void complain(const FileIo& io, const std::string& text) {
   std::fprintf(io.err, "kestrion-cli: %s\n", text.c_str());
 }
 
-std::string inputProblem(const std::string& path, ExportReadError error, int line) {
-  return path + (line > 0 ? ": line " + std::to_string(line) : std::string()) + ": " +
-         exportReadErrorText(error);
-}
-
-// An export file holds no count requested: the ids up to its highest one
-// stand for it, so that a gap inside shows as missing.
-unsigned requestedOf(const std::vector<floatMeasData>& samples) {
-  unsigned highest = 0;
-  for (const floatMeasData& s : samples)
-    highest = std::max(highest, static_cast<unsigned>(std::max(0.0f, s.iTime)));
-  return std::min<unsigned>(256, std::max<unsigned>(samples.size(), highest + 1));
+// Reads every run of the command; false, having said why and that nothing
+// was written, at the first that cannot be read.
+bool readRuns(const Command& command, const FileIo& io, std::vector<RunInput>& runs) {
+  for (const std::string& word : command.files) {
+    RunInput in;
+    RunInputProblem problem;
+    if (!readRunInput(word, io.library, command.tvz, in, problem)) {
+      complain(io, runInputErrorText(word, problem) + " Nothing was written.");
+      return false;
+    }
+    runs.push_back(std::move(in));
+  }
+  return true;
 }
 
 bool checkImageName(const std::string& path, const FileIo& io) {
@@ -63,45 +65,52 @@ std::string cell(const std::string& text, int width) {
 
 int runAnalyze(const Command& command, const FileIo& io) {
   int code = kExitOk;
-  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-  // Times in seconds with --tvz, else in samples.
-  const std::string unit = command.tvz ? " s" : " smp";
-  bool headerShown = false;  // only above a row: unreadable files alone print no table
-  for (const std::string& path : command.files) {
-    std::vector<floatMeasData> samples;
-    int line = 0;
-    const ExportReadError read = readExportFile(path.c_str(), samples, &line);
-    if (read != ExportReadError::Ok) {
-      complain(io, inputProblem(path, read, line));
+  std::vector<RunInput> runs;
+  for (const std::string& word : command.files) {
+    RunInput in;
+    RunInputProblem problem;
+    if (!readRunInput(word, io.library, command.tvz, in, problem)) {
+      complain(io, runInputErrorText(word, problem));
       code = kExitBadInput;
       continue;
     }
-    const StepMetrics m =
-        analyseStep(stepSamplesOf(samples.data(), static_cast<unsigned>(samples.size())),
-                    requestedOf(samples), command.tvz);
-    if (io.json) {
-      rows.push_back({{"file", path}, {"metrics", metricsJson(m)}});
-      continue;
-    }
-    if (!headerShown)
-      std::fprintf(io.out, "%-24s%s%s%s%s%s%s%s\n", "file", cell("rise" + unit, 10).c_str(),
-                   cell("overshoot %", 12).c_str(), cell("settling" + unit, 13).c_str(),
-                   cell("error V", 10).c_str(), cell("IAE", 10).c_str(), cell("ITAE", 10).c_str(),
-                   cell("samples", 10).c_str());
-    headerShown = true;
-    const int timeDecimals = command.tvz ? 3 : 1;
-    std::fprintf(io.out, "%-24s%s%s%s%s%s%s%s\n", path.c_str(),
-                 cell(fixedText(m.riseTime, timeDecimals), 10).c_str(),
-                 cell(fixedText(m.overshootPercent, 2), 12).c_str(),
-                 cell(fixedText(m.settlingTime, timeDecimals), 13).c_str(),
-                 cell(fixedText(m.steadyStateError, 3), 10).c_str(),
-                 cell(fixedText(m.iae, 4), 10).c_str(), cell(fixedText(m.itae, 4), 10).c_str(),
-                 cell(std::to_string(m.received) + "/" + std::to_string(m.requested), 10).c_str());
+    runs.push_back(std::move(in));
   }
   if (io.json) {
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (const RunInput& in : runs)
+      rows.push_back({{"file", in.name},
+                      {"period", in.run.period ? nlohmann::ordered_json(*in.run.period) : nullptr},
+                      {"metrics", metricsJson(in.run.figures)}});
     const nlohmann::ordered_json result = {
         {"period", command.tvz ? nlohmann::ordered_json(*command.tvz) : nullptr}, {"files", rows}};
     std::fprintf(io.out, "%s\n", dumpJson(result).c_str());
+  } else if (!runs.empty()) {  // only above a row: unreadable files alone print no table
+    // Times in seconds where a run's period is known, else in samples: in
+    // the header when every row has the same, else in each cell.
+    const auto inSamples = [](const RunInput& in) { return in.run.figures.timesInSamples; };
+    const bool allSamples = std::all_of(runs.begin(), runs.end(), inSamples);
+    const bool mixed = !allSamples && std::any_of(runs.begin(), runs.end(), inSamples);
+    const std::string headerUnit = mixed ? "" : allSamples ? " smp" : " s";
+    std::fprintf(io.out, "%-24s%s%s%s%s%s%s%s\n", "file", cell("rise" + headerUnit, 10).c_str(),
+                 cell("overshoot %", 12).c_str(), cell("settling" + headerUnit, 13).c_str(),
+                 cell("error V", 10).c_str(), cell("IAE", 10).c_str(), cell("ITAE", 10).c_str(),
+                 cell("samples", 10).c_str());
+    for (const RunInput& in : runs) {
+      const StepMetrics& m = in.run.figures;
+      const int timeDecimals = m.timesInSamples ? 1 : 3;
+      const std::string unit = !mixed ? "" : m.timesInSamples ? " smp" : " s";
+      const auto time = [&](const std::optional<double>& t) {
+        return fixedText(t, timeDecimals) + (t ? unit : "");
+      };
+      std::fprintf(
+          io.out, "%-24s%s%s%s%s%s%s%s\n", in.name.c_str(), cell(time(m.riseTime), 10).c_str(),
+          cell(fixedText(m.overshootPercent, 2), 12).c_str(),
+          cell(time(m.settlingTime), 13).c_str(),
+          cell(fixedText(m.steadyStateError, 3), 10).c_str(), cell(fixedText(m.iae, 4), 10).c_str(),
+          cell(fixedText(m.itae, 4), 10).c_str(),
+          cell(std::to_string(m.received) + "/" + std::to_string(m.requested), 10).c_str());
+    }
   }
   std::fflush(io.out);
   return code;
@@ -109,15 +118,16 @@ int runAnalyze(const Command& command, const FileIo& io) {
 
 int runPlot(const Command& command, ExportFiles& files, const FileIo& io) {
   if (!checkImageName(command.outFile, io)) return kExitUsage;
+  std::vector<RunInput> inputs;
+  if (!readRuns(command, io, inputs)) return kExitBadInput;
   ReportOptions options;
-  options.samplePeriodSeconds = command.tvz.value_or(0);
-  InputProblem problem;
-  const PlotFileError error =
-      plotExportFiles(command.files, options, command.outFile.c_str(), files, &problem);
-  if (error == PlotFileError::BadInput) {
-    complain(io, inputProblem(problem.path, problem.error, problem.line) + " Nothing was written.");
-    return kExitBadInput;
+  std::vector<ReportRun> runs;
+  for (const RunInput& in : inputs) {
+    const double period = in.run.period.value_or(0);
+    if (options.samplePeriodSeconds == 0) options.samplePeriodSeconds = period;
+    runs.push_back(reportRunOf(in.name, recordsOf(in.run.samples), period));
   }
+  const PlotFileError error = writeReportPlot(runs, options, command.outFile.c_str(), files);
   if (error != PlotFileError::Ok) return plotFailure(command.outFile, error, io);
   if (io.json)
     std::fprintf(io.out, "%s\n",
@@ -125,6 +135,58 @@ int runPlot(const Command& command, ExportFiles& files, const FileIo& io) {
   else
     std::fprintf(io.out, "%zu file%s plotted to %s\n", command.files.size(),
                  command.files.size() == 1 ? "" : "s", command.outFile.c_str());
+  std::fflush(io.out);
+  return kExitOk;
+}
+
+int runRuns(const FileIo& io) {
+  std::vector<std::string> names;
+  if (io.library != nullptr) names = io.library->newest(kRunLibraryCapacity);
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  if (!io.json && !names.empty())
+    std::fprintf(io.out, "%-25s %-8s %-7s%s%s%s%s%s%s\n", "time", "port", "type",
+                 cell("K", 8).c_str(), cell("Ti", 8).c_str(), cell("Td", 8).c_str(),
+                 cell("rise", 10).c_str(), cell("overshoot %", 12).c_str(),
+                 cell("ITAE", 10).c_str());
+  for (const std::string& name : names) {
+    RunFile run;
+    const RunFileError read = io.library->load(name, run);
+    if (read != RunFileError::Ok) {
+      complain(io, name + ": " + runFileErrorText(read));
+      continue;
+    }
+    const char* type = run.settings ? regulName(run.settings->iRegul) : nullptr;
+    const std::string typeText = run.settings ? (type ? type : "none") : "unknown";
+    const auto setting = [&](float regSettings_float::*field) {
+      return run.settings ? shortestFloat(*run.settings.*field) : std::string(TXT_UNKNOWN);
+    };
+    const StepMetrics& m = run.figures;
+    if (io.json) {
+      rows.push_back({{"file", name},
+                      {"time", run.localTime},
+                      {"port", run.port},
+                      {"settings", run.settings ? settingsJson(*run.settings)
+                                                : nlohmann::ordered_json("unknown")},
+                      {"metrics", metricsJson(m)},
+                      {"notes", run.notes}});
+      continue;
+    }
+    const std::string unit = m.timesInSamples ? " smp" : " s";
+    std::fprintf(io.out, "%-25s %-8s %-7s%s%s%s%s%s%s\n", run.localTime.c_str(), run.port.c_str(),
+                 typeText.c_str(), cell(setting(&regSettings_float::iK), 8).c_str(),
+                 cell(setting(&regSettings_float::iTi), 8).c_str(),
+                 cell(setting(&regSettings_float::iTd), 8).c_str(),
+                 cell(fixedText(m.riseTime, 3) + (m.riseTime ? unit : ""), 10).c_str(),
+                 cell(fixedText(m.overshootPercent, 2), 12).c_str(),
+                 cell(fixedText(m.itae, 4), 10).c_str());
+  }
+  if (io.json)
+    std::fprintf(
+        io.out, "%s\n",
+        dumpJson({{"library", io.library ? io.library->pathOf("") : ""}, {"runs", rows}}).c_str());
+  else if (names.empty())
+    std::fprintf(io.out, "no runs in %s\n",
+                 io.library ? io.library->pathOf("").c_str() : "the run library");
   std::fflush(io.out);
   return kExitOk;
 }

@@ -1,6 +1,7 @@
 // The commands of kestrion-cli that work on files and need no port:
-// analyze (step metrics of export files) and plot (a report image of export
-// files), and the report image of a measurement just taken (measure --plot).
+// analyze (step metrics of runs), plot (a report image of runs) and runs
+// (the run library's list), and the report image of a measurement just
+// taken (measure --plot). Runs are read by model/run_input.h.
 //
 // Contract:
 // - Errors: each returns an exit code (exit_codes.h) and says why on `err`;
@@ -18,6 +19,7 @@
 #include "cli/cli_args.h"
 #include "model/board_records.h"
 #include "model/export_files.h"
+#include "model/run_library.h"
 
 namespace kestrion::cli {
 
@@ -25,10 +27,12 @@ struct FileIo {
   std::FILE* out;
   std::FILE* err;
   bool json;
+  RunLibrary* library = nullptr;  // for @last and @N, and runs; null: none
 };
 
 int runAnalyze(const Command& command, const FileIo& io);
 int runPlot(const Command& command, ExportFiles& files, const FileIo& io);
+int runRuns(const FileIo& io);
 
 // The report of one measurement: its samples as `name` in the legend,
 // `settings` (when known) in the title, times in seconds of `periodSeconds`.

@@ -16,6 +16,8 @@
 #include "linux/comm_stack.h"
 #include "linux/export_files.h"
 #include "linux/posix_queue.h"
+#include "linux/run_folder.h"
+#include "model/run_library.h"
 
 using namespace kestrion;
 using namespace kestrion::cli;
@@ -32,11 +34,12 @@ void onInterrupt(int) {
 }
 
 // Commands on files alone: no port opens, no thread starts.
-int runWithoutPort(const Options& options, ExportFiles& files) {
-  const FileIo io{stdout, stderr, options.json};
+int runWithoutPort(const Options& options, ExportFiles& files, RunLibrary* library) {
+  const FileIo io{stdout, stderr, options.json, library};
   for (const Command& command : options.commands) {
     const int code = command.kind == CommandKind::Analyze ? runAnalyze(command, io)
                      : command.kind == CommandKind::Plot  ? runPlot(command, files, io)
+                     : command.kind == CommandKind::Runs  ? runRuns(io)
                                                           : runPorts(io.out, io.err, io.json);
     if (code != kExitOk) return code;
   }
@@ -62,9 +65,13 @@ int main(int argc, char** argv) {
   }
 
   PosixExportFiles files;
+  const std::string libraryPath = defaultRunFolderPath();
+  PosixRunFolder folder(libraryPath);
+  RunLibrary library(folder);
+  RunLibrary* const runs = libraryPath.empty() ? nullptr : &library;
   const bool portNeeded = std::any_of(options.commands.begin(), options.commands.end(),
                                       [](const Command& c) { return needsPort(c.kind); });
-  if (!portNeeded) return runWithoutPort(options, files);
+  if (!portNeeded) return runWithoutPort(options, files, runs);
 
   PortTarget target;
   const bool resolved = options.device.empty() ? target.resolvePort(options.port, error)
@@ -87,7 +94,7 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
   }
   Session session(stack.toComm(), results, files, options,
-                  Session::Io{stdout, stderr, isatty(STDERR_FILENO) == 1, &interrupted});
+                  Session::Io{stdout, stderr, isatty(STDERR_FILENO) == 1, &interrupted, runs});
   return session.run(target.openName(), target.shownName(),
                      [&target] { return target.whyOpenFailed(); });
 }

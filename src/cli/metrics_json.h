@@ -1,18 +1,15 @@
-// A measurement's step metrics as kestrion-cli prints them: a JSON object
-// whose keys are StepMetrics' own names (seconds, volts, percent; null for
-// what is unknown), and one line of text for standard error.
+// A measurement's step metrics as kestrion-cli prints them: the JSON object
+// of model/metrics_json.h, and one line of text for standard error.
 //
 // Contract: pure functions, any thread; no errors.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 
+#include "model/metrics_json.h"
 #include "model/step_analysis.h"
 
 namespace kestrion::cli {
-
-nlohmann::ordered_json metricsJson(const StepMetrics& m);
 
 // "rise 0.75 s, overshoot 1.3 %, settling 1.22 s, error 0.00 V, IAE 1.234 V·s,
 // ITAE 0.456 V·s², 255 of 255 samples"; times in samples when T is unknown.

@@ -1,6 +1,7 @@
 #include "cli/session.h"
 
 #include <chrono>
+#include <cstring>
 
 #include "cli/exit_codes.h"
 #include "cli/file_commands.h"
@@ -9,8 +10,14 @@
 #include "cli/progress.h"
 #include "cli/settings_text.h"
 #include "cli/tune_report.h"
+#include "kestrion_version.h"
+#include "linux/run_folder.h"
+#include "model/atomic_file.h"
+#include "model/metrics_text.h"
+#include "model/run_file.h"
 #include "model/sampling_period.h"
 #include "model/step_analysis.h"
+#include "model/trace_csv.h"
 #include "tune/tuner.h"
 
 namespace kestrion::cli {
@@ -31,20 +38,6 @@ std::string seconds(double s) {
 std::chrono::steady_clock::duration asDuration(double s) {
   return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(s));
-}
-
-// "16, 31..49": ascending ids, runs written as ranges.
-std::string idRanges(const std::vector<unsigned>& ids) {
-  std::string out;
-  for (std::size_t i = 0; i < ids.size();) {
-    std::size_t j = i;
-    while (j + 1 < ids.size() && ids[j + 1] == ids[j] + 1) ++j;
-    if (!out.empty()) out += ", ";
-    out += std::to_string(ids[i]);
-    if (j > i) out += ".." + std::to_string(ids[j]);
-    i = j + 1;
-  }
-  return out;
 }
 
 }  // namespace
@@ -174,9 +167,11 @@ int Session::runCommand(const Command& command) {
     case CommandKind::Tune:
       return runTune(command);
     case CommandKind::Analyze:
-      return runAnalyze(command, FileIo{io_.out, io_.err, options_.json});
+      return runAnalyze(command, FileIo{io_.out, io_.err, options_.json, io_.library});
     case CommandKind::Plot:
-      return runPlot(command, files_, FileIo{io_.out, io_.err, options_.json});
+      return runPlot(command, files_, FileIo{io_.out, io_.err, options_.json, io_.library});
+    case CommandKind::Runs:
+      return runRuns(FileIo{io_.out, io_.err, options_.json, io_.library});
     case CommandKind::Ports:
       return runPorts(io_.out, io_.err, options_.json);
   }
@@ -453,7 +448,9 @@ int Session::finishMeasure(Run& run) {
     error("measure: every sample arrived; the end marker did not come within the time-out + " +
           std::to_string(requested) + " x " + seconds(run.period) + ", taken as complete");
   }
-  if (!run.store.doExportDataFile(run.exportFile.c_str(), files_)) {
+  std::vector<StepSample> samples = stepSamplesOf(run.store.fltMeasData, received);
+  keepRun(run, samples, requested);
+  if (!exportSamples(run, samples)) {
     error(run.exportFile + ": " + withoutLineEnd(TXT_EXPORT_FAILED));
     return kExitExportFailed;
   }
@@ -473,14 +470,46 @@ int Session::finishMeasure(Run& run) {
   }
   std::fflush(io_.out);
   if (!run.plotFile.empty()) {
-    const std::vector<floatMeasData> samples(run.store.fltMeasData,
+    const std::vector<floatMeasData> records(run.store.fltMeasData,
                                              run.store.fltMeasData + received);
     const int plotted =
-        plotMeasurement(run.plotFile, run.exportFile, samples, run.period, lastSettings_, files_,
+        plotMeasurement(run.plotFile, run.exportFile, records, run.period, lastSettings_, files_,
                         FileIo{io_.out, io_.err, options_.json});
     if (code == kExitOk) code = plotted;
   }
   return code;
+}
+
+bool Session::exportSamples(Run& run, const std::vector<StepSample>& samples) {
+  if (!isCsvName(run.exportFile.c_str()))
+    return run.store.doExportDataFile(run.exportFile.c_str(), files_);
+  const std::string text = traceCsvText(samples, lastSettings_, run.period);
+  return writeFileAtomically(run.exportFile.c_str(), text.data(), text.size(), files_);
+}
+
+void Session::keepRun(const Run& run, std::vector<StepSample> samples, unsigned requested) {
+  if (io_.library == nullptr || options_.noSave) return;
+  RunFile file;
+  file.host = std::string("kestrion-cli ") + KESTRION_VERSION;
+  file.port = portName_;
+  file.takenAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  file.localTime = localTimeText(file.takenAtMs);
+  file.settings = lastSettings_;
+  file.period = run.period;
+  file.requested = requested;
+  file.samples = std::move(samples);
+  completeRun(file);
+  const RunSaved saved = io_.library->save(file);
+  if (!saved.ok) {
+    error("measure: the run could not be kept in " + io_.library->pathOf("") + ": " +
+          std::strerror(saved.systemError));
+    return;
+  }
+  if (saved.removed > 0)
+    note("measure: the run library keeps the newest " + std::to_string(kRunLibraryCapacity) +
+         " runs; removed the oldest " + std::to_string(saved.removed));
 }
 
 int Session::timedOut(const Run& run) {

@@ -21,7 +21,8 @@
 // - set without --replace reads the board's settings first and changes only
 //   the fields named (no read when every field is named).
 // - A measurement exports the samples that arrived whenever there are any,
-//   also when it ends incomplete or the port is lost.
+//   also when it ends incomplete or the port is lost (as CSV when the name
+//   ends in .csv), and keeps it in the run library unless --no-save.
 // - Output: settings and summaries to `out`; notices, errors and the progress
 //   bar to `err`, every message on a line of its own.
 #pragma once
@@ -38,6 +39,7 @@
 #include "link/messages.h"
 #include "link/notices.h"
 #include "model/measurement_store.h"
+#include "model/run_library.h"
 #include "model/step_analysis.h"
 
 namespace kestrion::cli {
@@ -50,6 +52,8 @@ class Session {
     bool progress;  // draw the measurement's progress bar on `err`
     // Set (by a signal handler) to stop tune between measurements; may be null.
     const std::atomic<bool>* interrupted = nullptr;
+    // Where measurements are kept; null: nowhere.
+    RunLibrary* library = nullptr;
   };
 
   Session(MessageChannel& toComm, CommQueue& results, ExportFiles& files, const Options& options,
@@ -91,6 +95,8 @@ class Session {
   void onSamples(Run& run);
   int finishMeasure(Run& run);
   int timedOut(const Run& run);
+  bool exportSamples(Run& run, const std::vector<StepSample>& samples);
+  void keepRun(const Run& run, std::vector<StepSample> samples, unsigned requested);
   void printSettings(const regSettings_float& record);
   // The next result, or false once `deadline` has passed without one.
   bool nextResult(Message& m, Clock::time_point deadline);

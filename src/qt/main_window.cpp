@@ -14,6 +14,7 @@
 #include <functional>
 #include <utility>
 
+#include "kestrion_version.h"
 #include "link/notices.h"
 #include "qt/qt_canvas.h"
 #include "qt/qt_save_plot.h"
@@ -121,6 +122,9 @@ MainWindow::MainWindow()
   portChooser_ = new PortChooser(*qobject_cast<QLineEdit*>(controls_.control(ID_PORT_NAME)));
   connect(&returnWatch_, &PortReturnWatch::returned, this, &MainWindow::offerReopen);
   logic_->panel().setHost(this);
+  // Without a home folder the runs are not kept (never in the root).
+  if (!defaultRunFolderPath().empty())
+    logic_->panel().keepRunsIn(&runLibrary_, std::string("kestrion ") + KESTRION_VERSION);
   // The panel counts the seconds it waits for the board by this timer.
   clock_.start();
   panelTimer_.setInterval(kPanelTickMs);
@@ -143,6 +147,13 @@ int64_t MainWindow::wallClockMs() {
 
 std::string MainWindow::clockText(int64_t ms) {
   return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss")).toStdString();
+}
+
+std::string MainWindow::localTimeText(int64_t ms) {
+  return QDateTime::fromMSecsSinceEpoch(ms)
+      .toOffsetFromUtc(QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc())
+      .toString(Qt::ISODate)
+      .toStdString();
 }
 
 void MainWindow::runsChanged() {

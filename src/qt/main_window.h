@@ -21,6 +21,8 @@
 
 #include "linux/comm_stack.h"
 #include "linux/export_files.h"
+#include "linux/run_folder.h"
+#include "model/run_library.h"
 #include "qt/port_chooser.h"
 #include "qt/port_return_watch.h"
 #include "qt/qt_controls.h"
@@ -77,6 +79,7 @@ class MainWindow final : public QMainWindow, private PanelHost {
   std::string absolutePath(const char* name) override;
   int64_t wallClockMs() override;
   std::string clockText(int64_t wallClockMs) override;
+  std::string localTimeText(int64_t wallClockMs) override;
   void runsChanged() override;
   void showRuns() override;
   void plotChanged() override;
@@ -85,6 +88,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
   QtUiChannel toUi_;
   PosixCommStack comm_;
   PosixExportFiles files_;
+  PosixRunFolder runFolder_{defaultRunFolderPath()};
+  RunLibrary runLibrary_{runFolder_};
   QtMessageBoxView boxes_;
   // The panel's tick, which also paints the traces that wait for it.
   QTimer panelTimer_;

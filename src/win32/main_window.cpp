@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include "kestrion_version.h"
 #include "ui/layout.h"
 #include "ui/step_panel_layout.h"
 #include "win32/plot_image_file.h"
@@ -30,6 +31,9 @@ void onCreate(MainWindow& app, HWND hWnd) {
   DoCreateCtrlPanel(factory);
   DoCreateStepPanel(factory);
   app.logic.panel().setHost(&app);
+  // Without LOCALAPPDATA the runs are not kept (never in the root).
+  if (!defaultRunFolderPath().empty())
+    app.logic.panel().keepRunsIn(&app.runLibrary, std::string("kestrion ") + KESTRION_VERSION);
   // The panel counts the seconds it waits for the board by this timer.
   SetTimer(hWnd, kPanelTimerId, kPanelTickMs, nullptr);
 }
@@ -67,6 +71,24 @@ std::string MainWindow::clockText(int64_t ms) {
   if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &time)) return "";
   char text[16];
   wsprintfA(text, "%02u:%02u:%02u", time.wHour, time.wMinute, time.wSecond);
+  return text;
+}
+
+std::string MainWindow::localTimeText(int64_t ms) {
+  const uint64_t ticks = (static_cast<uint64_t>(ms) + kMsFrom1601To1970) * kTicksPerMs;
+  const FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  FILETIME local;
+  SYSTEMTIME time;
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &time)) return "";
+  const uint64_t localTicks =
+      (static_cast<uint64_t>(local.dwHighDateTime) << 32) | local.dwLowDateTime;
+  const long long offsetMinutes =
+      (static_cast<long long>(localTicks) - static_cast<long long>(ticks)) / (kTicksPerMs * 60000);
+  const long long magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+  char text[40];
+  wsprintfA(text, "%04u-%02u-%02uT%02u:%02u:%02u%c%02u:%02u", time.wYear, time.wMonth, time.wDay,
+            time.wHour, time.wMinute, time.wSecond, offsetMinutes < 0 ? '-' : '+',
+            static_cast<unsigned>(magnitude / 60), static_cast<unsigned>(magnitude % 60));
   return text;
 }
 

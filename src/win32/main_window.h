@@ -9,10 +9,12 @@
 
 #include <string>
 
+#include "model/run_library.h"
 #include "ui/window_logic.h"
 #include "win32/comm_stack.h"
 #include "win32/export_files.h"
 #include "win32/gdi_canvas.h"
+#include "win32/run_folder.h"
 #include "win32/runs_window.h"
 #include "win32/win_api.h"
 #include "win32/win_channels.h"
@@ -30,6 +32,8 @@ struct MainWindow final : PanelHost {
   Win32FormView form;
   Win32MessageBox box;
   Win32ExportFiles files;
+  Win32RunFolder runFolder{defaultRunFolderPath()};
+  RunLibrary runLibrary{runFolder};
   MainWindowLogic logic{form, comm.toComm(), box, files};
   PenCache pens;
   RunsWindow runs{logic.panel(), [this](int64_t ms) { return clockText(ms); },
@@ -43,6 +47,7 @@ struct MainWindow final : PanelHost {
   std::string absolutePath(const char* name) override;
   int64_t wallClockMs() override;
   std::string clockText(int64_t wallClockMs) override;
+  std::string localTimeText(int64_t wallClockMs) override;
   void runsChanged() override { runs.reload(); }
   void showRuns() override { runs.show(UiWincl.hInstance, hUiWnd); }
   void plotChanged() override;

@@ -129,5 +129,53 @@ TEST_F(CliFiles, MeasurePlotWritesTheRunsReport) {
       << "the settings read before the measurement title the page";
 }
 
+TEST_F(CliFiles, EveryMeasurementIsKeptAndNeedsNoTvzAgain) {
+  // SetUp measured twice: the library holds both, newest first.
+  const CliResult listed = run({"--json", "runs"});
+  ASSERT_EQ(listed.exitCode, cli::kExitOk) << listed.err;
+  const auto kept = nlohmann::json::parse(listed.out).at("runs");
+  ASSERT_EQ(kept.size(), 2u) << listed.out;
+  EXPECT_EQ(kept[0]["settings"]["K"], 6);
+  EXPECT_EQ(kept[0]["port"], board->alias());
+  EXPECT_NEAR(kept[1]["metrics"]["itae"].get<double>(), measuredA["itae"].get<double>(), 1e-9);
+
+  // @last and @2 carry their period: the metrics are the measurements', in
+  // seconds, with no --tvz.
+  const CliResult r = run({"--json", "analyze", "@last", "@2"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  const auto files = nlohmann::json::parse(r.out).at("files");
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_FALSE(files[0]["metrics"]["timesInSamples"].get<bool>());
+  for (const char* key : {"riseTime", "settlingTime", "itae"}) {
+    EXPECT_NEAR(files[0]["metrics"][key].get<double>(), measuredB[key].get<double>(), 1e-9) << key;
+    EXPECT_NEAR(files[1]["metrics"][key].get<double>(), measuredA[key].get<double>(), 1e-9) << key;
+  }
+  ASSERT_EQ(run({"plot", "@1", "@2", "--out", "kept.png"}).exitCode, cli::kExitOk);
+  EXPECT_EQ(run({"analyze", "@3"}).exitCode, cli::kExitBadInput);
+
+  // --no-save keeps nothing; the text list has a header and a row a run.
+  ASSERT_EQ(run({"--port", "SIM", "--no-save", "measure", "20"}).exitCode, cli::kExitOk);
+  const CliResult table = run({"runs"});
+  ASSERT_EQ(lines(table.out).size(), 3u) << table.out;
+  EXPECT_NE(lines(table.out)[1].find("PSD"), std::string::npos) << table.out;
+}
+
+TEST_F(CliFiles, MeasureExportsCsvForACsvName) {
+  const CliResult r = run({"--port", "SIM", "measure", "50", "--export", "step.csv"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  const std::vector<std::string> rows = lines(readFile(scratch + "/step.csv"));
+  ASSERT_GT(rows.size(), 50u);
+  std::size_t header = 0;
+  while (header < rows.size() && rows[header].rfind("#", 0) == 0) ++header;
+  ASSERT_EQ(rows[header], "time_s,sample,W_V,Y_V,U_V");
+  EXPECT_EQ(rows.size() - header - 1, 50u);
+  EXPECT_NE(rows[1].find("type=PSD"), std::string::npos) << rows[1];
+  // Read back, it is the measurement the library kept.
+  const CliResult csv = run({"--json", "analyze", "step.csv", "@last"});
+  ASSERT_EQ(csv.exitCode, cli::kExitOk) << csv.err;
+  const auto files = nlohmann::json::parse(csv.out).at("files");
+  EXPECT_EQ(files[0]["metrics"], files[1]["metrics"]);
+}
+
 }  // namespace
 }  // namespace kestrion::test

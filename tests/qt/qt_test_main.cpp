@@ -1,5 +1,6 @@
 // The main of every Qt test program: GoogleTest inside one QApplication on
-// the offscreen platform, with a private runtime folder when none is given.
+// the offscreen platform, with a private runtime folder when none is given
+// and a run library of its own.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -14,15 +15,17 @@ int main(int argc, char** argv) {
   const bool ownRuntime =
       qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && mkdtemp(runtime) != nullptr;
   if (ownRuntime) qputenv("XDG_RUNTIME_DIR", runtime);
+  char data[] = "/tmp/kestrion-qt-data-XXXXXX";
+  const bool ownData = mkdtemp(data) != nullptr;
+  if (ownData) qputenv("XDG_DATA_HOME", data);
   int result = 0;
   {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     result = RUN_ALL_TESTS();
   }
-  if (ownRuntime) {
-    std::error_code ignored;
-    std::filesystem::remove_all(runtime, ignored);
-  }
+  std::error_code ignored;
+  if (ownRuntime) std::filesystem::remove_all(runtime, ignored);
+  if (ownData) std::filesystem::remove_all(data, ignored);
   return result;
 }

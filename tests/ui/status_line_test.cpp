@@ -34,6 +34,7 @@ struct FixedPaths : PanelHost {
   }
   int64_t wallClockMs() override { return 0; }
   std::string clockText(int64_t) override { return "12:00:00"; }
+  std::string localTimeText(int64_t) override { return "2026-12-21T22:05:13+01:00"; }
   void runsChanged() override {}
   void showRuns() override {}
   void plotChanged() override {}

@@ -28,6 +28,7 @@ struct PlotHost : PanelHost {
   std::string absolutePath(const char* name) override { return std::string("/lab/") + name; }
   int64_t wallClockMs() override { return 0; }
   std::string clockText(int64_t) override { return ""; }
+  std::string localTimeText(int64_t) override { return "2026-12-21T22:05:13+01:00"; }
   void runsChanged() override {}
   void showRuns() override {}
   void plotChanged() override { ++repaints; }

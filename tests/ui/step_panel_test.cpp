@@ -30,6 +30,7 @@ struct CountingHost : PanelHost {
   std::string absolutePath(const char* name) override { return name; }
   int64_t wallClockMs() override { return clock; }
   std::string clockText(int64_t ms) override { return "t" + std::to_string(ms); }
+  std::string localTimeText(int64_t) override { return "2026-12-21T22:05:13+01:00"; }
   void runsChanged() override { ++runsChanges; }
   void showRuns() override { ++runsShown; }
   void plotChanged() override { ++plotChanges; }

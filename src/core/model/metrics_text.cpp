@@ -25,6 +25,18 @@ std::string timeText(const StepMetrics& m, std::optional<double> value) {
   return withUnit(value, timeDecimals(m), m.timesInSamples ? "" : "s");
 }
 
+// Parameters as the form shows them after a set: up to 6 digits, no
+// trailing zeros.
+std::string parameterText(float value) {
+  std::string text = fixedText(value, 6);
+  if (text.find('.') == std::string::npos) return text;
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
 const char* regulatorName(int8_t type) {
   switch (type) {
     case REGUL_PSD:
@@ -37,18 +49,6 @@ const char* regulatorName(int8_t type) {
       return "none";
   }
 }
-
-// Parameters as the form shows them after a set: up to 6 digits, no
-// trailing zeros.
-std::string parameterText(float value) {
-  std::string text = fixedText(value, 6);
-  if (text.find('.') == std::string::npos) return text;
-  while (text.back() == '0') text.pop_back();
-  if (text.back() == '.') text.pop_back();
-  return text;
-}
-
-}  // namespace
 
 std::string fixedText(std::optional<double> value, int decimals) {
   if (!value || !std::isfinite(*value)) return TXT_UNKNOWN;
@@ -122,6 +122,19 @@ std::vector<std::string> runRow(const Run& run, const std::string& clock) {
   row.push_back(withUnit(m.settlingTime, timeDecimals(m), timeUnit));
   row.push_back(fixedText(m.iae, 3));
   return row;
+}
+
+std::string idRanges(const std::vector<unsigned>& ids) {
+  std::string out;
+  for (std::size_t i = 0; i < ids.size();) {
+    std::size_t j = i;
+    while (j + 1 < ids.size() && ids[j + 1] == ids[j] + 1) ++j;
+    if (!out.empty()) out += ", ";
+    out += std::to_string(ids[i]);
+    if (j > i) out += ".." + std::to_string(ids[j]);
+    i = j + 1;
+  }
+  return out;
 }
 
 }  // namespace kestrion

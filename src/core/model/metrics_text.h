@@ -37,6 +37,12 @@ std::string cursorLine(float number, float w, float y, float u, std::optional<do
 std::string suggestionText(const LagModel& model, double nrmsePercent, const StepMetrics& predicted,
                            bool limited);
 
+// "PSD", "BPSD", "ON-OFF", or "none" for any other type.
+const char* regulatorName(int8_t type);
+
+// "16, 31..49": ascending ids, consecutive ones written as a range.
+std::string idRanges(const std::vector<unsigned>& ids);
+
 // The runs table's columns, and one row of text a run.
 extern const char* const kRunColumns[12];
 constexpr std::size_t kRunColumnCount = 12;

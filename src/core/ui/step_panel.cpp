@@ -59,9 +59,30 @@ bool StepPanel::takeEndedMeasurement(const MeasurementStore& store) {
   const int64_t takenAt = host_ != nullptr ? host_->wallClockMs() : 0;
   currentRun_ = runs_.add(stepSamplesOf(store.fltMeasData, store.numMeasPoints), requested_,
                           settings_, takenAt);
+  keep(*runs_.latest());
   if (host_ != nullptr) host_->runsChanged();
   if (overlay_) updateLayers();
   return true;
+}
+
+void StepPanel::keep(const Run& run) {
+  if (library_ == nullptr) return;
+  RunFile file;
+  file.host = program_;
+  file.port = port_;
+  file.takenAtMs = run.takenAtMs;
+  file.localTime = host_ != nullptr ? host_->localTimeText(run.takenAtMs) : std::string();
+  file.settings = run.settings;
+  if (run.settings) file.period = boardSamplingPeriod(*run.settings);
+  file.requested = run.metrics.requested;
+  file.samples = run.samples;
+  completeRun(file);
+  const RunSaved saved = library_->save(file);
+  if (!saved.ok)
+    status.show("Run not kept: the run library (" + library_->pathOf("") + ") cannot be written");
+  else if (saved.removed > 0)
+    status.show("Run kept; the library holds the newest " + std::to_string(kRunLibraryCapacity) +
+                " runs, the oldest was removed");
 }
 
 bool StepPanel::onClick(unsigned controlId) {

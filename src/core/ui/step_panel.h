@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/run_history.h"
+#include "model/run_library.h"
 #include "model/settings.h"
 #include "model/step_analysis.h"
 #include "ui/status_line.h"
@@ -37,6 +38,8 @@ class PanelHost {
   // user reads a clock (local time of day).
   virtual int64_t wallClockMs() = 0;
   virtual std::string clockText(int64_t wallClockMs) = 0;
+  // The same time as a run file keeps it: "2026-12-21T22:05:13+01:00".
+  virtual std::string localTimeText(int64_t wallClockMs) = 0;
   // The runs changed (added, removed, shown or hidden, cleared): a runs
   // window that is open shows them again.
   virtual void runsChanged() = 0;
@@ -58,6 +61,14 @@ class StepPanel {
   StepPanel(FormView& form, Graph& graph) : form_(form), graph_(graph) {}
 
   void setHost(PanelHost* host) { host_ = host; }
+  // Every run from here on is kept in `library` (null: none), as taken by
+  // `program` ("kestrion 0.1.0").
+  void keepRunsIn(RunLibrary* library, std::string program) {
+    library_ = library;
+    program_ = std::move(program);
+  }
+  // The port the runs are taken on, as typed.
+  void portChosen(const char* name) { port_ = name; }
 
   // The front end's timer, a few times a second.
   void tick(uint64_t nowMs);
@@ -99,6 +110,7 @@ class StepPanel {
 
   // The sampling period of the settings last set or loaded, if any.
   std::optional<double> period() const;
+  const std::optional<regSettings_float>& settings() const { return settings_; }
   const StepMetrics& latest() const { return latest_; }
   RunHistory& runs() { return runs_; }
   bool overlayOn() const { return overlay_; }
@@ -111,6 +123,7 @@ class StepPanel {
   // Puts the check boxes', the runs' and the suggestion's state into the
   // plot's layers and has the plot repainted.
   void updateLayers();
+  void keep(const Run& run);
 
   FormView& form_;
   Graph& graph_;
@@ -126,6 +139,8 @@ class StepPanel {
   bool scale_ = false;
   std::string metricsShown_, detailShown_;
   std::vector<StepSample> prediction_;
+  RunLibrary* library_ = nullptr;
+  std::string program_, port_;
 };
 
 }  // namespace kestrion

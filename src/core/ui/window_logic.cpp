@@ -7,6 +7,8 @@
 #include <string>
 
 #include "link/notices.h"
+#include "model/atomic_file.h"
+#include "model/trace_csv.h"
 #include "ui/layout.h"
 #include "ui/step_panel_layout.h"
 
@@ -99,7 +101,7 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
       }
       const std::string path = panel_.pathOf(fileName);
       int systemError = 0;
-      if (store.doExportDataFile(fileName, files_, &systemError)) {
+      if (exportTo(fileName, &systemError)) {
         panel_.status.exported(store.numMeasPoints, path.c_str());
       } else {
         panel_.status.exportFailed(path.c_str(), systemError);
@@ -112,6 +114,7 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
       char portName[kPortBufferSize] = {};
       UiGetEDITBoxText(form_, portName, ID_PORT_NAME, kPortBufferSize);
       panel_.status.portRequested(portName);
+      panel_.portChosen(portName);
       postOpenPort(toComm_, portName);
       break;
     }
@@ -150,6 +153,13 @@ void MainWindowLogic::noteNotice(uintptr_t word) {
     default:
       break;
   }
+}
+
+bool MainWindowLogic::exportTo(const char* fileName, int* systemError) {
+  if (!isCsvName(fileName)) return store.doExportDataFile(fileName, files_, systemError);
+  const std::string text = traceCsvText(stepSamplesOf(store.fltMeasData, store.numMeasPoints),
+                                        panel_.settings(), panel_.period());
+  return writeFileAtomically(fileName, text.data(), text.size(), files_, systemError);
 }
 
 void MainWindowLogic::noteMeasurementSent(unsigned typed) {

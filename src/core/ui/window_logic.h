@@ -70,6 +70,8 @@ class MainWindowLogic {
   void noteMeasurementSent(unsigned typed);
   // Tells the panel what a notice (its MSG_MSGBOX wParam) means for the port.
   void noteNotice(uintptr_t word);
+  // Export trace: CSV for a name ending in .csv, else the export format.
+  bool exportTo(const char* fileName, int* systemError);
 
   FormView& form_;
   MessageChannel& toComm_;

@@ -1,0 +1,16 @@
+// A measurement's step metrics as a JSON object whose keys are StepMetrics'
+// own names (seconds, volts, percent; null for what is unknown): what
+// kestrion-cli prints and what a run file keeps as its figures.
+//
+// Contract: pure functions, any thread; no errors.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "model/step_analysis.h"
+
+namespace kestrion {
+
+nlohmann::ordered_json metricsJson(const StepMetrics& m);
+
+}  // namespace kestrion

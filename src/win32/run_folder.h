@@ -1,0 +1,34 @@
+// The run library's folder on Win32: %LOCALAPPDATA%\Kestrion\runs\, made
+// on the first save; names through the ANSI calls, as the export's are.
+//
+// Contract: see RunFolder. Threading: the caller's.
+#pragma once
+
+#include <string>
+
+#include "model/run_folder.h"
+#include "win32/export_files.h"
+
+namespace kestrion {
+
+class Win32RunFolder final : public RunFolder {
+ public:
+  // `path` with or without its trailing '\'.
+  explicit Win32RunFolder(std::string path);
+
+  std::string path() override { return path_; }
+  bool make() override;
+  std::vector<std::string> list() override;
+  bool remove(const std::string& name) override;
+  ExportFiles& files() override { return files_; }
+
+ private:
+  std::string path_;
+  Win32ExportFiles files_;
+};
+
+// The library's folder as the environment names it; empty when
+// LOCALAPPDATA is not set.
+std::string defaultRunFolderPath();
+
+}  // namespace kestrion
