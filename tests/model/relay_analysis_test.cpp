@@ -118,5 +118,22 @@ TEST(RelayAnalysis, RefusesWithoutARelayOrAPeriod) {
   EXPECT_EQ(analyseRelay({}, kT).error, RelayError::TooFewCycles);
 }
 
+TEST(RelayTestSet, HysteresisIsTwoPercentOfWAtLeastTwoCountsOnTheBoardsStep) {
+  regSettings_float psd = {};
+  psd.iRegul = REGUL_PSD;
+  psd.iW = 5;
+  psd.iTvz = 0.03125f;
+  psd.iK = 3;
+  const regSettings_float r = relayTestSet(psd);
+  EXPECT_EQ(r.iRegul, REGUL_ONOFF);
+  EXPECT_FLOAT_EQ(r.iW, 5);
+  EXPECT_FLOAT_EQ(r.iTvz, 0.03125f);
+  EXPECT_FLOAT_EQ(r.iHyst, 26.0f / 256);  // 0.1 V rounded up
+  psd.iW = -0.2f;                         // 2 % is 0.004 V, under 2 counts (0.0118 V)
+  EXPECT_FLOAT_EQ(relayTestSet(psd).iHyst, 4.0f / 256);
+  EXPECT_FLOAT_EQ(relayTestSet(psd, 0.25).iHyst, 0.25f);  // on the step: kept
+  EXPECT_FLOAT_EQ(relayTestSet(psd, 0.05).iHyst, 13.0f / 256);
+}
+
 }  // namespace
 }  // namespace kestrion

@@ -40,7 +40,18 @@ double halfSwing(const std::vector<StepSample>& samples, std::size_t first, std:
   return ((*hi).*x - (*lo).*x) / 2;
 }
 
+constexpr double kHystStep = 1.0 / 256;
+
 }  // namespace
+
+regSettings_float relayTestSet(const regSettings_float& inForce, std::optional<double> hysteresis) {
+  regSettings_float s = inForce;
+  s.iRegul = REGUL_ONOFF;
+  const double h =
+      hysteresis ? *hysteresis : std::max(0.02 * std::fabs(inForce.iW), 2 * kVoltsPerCount);
+  s.iHyst = static_cast<float>(std::ceil(h / kHystStep - 1e-9) * kHystStep);
+  return s;
+}
 
 std::string relayErrorText(const RelayAnalysis& analysis, std::size_t samples) {
   switch (analysis.error) {

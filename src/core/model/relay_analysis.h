@@ -29,9 +29,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "model/settings.h"
 #include "model/step_analysis.h"
 
 namespace kestrion {
@@ -65,6 +67,13 @@ struct RelayAnalysis {
   double ultimatePeriod = 0;                   // s: 2 pi / frequency
   double describingFunctionGain = 0;           // 4 d / (pi a)
 };
+
+// The set of the experiment: the set in force with the ON-OFF type and the
+// hysteresis `hysteresis` in volts, by default 2 % of |W| and at least 2
+// ADC counts, rounded up to the board's step of 1/256 V so that the board
+// holds at least what was asked.
+regSettings_float relayTestSet(const regSettings_float& inForce,
+                               std::optional<double> hysteresis = std::nullopt);
 
 // A sentence for the user, ending in a full stop. For TooFewCycles it names
 // the count and what to change ("2 cycles in 256 samples: raise Tvz or lower
