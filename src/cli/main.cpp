@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/cli_args.h"
 #include "cli/exit_codes.h"
@@ -30,6 +31,18 @@ std::atomic<bool> interrupted{false};
 void onInterrupt(int) {
   interrupted.store(true);
   signal(SIGINT, SIG_DFL);
+}
+
+// The test harness runs the built-in SIM board faster than real time where
+// timing is not what a test checks: KESTRION_SIM_TIME_SCALE=X, X from 0.01
+// to 1000, as kestrion-board's --time-scale. Unset or anything else: real
+// time, as users always get.
+double simTimeScale() {
+  const char* text = std::getenv("KESTRION_SIM_TIME_SCALE");
+  if (text == nullptr || *text == '\0') return 1.0;
+  char* end = nullptr;
+  const double scale = std::strtod(text, &end);
+  return *end == '\0' && scale >= 0.01 && scale <= 1000.0 ? scale : 1.0;
 }
 
 // Commands on files alone: no port opens, no thread starts.
@@ -84,7 +97,7 @@ int main(int argc, char** argv) {
 
   // The results queue outlives the stack, whose thread posts to it.
   PosixQueue results(Direction::ToUi);
-  PosixCommStack stack(results);
+  PosixCommStack stack(results, simTimeScale());
   stack.UiCreateThread();
   const bool tuning = std::any_of(options.commands.begin(), options.commands.end(),
                                   [](const Command& c) { return c.kind == CommandKind::Tune; });
