@@ -63,6 +63,18 @@ std::string cell(const std::string& text, int width) {
 
 }  // namespace
 
+bool identifyRun(const std::string& word, RunLibrary* library, double fallbackPeriod,
+                 Identification& out, std::string& why) {
+  RunInput in;
+  RunInputProblem problem;
+  if (!readRunInput(word, library, fallbackPeriod, in, problem)) {
+    why = runInputErrorText(word, problem);
+    return false;
+  }
+  out = identifyPlant(in.run.samples, in.run.period.value_or(fallbackPeriod));
+  return true;
+}
+
 int runAnalyze(const Command& command, const FileIo& io) {
   int code = kExitOk;
   std::vector<RunInput> runs;

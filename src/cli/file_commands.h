@@ -19,6 +19,7 @@
 #include "cli/cli_args.h"
 #include "model/board_records.h"
 #include "model/export_files.h"
+#include "model/identification.h"
 #include "model/run_library.h"
 
 namespace kestrion::cli {
@@ -33,6 +34,13 @@ struct FileIo {
 int runAnalyze(const Command& command, const FileIo& io);
 int runPlot(const Command& command, ExportFiles& files, const FileIo& io);
 int runRuns(const FileIo& io);
+
+// The plant identified from the step run `word` (model/run_input.h), at its
+// own sampling period or else `fallbackPeriod`; on failure the
+// identification's error is set, or false is returned with `why` saying what
+// kept the run from being read.
+bool identifyRun(const std::string& word, RunLibrary* library, double fallbackPeriod,
+                 Identification& out, std::string& why);
 
 // The report of one measurement: its samples as `name` in the legend,
 // `settings` (when known) in the title, times in seconds of `periodSeconds`.

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/cli_args.h"
 #include "cli/exit_codes.h"
 #include "cli/file_commands.h"
+#include "cli/output_names.h"
 #include "cli/port_target.h"
 #include "cli/ports_command.h"
 #include "cli/session.h"
@@ -24,13 +26,27 @@ using namespace kestrion::cli;
 
 namespace {
 
-// Ctrl-C: tune stops between measurements and prints what it found; a second
-// Ctrl-C ends the program at once. The one state a signal handler may reach.
+// Ctrl-C: tune stops between measurements and prints what it found, relay
+// stops and writes the set in force back; a second Ctrl-C ends the program at
+// once. SIGTERM and SIGHUP stop relay as Ctrl-C does. The one state a signal
+// handler may reach.
 std::atomic<bool> interrupted{false};
 
 void onInterrupt(int) {
   interrupted.store(true);
   signal(SIGINT, SIG_DFL);
+}
+
+// The test harness runs the built-in SIM board faster than real time where
+// timing is not what a test checks: KESTRION_SIM_TIME_SCALE=X, X from 0.01
+// to 1000, as kestrion-board's --time-scale. Unset or anything else: real
+// time, as users always get.
+double simTimeScale() {
+  const char* text = std::getenv("KESTRION_SIM_TIME_SCALE");
+  if (text == nullptr || *text == '\0') return 1.0;
+  char* end = nullptr;
+  const double scale = std::strtod(text, &end);
+  return *end == '\0' && scale >= 0.01 && scale <= 1000.0 ? scale : 1.0;
 }
 
 // Commands on files alone: no port opens, no thread starts.
@@ -64,14 +80,21 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
 
+  // Every name is checked before the board is touched: a run that would
+  // write over its own input, or fail at its last file, does not start.
+  if (!checkOutputs(options, error)) {
+    std::fprintf(stderr, "kestrion-cli: %s\n", error.c_str());
+    return kExitUsage;
+  }
+
   PosixExportFiles files;
   const std::string libraryPath = defaultRunFolderPath();
   PosixRunFolder folder(libraryPath);
   RunLibrary library(folder);
-  RunLibrary* const runs = libraryPath.empty() ? nullptr : &library;
+  RunLibrary* const kept = libraryPath.empty() ? nullptr : &library;
   const bool portNeeded = std::any_of(options.commands.begin(), options.commands.end(),
                                       [](const Command& c) { return needsPort(c.kind); });
-  if (!portNeeded) return runWithoutPort(options, files, runs);
+  if (!portNeeded) return runWithoutPort(options, files, kept);
 
   PortTarget target;
   const bool resolved = options.device.empty() ? target.resolvePort(options.port, error)
@@ -83,18 +106,25 @@ int main(int argc, char** argv) {
 
   // The results queue outlives the stack, whose thread posts to it.
   PosixQueue results(Direction::ToUi);
-  PosixCommStack stack(results);
+  PosixCommStack stack(results, simTimeScale());
   stack.UiCreateThread();
-  const bool tuning = std::any_of(options.commands.begin(), options.commands.end(),
-                                  [](const Command& c) { return c.kind == CommandKind::Tune; });
-  if (tuning) {
+  const auto runs = [&options](CommandKind kind) {
+    return std::any_of(options.commands.begin(), options.commands.end(),
+                       [kind](const Command& c) { return c.kind == kind; });
+  };
+  const bool relaying = runs(CommandKind::Relay);
+  if (runs(CommandKind::Tune) || relaying) {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
+    if (relaying) {
+      sigaction(SIGTERM, &action, nullptr);
+      sigaction(SIGHUP, &action, nullptr);
+    }
   }
   Session session(stack.toComm(), results, files, options,
-                  Session::Io{stdout, stderr, isatty(STDERR_FILENO) == 1, &interrupted, runs});
+                  Session::Io{stdout, stderr, isatty(STDERR_FILENO) == 1, &interrupted, kept});
   return session.run(target.openName(), target.shownName(),
                      [&target] { return target.whyOpenFailed(); });
 }

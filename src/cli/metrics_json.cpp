@@ -1,8 +1,32 @@
 #include "cli/metrics_json.h"
 
+#include <cmath>
+
 #include "model/metrics_text.h"
 
 namespace kestrion::cli {
+
+namespace {
+
+nlohmann::ordered_json orNull(const std::optional<double>& value) {
+  if (!value || !std::isfinite(*value)) return nullptr;
+  return *value;
+}
+
+}  // namespace
+
+nlohmann::ordered_json robustnessJson(const std::optional<Robustness>& r) {
+  if (!r) return nullptr;
+  nlohmann::ordered_json j;
+  j["stable"] = r->stable;
+  j["ms"] = orNull(r->ms);
+  j["mt"] = orNull(r->mt);
+  j["gainMargin"] = orNull(r->gainMarginDb);
+  j["phaseMargin"] = orNull(r->phaseMarginDeg);
+  j["delayMargin"] = orNull(r->delayMargin);
+  j["crossover"] = orNull(r->crossover);
+  return j;
+}
 
 std::string metricsSummary(const StepMetrics& m) {
   const bool s = !m.timesInSamples;

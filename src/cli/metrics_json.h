@@ -6,10 +6,16 @@
 
 #include <string>
 
+#include "model/loop_response.h"
 #include "model/metrics_json.h"
 #include "model/step_analysis.h"
 
 namespace kestrion::cli {
+
+// {"stable", "ms", "mt", "gainMargin" (dB), "phaseMargin" (degrees),
+// "delayMargin" (s), "crossover" (rad/s)}, null for an unbounded margin;
+// null without figures.
+nlohmann::ordered_json robustnessJson(const std::optional<Robustness>& r);
 
 // "rise 0.75 s, overshoot 1.3 %, settling 1.22 s, error 0.00 V, IAE 1.234 V·s,
 // ITAE 0.456 V·s², 255 of 255 samples"; times in samples when T is unknown.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/settings_fields.h"
+
 namespace kestrion {
 
 namespace {
@@ -37,17 +39,10 @@ std::string parameterText(float value) {
 
 }  // namespace
 
-const char* regulatorName(int8_t type) {
-  switch (type) {
-    case REGUL_PSD:
-      return "PSD";
-    case REGUL_BPSD:
-      return "BPSD";
-    case REGUL_ONOFF:
-      return "ON-OFF";
-    default:
-      return "none";
-  }
+// As the form shows the type.
+const char* regulatorName(int8_t iRegul) {
+  const RegulatorType* type = shownRegulatorType(iRegul);
+  return type ? type->name : "none";
 }
 
 std::string fixedText(std::optional<double> value, int decimals) {
@@ -89,18 +84,31 @@ std::string cursorLine(float number, float w, float y, float u, std::optional<do
          fixedText(u, 2) + " V";
 }
 
+std::string robustnessText(const Robustness& r) {
+  const auto bounded = [](std::optional<double> v, int decimals, const char* unit) {
+    return v ? withUnit(v, decimals, unit) : std::string("\u221e");
+  };
+  if (!r.stable) return "unstable loop, Ms " + fixedText(r.ms, 2);
+  return "Ms " + fixedText(r.ms, 2) + ", Mt " + fixedText(r.mt, 2) + ", GM " +
+         bounded(r.gainMarginDb, 1, "dB") + ", PM " +
+         (r.phaseMarginDeg ? fixedText(r.phaseMarginDeg, 0) + "\u00b0" : "\u221e") + ", DM " +
+         bounded(r.delayMargin, 3, "s");
+}
+
 std::string suggestionText(const LagModel& model, double nrmsePercent, const StepMetrics& predicted,
-                           bool limited) {
+                           const std::optional<Robustness>& robustness, bool limited) {
   return "Model K " + fixedText(model.gain, 2) + ", T1 " + fixedText(model.tau1, 2) + " s, T2 " +
          fixedText(model.tau2, 2) + " s, L " + fixedText(model.deadTime, 2) + " s (fit " +
          fixedText(nrmsePercent, 1) + " %). Predicted: rise " +
          timeText(predicted, predicted.riseTime) + ", overshoot " +
-         withUnit(predicted.overshootPercent, 1, "%") + ". In the form" +
+         withUnit(predicted.overshootPercent, 1, "%") +
+         (robustness ? "; " + robustnessText(*robustness) : std::string()) + ". In the form" +
          (limited ? ", cut to the board's range" : "") + ", unsent.";
 }
 
 const char* const kRunColumns[kRunColumnCount] = {
-    "Run", "Time", "Type", "K", "Ti", "Td", "N", "Beta", "Rise", "Overshoot", "Settling", "IAE",
+    "Run",  "Time", "Type",      "K",        "Ti",  "Td", "N",
+    "Beta", "Rise", "Overshoot", "Settling", "IAE", "Ms", "PM",
 };
 
 std::vector<std::string> runRow(const Run& run, const std::string& clock) {
@@ -121,6 +129,17 @@ std::vector<std::string> runRow(const Run& run, const std::string& clock) {
   row.push_back(withUnit(m.overshootPercent, 1, "%"));
   row.push_back(withUnit(m.settlingTime, timeDecimals(m), timeUnit));
   row.push_back(fixedText(m.iae, 3));
+  // The loop of the run's set on the plant identified from the run.
+  const std::optional<Robustness>& r = run.robustness;
+  if (r && !r->stable) {
+    row.push_back("unstable");
+    row.push_back(TXT_UNKNOWN);
+  } else {
+    row.push_back(r ? fixedText(r->ms, 2) : TXT_UNKNOWN);
+    row.push_back(!r                  ? TXT_UNKNOWN
+                  : r->phaseMarginDeg ? fixedText(r->phaseMarginDeg, 0) + "\u00b0"
+                                      : "\u221e");
+  }
   return row;
 }
 

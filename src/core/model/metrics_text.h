@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/lag_model.h"
+#include "model/loop_response.h"
 #include "model/run_history.h"
 #include "model/step_analysis.h"
 
@@ -32,10 +33,15 @@ std::string detailLine(const StepMetrics& m);
 // the period is known) and its W, Y and U.
 std::string cursorLine(float number, float w, float y, float u, std::optional<double> period);
 
-// The status line after Suggest: the model, its fit, and what the suggested
-// set is predicted to do.
+// "Ms 1.52, Mt 1.08, GM 9.8 dB, PM 54°, DM 0.051 s" ("GM ∞" and the like
+// for an unbounded margin); "unstable loop, Ms 3.10" when the loop is not
+// stable.
+std::string robustnessText(const Robustness& r);
+
+// The status line after Suggest: the model, its fit, what the suggested set
+// is predicted to do, and how robust its loop is.
 std::string suggestionText(const LagModel& model, double nrmsePercent, const StepMetrics& predicted,
-                           bool limited);
+                           const std::optional<Robustness>& robustness, bool limited);
 
 // "PSD", "BPSD", "ON-OFF", or "none" for any other type.
 const char* regulatorName(int8_t type);
@@ -44,8 +50,8 @@ const char* regulatorName(int8_t type);
 std::string idRanges(const std::vector<unsigned>& ids);
 
 // The runs table's columns, and one row of text a run.
-extern const char* const kRunColumns[12];
-constexpr std::size_t kRunColumnCount = 12;
+extern const char* const kRunColumns[14];
+constexpr std::size_t kRunColumnCount = 14;
 // `clock` is the time of day the run was taken, as the front end writes it.
 std::vector<std::string> runRow(const Run& run, const std::string& clock);
 

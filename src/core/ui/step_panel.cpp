@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/identification.h"
+#include "model/loop_response.h"
 #include "model/metrics_text.h"
 #include "model/sampling_period.h"
 #include "model/suggestion.h"
@@ -131,7 +132,8 @@ std::optional<regSettings_float> StepPanel::suggest() {
   const Prediction predicted =
       predictStep(found.model, set.asSent, static_cast<unsigned>(run->samples.size()));
   prediction_ = predicted.samples;
-  status.show(suggestionText(found.model, found.nrmsePercent, predicted.metrics, set.limited));
+  status.show(suggestionText(found.model, found.nrmsePercent, predicted.metrics,
+                             loopRobustness(found.model, set.asSent), set.limited));
   if (overlay_) updateLayers();
   return set.asSent;
 }
