@@ -1,0 +1,21 @@
+// One received sample of a measurement, in volts, as the step figures, the
+// oscillation finder and the identification read it; and the converters'
+// scale they judge sizes by.
+//
+// Contract: plain values; no errors, any thread.
+#pragma once
+
+namespace kestrion {
+
+struct StepSample {
+  unsigned number;  // sample id, 0..255
+  double w;         // setpoint, V
+  double y;         // measured output (ADC reading), V
+  double u;         // actuator (DAC reading), V
+};
+
+// One ADC count in volts, and the actuator level counted as "at the limit".
+constexpr double kVoltsPerCount = 1.0 / 170.0;
+constexpr double kActuatorLimitShareLevelV = 11.9;
+
+}  // namespace kestrion
