@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/cli_args.h"
 #include "cli/exit_codes.h"
@@ -22,13 +23,27 @@ using namespace kestrion::cli;
 
 namespace {
 
-// Ctrl-C: tune stops between measurements and prints what it found; a second
-// Ctrl-C ends the program at once. The one state a signal handler may reach.
+// Ctrl-C: tune stops between measurements and prints what it found, relay
+// stops and writes the set in force back; a second Ctrl-C ends the program at
+// once. SIGTERM and SIGHUP stop relay as Ctrl-C does. The one state a signal
+// handler may reach.
 std::atomic<bool> interrupted{false};
 
 void onInterrupt(int) {
   interrupted.store(true);
   signal(SIGINT, SIG_DFL);
+}
+
+// The test harness runs the built-in SIM board faster than real time where
+// timing is not what a test checks: KESTRION_SIM_TIME_SCALE=X, X from 0.01
+// to 1000, as kestrion-board's --time-scale. Unset or anything else: real
+// time, as users always get.
+double simTimeScale() {
+  const char* text = std::getenv("KESTRION_SIM_TIME_SCALE");
+  if (text == nullptr || *text == '\0') return 1.0;
+  char* end = nullptr;
+  const double scale = std::strtod(text, &end);
+  return *end == '\0' && scale >= 0.01 && scale <= 1000.0 ? scale : 1.0;
 }
 
 // Commands on files alone: no port opens, no thread starts.
@@ -76,15 +91,22 @@ int main(int argc, char** argv) {
 
   // The results queue outlives the stack, whose thread posts to it.
   PosixQueue results(Direction::ToUi);
-  PosixCommStack stack(results);
+  PosixCommStack stack(results, simTimeScale());
   stack.UiCreateThread();
-  const bool tuning = std::any_of(options.commands.begin(), options.commands.end(),
-                                  [](const Command& c) { return c.kind == CommandKind::Tune; });
-  if (tuning) {
+  const auto runs = [&options](CommandKind kind) {
+    return std::any_of(options.commands.begin(), options.commands.end(),
+                       [kind](const Command& c) { return c.kind == kind; });
+  };
+  const bool relaying = runs(CommandKind::Relay);
+  if (runs(CommandKind::Tune) || relaying) {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
+    if (relaying) {
+      sigaction(SIGTERM, &action, nullptr);
+      sigaction(SIGHUP, &action, nullptr);
+    }
   }
   Session session(stack.toComm(), results, files, options,
                   Session::Io{stdout, stderr, isatty(STDERR_FILENO) == 1, &interrupted});

@@ -16,6 +16,19 @@ nlohmann::ordered_json orNull(const std::optional<double>& value) {
 
 }  // namespace
 
+nlohmann::ordered_json robustnessJson(const std::optional<Robustness>& r) {
+  if (!r) return nullptr;
+  nlohmann::ordered_json j;
+  j["stable"] = r->stable;
+  j["ms"] = orNull(r->ms);
+  j["mt"] = orNull(r->mt);
+  j["gainMargin"] = orNull(r->gainMarginDb);
+  j["phaseMargin"] = orNull(r->phaseMarginDeg);
+  j["delayMargin"] = orNull(r->delayMargin);
+  j["crossover"] = orNull(r->crossover);
+  return j;
+}
+
 nlohmann::ordered_json metricsJson(const StepMetrics& m) {
   nlohmann::ordered_json j;
   j["timesInSamples"] = m.timesInSamples;

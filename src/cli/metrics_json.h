@@ -10,11 +10,17 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "model/loop_response.h"
 #include "model/step_analysis.h"
 
 namespace kestrion::cli {
 
 nlohmann::ordered_json metricsJson(const StepMetrics& m);
+
+// {"stable", "ms", "mt", "gainMargin" (dB), "phaseMargin" (degrees),
+// "delayMargin" (s), "crossover" (rad/s)}, null for an unbounded margin;
+// null without figures.
+nlohmann::ordered_json robustnessJson(const std::optional<Robustness>& r);
 
 // "rise 0.75 s, overshoot 1.3 %, settling 1.22 s, error 0.00 V, IAE 1.234 V·s,
 // ITAE 0.456 V·s², 255 of 255 samples", then what the panel says of a

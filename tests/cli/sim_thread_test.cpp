@@ -107,7 +107,10 @@ TEST_F(CliSim, AsSentShowsOnlyWhatTheImageCarries) {
 // A sampling period longer than the time-out: the next sample is due one
 // period after the last (before, measure failed after the time-out).
 TEST_F(CliSim, ASamplingPeriodLongerThanTheTimeoutMeasures) {
-  const CliResult r = run({"--port", "SIM", "--timeout", "1", "set", "Tvz=1,5", "measure", "3"});
+  RunOptions realTime;
+  realTime.simTimeScale = 1;
+  const CliResult r =
+      run({"--port", "SIM", "--timeout", "1", "set", "Tvz=1,5", "measure", "3"}, realTime);
   ASSERT_EQ(r.exitCode, kExitOk) << r.err;
   EXPECT_NE(r.out.find("3 samples written to Ht.txt"), std::string::npos) << r.out;
   EXPECT_EQ(lines(readFile(scratch + "/Ht.txt")).size(), 5u);

@@ -186,6 +186,10 @@ struct FullDiskCase {
   Disk disk;
 };
 
+void PrintTo(const FullDiskCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class FullDisk : public PosixExport, public ::testing::WithParamInterface<FullDiskCase> {
  protected:
   void TearDown() override {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/sampling_period.h"
+#include "model/suggestion.h"
 
 namespace kestrion {
 namespace {
@@ -84,6 +85,25 @@ TEST(SamplingPeriod, IsTvzAsSentWithZeroRunningAtOneStep) {
   EXPECT_DOUBLE_EQ(boardSamplingPeriod(withTvz(0.1f)), 26.0 / 256);
   // Limited as sent: 20 s becomes 15.995 s, (15.995 + 0.0038)·256 → 4095.
   EXPECT_DOUBLE_EQ(boardSamplingPeriod(withTvz(20.0f)), 4095.0 / 256);
+}
+
+TEST(RunHistory, ARunOfAPidSetCarriesItsLoopOnThePlantItIdentifies) {
+  const LagModel plant{1.0, 0.5, 0.1, 0.05};
+  regSettings_float set = psdSet(withTvz(1.0f / 32), 3.0, 0.6, 0.05);
+  set.iW = 1;
+  const Prediction step = predictStep(plant, set, 255);
+  RunHistory h;
+  h.add(step.samples, 255, set, 0);
+  const Robustness truth = *loopRobustness(plant, set);
+  ASSERT_TRUE(h.latest()->robustness);
+  EXPECT_NEAR(h.latest()->robustness->ms, truth.ms, 0.02 * truth.ms);
+  EXPECT_NEAR(*h.latest()->robustness->phaseMarginDeg, *truth.phaseMarginDeg, 2.0);
+  // No figures without a linear law or without settings.
+  set.iRegul = REGUL_ONOFF;
+  h.add(step.samples, 255, set, 0);
+  EXPECT_FALSE(h.latest()->robustness);
+  h.add(step.samples, 255, std::nullopt, 0);
+  EXPECT_FALSE(h.latest()->robustness);
 }
 
 }  // namespace

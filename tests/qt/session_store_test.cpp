@@ -83,6 +83,10 @@ struct BadStore {
   const char* said;
 };
 
+void PrintTo(const BadStore& b, std::ostream* os) {
+  *os << b.name;
+}
+
 class BadSession : public LastSession, public ::testing::WithParamInterface<BadStore> {};
 
 TEST_P(BadSession, ChangesNothingAndSaysWhy) {

@@ -270,7 +270,17 @@ TEST(MetricsText, RunRowsNameTheSettingsOrSayTheyAreUnknown) {
   run.settings = set;
   EXPECT_EQ(runRow(run, "14:03:12"),
             (std::vector<std::string>{"3", "14:03:12", "BPSD", "2.296875", "0.5", "0", "0", "0",
-                                      "0.75 s", "1.3 %", "\u2014", "0.500"}));
+                                      "0.75 s", "1.3 %", "\u2014", "0.500", "\u2014", "\u2014"}));
+  Robustness robust;
+  robust.stable = true;
+  robust.ms = 1.524;
+  robust.phaseMarginDeg = 53.6;
+  run.robustness = robust;
+  EXPECT_EQ(runRow(run, "")[12], "1.52");
+  EXPECT_EQ(runRow(run, "")[13], "54\u00b0");
+  robust.stable = false;
+  run.robustness = robust;
+  EXPECT_EQ(runRow(run, "")[12], "unstable");
   run.settings.reset();
   const std::vector<std::string> unknown = runRow(run, "");
   EXPECT_EQ(unknown[2], "unknown");
@@ -283,6 +293,39 @@ TEST(MetricsText, RunRowsNameTheSettingsOrSayTheyAreUnknown) {
   const std::vector<std::string> inSamples = runRow(run, "");
   EXPECT_EQ(inSamples[8], "25.2 samples");
   EXPECT_EQ(inSamples[10], "38.5 samples");
+}
+
+// A board may hold a type the form never sends; the table calls it what the
+// form's buttons show for it.
+TEST(MetricsText, RunRowsNameTheTypeAsTheFormShowsIt) {
+  kestrion::Run run;
+  regSettings_float set{};
+  const struct {
+    int8_t regul;
+    const char* name;
+  } cases[] = {{0, "none"}, {-2, "none"}, {1, "PSD"}, {2, "BPSD"}, {3, "ON-OFF"}, {4, "ON-OFF"}};
+  for (const auto& c : cases) {
+    set.iRegul = c.regul;
+    run.settings = set;
+    EXPECT_EQ(runRow(run, "")[2], c.name) << int{c.regul};
+  }
+}
+
+TEST(MetricsText, RobustnessNamesEachMarginAndTheUnboundedOnes) {
+  Robustness r;
+  r.stable = true;
+  r.ms = 1.524;
+  r.mt = 1.08;
+  r.gainMarginDb = 9.84;
+  r.phaseMarginDeg = 53.6;
+  r.delayMargin = 0.0512;
+  EXPECT_EQ(robustnessText(r), "Ms 1.52, Mt 1.08, GM 9.8 dB, PM 54\u00b0, DM 0.051 s");
+  r.gainMarginDb.reset();
+  r.phaseMarginDeg.reset();
+  r.delayMargin.reset();
+  EXPECT_EQ(robustnessText(r), "Ms 1.52, Mt 1.08, GM \u221e, PM \u221e, DM \u221e");
+  r.stable = false;
+  EXPECT_EQ(robustnessText(r), "unstable loop, Ms 1.52");
 }
 
 }  // namespace

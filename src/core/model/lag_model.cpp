@@ -5,8 +5,8 @@
 
 namespace kestrion {
 
-LagModelSimulator::Hold LagModelSimulator::holdFor(double tau1, double tau2, double seconds) {
-  Hold h;
+LagHold lagHold(double tau1, double tau2, double seconds) {
+  LagHold h;
   h.e1 = tau1 > 0 ? std::exp(-seconds / tau1) : 0.0;
   h.e2 = tau2 > 0 ? std::exp(-seconds / tau2) : 0.0;
   // phi weighs the first lag's distance from the target in the second's
@@ -30,12 +30,12 @@ LagModelSimulator::LagModelSimulator(const LagModel& model, double period, doubl
   wholeDelay_ = static_cast<unsigned>(std::floor(delays));
   const double f = delays - wholeDelay_;
   fractional_ = f > 1e-9;
-  early_ = holdFor(tau1, tau2, f * period);
-  late_ = holdFor(tau1, tau2, (fractional_ ? 1 - f : 1) * period);
+  early_ = lagHold(tau1, tau2, f * period);
+  late_ = lagHold(tau1, tau2, (fractional_ ? 1 - f : 1) * period);
   line_.assign(wholeDelay_ + 2, y0);
 }
 
-void LagModelSimulator::apply(const Hold& h, double target) {
+void LagModelSimulator::apply(const LagHold& h, double target) {
   const double d1 = x1_ - target;
   x2_ = target + d1 * h.phi + (x2_ - target) * h.e2;
   x1_ = target + d1 * h.e1;

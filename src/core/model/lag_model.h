@@ -29,6 +29,14 @@ struct LagModel {
   double deadTime = 0.0;  // L, s
 };
 
+// The lags' exact solution over a hold of `seconds` toward a target r
+// (K times the input held): x1 the first lag, x2 the second (the output),
+//   x1' = r + (x1 - r) e1,   x2' = r + (x1 - r) phi + (x2 - r) e2.
+struct LagHold {
+  double e1, e2, phi;
+};
+LagHold lagHold(double tau1, double tau2, double seconds);
+
 class LagModelSimulator {
  public:
   LagModelSimulator(const LagModel& model, double period, double y0);
@@ -39,16 +47,12 @@ class LagModelSimulator {
   void step(double u);
 
  private:
-  struct Hold {
-    double e1, e2, phi;  // the lags' exact solution over one hold
-  };
-  static Hold holdFor(double tau1, double tau2, double seconds);
-  void apply(const Hold& h, double target);
+  void apply(const LagHold& h, double target);
 
   double gain_;
   unsigned wholeDelay_;
   bool fractional_;
-  Hold early_, late_;         // the first f·T and the rest of a period
+  LagHold early_, late_;      // the first f·T and the rest of a period
   std::vector<double> line_;  // the last wholeDelay_ + 2 targets K·u, a ring
   std::size_t newest_ = 0;
   double x1_, x2_;

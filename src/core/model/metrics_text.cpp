@@ -4,12 +4,26 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/settings_fields.h"
+
 namespace kestrion {
 
 namespace {
 
 // The noise shows in the panel above this share of the step.
 constexpr double kNoiseShownShare = 0.01;
+
+std::string withUnit(std::optional<double> value, int decimals, const char* unit) {
+  std::string text = fixedText(value, decimals);
+  if (value && unit[0] != '\0') text.append(" ").append(unit);
+  return text;
+}
+
+// As the form shows the type.
+const char* regulatorName(int8_t iRegul) {
+  const RegulatorType* type = shownRegulatorType(iRegul);
+  return type ? type->name : "none";
+}
 
 // Parameters as the form shows them after a set: up to 6 digits, no
 // trailing zeros.
@@ -22,19 +36,6 @@ std::string parameterText(float value) {
 }
 
 }  // namespace
-
-const char* regulatorTypeName(int8_t type) {
-  switch (type) {
-    case REGUL_PSD:
-      return "PSD";
-    case REGUL_BPSD:
-      return "BPSD";
-    case REGUL_ONOFF:
-      return "ON-OFF";
-    default:
-      return "none";
-  }
-}
 
 std::string judgementText(const StepMetrics& m) {
   if (m.oscillation)
@@ -91,18 +92,33 @@ std::string warningsText(const std::vector<IdentifyWarning>& warnings) {
   return text;
 }
 
-std::string suggestionText(const Identification& found, const char* regulator,
-                           const StepMetrics& predicted, bool limited) {
-  std::string text = modelText(found.model, found.fitErrorPercent) + ". " + regulator +
-                     " predicted: rise " + figureText(predicted, Figure::Rise) + ", overshoot " +
-                     figureText(predicted, Figure::Overshoot) + ". In the form" +
-                     (limited ? ", cut to the board's range" : "") + ", unsent.";
+std::string robustnessText(const Robustness& r) {
+  const auto bounded = [](std::optional<double> v, int decimals, const char* unit) {
+    return v ? withUnit(v, decimals, unit) : std::string("\u221e");
+  };
+  if (!r.stable) return "unstable loop, Ms " + fixedText(r.ms, 2);
+  return "Ms " + fixedText(r.ms, 2) + ", Mt " + fixedText(r.mt, 2) + ", GM " +
+         bounded(r.gainMarginDb, 1, "dB") + ", PM " +
+         (r.phaseMarginDeg ? fixedText(r.phaseMarginDeg, 0) + "\u00b0" : "\u221e") + ", DM " +
+         bounded(r.delayMargin, 3, "s");
+}
+
+std::string suggestionText(const Identification& found, int8_t regulator,
+                           const StepMetrics& predicted,
+                           const std::optional<Robustness>& robustness, bool limited) {
+  std::string text = modelText(found.model, found.fitErrorPercent) + ". " +
+                     regulatorName(regulator) + " predicted: rise " +
+                     figureText(predicted, Figure::Rise) + ", overshoot " +
+                     figureText(predicted, Figure::Overshoot) +
+                     (robustness ? "; " + robustnessText(*robustness) : std::string()) +
+                     ". In the form" + (limited ? ", cut to the board's range" : "") + ", unsent.";
   if (!found.warnings.empty()) text += " " + warningsText(found.warnings);
   return text;
 }
 
 const char* const kRunColumns[kRunColumnCount] = {
-    "Run", "Time", "Type", "K", "Ti", "Td", "N", "Beta", "Rise", "Overshoot", "Settling", "IAE",
+    "Run",  "Time", "Type",      "K",        "Ti",  "Td", "N",
+    "Beta", "Rise", "Overshoot", "Settling", "IAE", "Ms", "PM",
 };
 
 std::vector<std::string> runRow(const Run& run, const std::string& clock) {
@@ -110,7 +126,7 @@ std::vector<std::string> runRow(const Run& run, const std::string& clock) {
   std::vector<std::string> row = {std::to_string(run.number), clock};
   if (run.settings) {
     const regSettings_float& s = *run.settings;
-    row.push_back(regulatorTypeName(s.iRegul));
+    row.push_back(regulatorName(s.iRegul));
     for (float value : {s.iK, s.iTi, s.iTd, s.iN, s.iBeta}) row.push_back(parameterText(value));
   } else {
     row.push_back("unknown");
@@ -122,6 +138,17 @@ std::vector<std::string> runRow(const Run& run, const std::string& clock) {
   for (Figure f : {Figure::Rise, Figure::Overshoot, Figure::Settling})
     row.push_back(figureText(m, f));
   row.push_back(figureValue(m, Figure::Iae));
+  // The loop of the run's set on the plant identified from the run.
+  const std::optional<Robustness>& r = run.robustness;
+  if (r && !r->stable) {
+    row.push_back("unstable");
+    row.push_back(TXT_UNKNOWN);
+  } else {
+    row.push_back(r ? fixedText(r->ms, 2) : TXT_UNKNOWN);
+    row.push_back(!r                  ? TXT_UNKNOWN
+                  : r->phaseMarginDeg ? fixedText(r->phaseMarginDeg, 0) + "\u00b0"
+                                      : "\u221e");
+  }
   return row;
 }
 

@@ -12,14 +12,11 @@
 #include "model/figures.h"
 #include "model/identification.h"
 #include "model/lag_model.h"
+#include "model/loop_response.h"
 #include "model/run_history.h"
 #include "model/step_analysis.h"
 
 namespace kestrion {
-
-// The regulator's type as the panel and the Runs table name it: "PSD",
-// "BPSD", "ON-OFF", "none".
-const char* regulatorTypeName(int8_t type);
 
 constexpr const char* TXT_LOAD_FOR_SECONDS = "Load regulator for times in seconds";
 
@@ -50,15 +47,21 @@ std::string modelText(const LagModel& model, double fitErrorPercent);
 // with a space between them; "" without any.
 std::string warningsText(const std::vector<IdentifyWarning>& warnings);
 
-// The status line after Suggest: the model, its fit error, the regulator
-// suggested and what it is predicted to do, and the identification's
-// warnings.
-std::string suggestionText(const Identification& found, const char* regulator,
-                           const StepMetrics& predicted, bool limited);
+// "Ms 1.52, Mt 1.08, GM 9.8 dB, PM 54°, DM 0.051 s" ("GM ∞" and the like
+// for an unbounded margin); "unstable loop, Ms 3.10" when the loop is not
+// stable.
+std::string robustnessText(const Robustness& r);
+
+// The status line after Suggest: the model and its fit error, the regulator
+// type suggested and what it is predicted to do, how robust its loop is,
+// and the identification's warnings.
+std::string suggestionText(const Identification& found, int8_t regulator,
+                           const StepMetrics& predicted,
+                           const std::optional<Robustness>& robustness, bool limited);
 
 // The runs table's columns, and one row of text a run.
-extern const char* const kRunColumns[12];
-constexpr std::size_t kRunColumnCount = 12;
+extern const char* const kRunColumns[14];
+constexpr std::size_t kRunColumnCount = 14;
 // `clock` is the time of day the run was taken, as the front end writes it.
 std::vector<std::string> runRow(const Run& run, const std::string& clock);
 

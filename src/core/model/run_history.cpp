@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "model/identification.h"
 #include "model/sampling_period.h"
 
 namespace kestrion {
@@ -24,6 +25,10 @@ unsigned RunHistory::add(std::vector<StepSample> samples, unsigned requested,
   run.metrics =
       analyseStep(samples, requested,
                   settings ? std::optional<double>(boardSamplingPeriod(*settings)) : std::nullopt);
+  if (settings && hasLinearLaw(*settings)) {
+    const Identification found = identifyPlant(samples, boardSamplingPeriod(*settings));
+    if (found.error == IdentifyError::None) run.robustness = loopRobustness(found.model, *settings);
+  }
   run.samples = std::move(samples);
   run.settings = settings;
   run.takenAtMs = takenAtMs;

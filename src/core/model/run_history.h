@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "model/loop_response.h"
 #include "model/settings.h"
 #include "model/step_analysis.h"
 
@@ -34,6 +35,10 @@ struct Run {
   std::optional<regSettings_float> settings;
   std::int64_t takenAtMs = 0;  // as given by the caller, e.g. ms since 1970 UTC
   StepMetrics metrics;
+  // The loop of the run's own set on the plant identified from the run;
+  // nullopt when the settings are unknown, not PSD or BPSD, or the run does
+  // not identify a plant.
+  std::optional<Robustness> robustness;
   bool shown = true;  // drawn in the overlay
 };
 
@@ -42,7 +47,8 @@ class RunHistory {
   // Adds a completed measurement of `requested` samples and returns its run
   // number. The metrics are computed here, with T the period the board runs
   // at for the settings (boardSamplingPeriod; times in samples when the
-  // settings are unknown).
+  // settings are unknown), and the robustness with them (some 30 ms to
+  // identify the plant).
   unsigned add(std::vector<StepSample> samples, unsigned requested,
                std::optional<regSettings_float> settings, std::int64_t takenAtMs);
 

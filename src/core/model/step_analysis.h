@@ -14,7 +14,7 @@
 // - Noise: the standard deviation of Y over the final segment about its
 //   least-squares line in t, V (about the line, so that a record still
 //   rising shows its trend as drift, not as noise that widens the band).
-// - Undefined step: |step| < 2 ADC counts (2/170 V, compared with a margin
+// - Undefined step: |step| < 2 ADC counts (2/kCountsPerVolt V, compared with a margin
 //   of one part in a million so that a 2-count step held in float counts).
 //   Then every figure below is unknown (std::nullopt, never 0); y0, yf,
 //   step, the noise, the oscillation and the sample counts are still given.

@@ -1,9 +1,11 @@
 // One received sample of a measurement, in volts, as the step figures, the
 // oscillation finder and the identification read it; and the converters'
-// scale they judge sizes by.
+// scale (converter_scale.h) they judge sizes by.
 //
 // Contract: plain values; no errors, any thread.
 #pragma once
+
+#include "model/converter_scale.h"
 
 namespace kestrion {
 
@@ -14,8 +16,7 @@ struct StepSample {
   double u;         // actuator (DAC reading), V
 };
 
-// One ADC count in volts, and the actuator level counted as "at the limit".
-constexpr double kVoltsPerCount = 1.0 / 170.0;
+// The actuator level counted as "at the limit".
 constexpr double kActuatorLimitShareLevelV = 11.9;
 
 }  // namespace kestrion

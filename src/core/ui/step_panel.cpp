@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/identification.h"
+#include "model/loop_response.h"
 #include "model/metrics_text.h"
 #include "model/sampling_period.h"
 #include "model/suggestion.h"
@@ -110,8 +111,8 @@ std::optional<regSettings_float> StepPanel::suggest() {
   }
   const Prediction& predicted = set.predicted();
   prediction_ = predicted.samples;
-  status.show(
-      suggestionText(found, regulatorTypeName(set.asSent.iRegul), predicted.metrics, set.limited));
+  status.show(suggestionText(found, set.asSent.iRegul, predicted.metrics,
+                             loopRobustness(found.model, set.asSent), set.limited));
   if (overlay_) updateLayers();
   return set.asSent;
 }
