@@ -5,6 +5,7 @@
 #include "cli/exit_codes.h"
 #include "cli/metrics_json.h"
 #include "cli/settings_text.h"
+#include "model/figures.h"
 #include "model/metrics_json.h"
 #include "model/metrics_text.h"
 #include "model/run_input.h"
@@ -55,11 +56,23 @@ std::string settingsTitle(const regSettings_float& s) {
          shortestFloat(s.iTvz) + " s";
 }
 
-std::string cell(const std::string& text, int width) {
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%*s", width, text.c_str());
-  return buf;
+// `text` right-aligned in `width` characters (UTF-8: "V·s" is three).
+std::string cell(const std::string& text, std::size_t width) {
+  const auto characters =
+      static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      }));
+  return std::string(width > characters ? width - characters : 0, ' ') + text;
 }
+
+struct Column {
+  Figure figure;
+  std::size_t width;
+};
+constexpr Column kAnalyzeColumns[] = {
+    {Figure::Rise, 10},  {Figure::Overshoot, 12}, {Figure::Settling, 13},
+    {Figure::Error, 10}, {Figure::Iae, 12},       {Figure::Itae, 14},
+};
 
 }  // namespace
 
@@ -98,30 +111,26 @@ int runAnalyze(const Command& command, const FileIo& io) {
         {"period", command.tvz ? nlohmann::ordered_json(*command.tvz) : nullptr}, {"files", rows}};
     std::fprintf(io.out, "%s\n", dumpJson(result).c_str());
   } else if (!runs.empty()) {  // only above a row: unreadable files alone print no table
-    // Times in seconds where a run's period is known, else in samples: in
-    // the header when every row has the same, else in each cell.
-    const auto inSamples = [](const RunInput& in) { return in.run.figures.timesInSamples; };
-    const bool allSamples = std::all_of(runs.begin(), runs.end(), inSamples);
-    const bool mixed = !allSamples && std::any_of(runs.begin(), runs.end(), inSamples);
-    const std::string headerUnit = mixed ? "" : allSamples ? " smp" : " s";
-    std::fprintf(io.out, "%-24s%s%s%s%s%s%s%s\n", "file", cell("rise" + headerUnit, 10).c_str(),
-                 cell("overshoot %", 12).c_str(), cell("settling" + headerUnit, 13).c_str(),
-                 cell("error V", 10).c_str(), cell("IAE", 10).c_str(), cell("ITAE", 10).c_str(),
-                 cell("samples", 10).c_str());
+    // Times in seconds where the runs carry their period, else in samples;
+    // a row in samples among rows in seconds says so in its note.
+    const bool inSamples = std::all_of(
+        runs.begin(), runs.end(), [](const RunInput& in) { return in.run.figures.timesInSamples; });
+    std::string head = "file";
+    head.append(20, ' ');
+    for (const Column& c : kAnalyzeColumns)
+      head += cell(figureHead(c.figure, inSamples, true), c.width);
+    std::fprintf(io.out, "%s%s  %s\n", head.c_str(), cell("samples", 10).c_str(), "note");
     for (const RunInput& in : runs) {
       const StepMetrics& m = in.run.figures;
-      const int timeDecimals = m.timesInSamples ? 1 : 3;
-      const std::string unit = !mixed ? "" : m.timesInSamples ? " smp" : " s";
-      const auto time = [&](const std::optional<double>& t) {
-        return fixedText(t, timeDecimals) + (t ? unit : "");
-      };
-      std::fprintf(
-          io.out, "%-24s%s%s%s%s%s%s%s\n", in.name.c_str(), cell(time(m.riseTime), 10).c_str(),
-          cell(fixedText(m.overshootPercent, 2), 12).c_str(),
-          cell(time(m.settlingTime), 13).c_str(),
-          cell(fixedText(m.steadyStateError, 3), 10).c_str(), cell(fixedText(m.iae, 4), 10).c_str(),
-          cell(fixedText(m.itae, 4), 10).c_str(),
-          cell(std::to_string(m.received) + "/" + std::to_string(m.requested), 10).c_str());
+      std::string row = in.name;
+      row.append(in.name.size() < 24 ? 24 - in.name.size() : 0, ' ');
+      for (const Column& c : kAnalyzeColumns) row += cell(figureValue(m, c.figure), c.width);
+      row += cell(std::to_string(m.received) + "/" + std::to_string(m.requested), 10);
+      std::string note = judgementText(m);
+      if (m.timesInSamples && !inSamples)
+        note = "times in samples (give --tvz)" + (note.empty() ? "" : "; " + note);
+      if (!note.empty()) row += "  " + note;
+      std::fprintf(io.out, "%s\n", row.c_str());
     }
   }
   std::fflush(io.out);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/figures.h"
 #include "model/metrics_text.h"
 
 namespace kestrion::cli {
@@ -29,19 +30,13 @@ nlohmann::ordered_json robustnessJson(const std::optional<Robustness>& r) {
 }
 
 std::string metricsSummary(const StepMetrics& m) {
-  const bool s = !m.timesInSamples;
-  const auto time = [&](const std::optional<double>& v) {
-    return fixedText(v, s ? 2 : 1) + (v ? (s ? " s" : " samples") : "");
-  };
-  const auto with = [](const std::optional<double>& v, int decimals, const char* unit) {
-    return fixedText(v, decimals) + (v ? unit : "");
-  };
-  return "rise " + time(m.riseTime) + ", overshoot " + with(m.overshootPercent, 1, " %") +
-         ", settling " + time(m.settlingTime) + ", error " + with(m.steadyStateError, 2, " V") +
-         ", IAE " + with(m.iae, 3, s ? " V\u00b7s" : " V\u00b7samples") + ", ITAE " +
-         with(m.itae, 3, s ? " V\u00b7s\u00b2" : " V\u00b7samples\u00b2") + ", " +
-         std::to_string(m.received) + " of " + std::to_string(m.requested) + " samples" +
-         (s ? "" : " (times in samples: give --tvz for seconds)");
+  std::string line = figuresLine(m, {Figure::Rise, Figure::Overshoot, Figure::Settling,
+                                     Figure::Error, Figure::Iae, Figure::Itae}) +
+                     ", " + std::to_string(m.received) + " of " + std::to_string(m.requested) +
+                     " samples";
+  line += judgementClause(m);
+  if (m.timesInSamples) line += " (times in samples: give --tvz for seconds)";
+  return line;
 }
 
 }  // namespace kestrion::cli

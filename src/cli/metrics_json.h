@@ -18,7 +18,9 @@ namespace kestrion::cli {
 nlohmann::ordered_json robustnessJson(const std::optional<Robustness>& r);
 
 // "rise 0.75 s, overshoot 1.3 %, settling 1.22 s, error 0.00 V, IAE 1.234 V·s,
-// ITAE 0.456 V·s², 255 of 255 samples"; times in samples when T is unknown.
+// ITAE 0.456 V·s², 255 of 255 samples", then what the panel says of a
+// record that has not settled or oscillates; times in samples when T is
+// unknown.
 std::string metricsSummary(const StepMetrics& m);
 
 }  // namespace kestrion::cli

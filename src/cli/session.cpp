@@ -188,9 +188,22 @@ int Session::runCommand(const Command& command) {
   return kExitUsage;
 }
 
-void Session::printSettings(const regSettings_float& record) {
+void Session::printSettings(const regSettings_float& record,
+                            const std::vector<LimitedValue>& limited) {
   const regSettings_float held = asTheImageCarries(record);
-  const std::string text = options_.json ? formatSettingsJson(held) : formatSettingsText(held);
+  std::string text;
+  if (options_.json && !limited.empty()) {
+    nlohmann::ordered_json object = settingsJson(held);
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const LimitedValue& l : limited)
+      list.push_back({{"field", l.field->name},
+                      {"typed", jsonNumber(l.typedValue)},
+                      {"sent", jsonNumber(l.sent)}});
+    object["limited"] = list;
+    text = dumpJson(object) + "\n";
+  } else {
+    text = options_.json ? formatSettingsJson(held) : formatSettingsText(held);
+  }
   std::fputs(text.c_str(), io_.out);
   std::fflush(io_.out);
 }
@@ -229,18 +242,33 @@ int Session::writeSettings(const char* what, const regSettings_float& set,
 }
 
 int Session::runSet(const Command& command) {
-  constexpr SettingsFields kEveryField = (1u << 11) - 1;
+  constexpr SettingsFields kEveryField = (1u << kSettingsFieldCount) - 1;
+  const auto named = [&](const SettingsField& f) {
+    return (command.named & (1u << (&f - kSettingsFields))) != 0;
+  };
   regSettings_float toSend = command.settings;
+  std::string slotNote;
   if (!command.replace && (command.named & kEveryField) != kEveryField) {
     regSettings_float board{};
     const int code =
         readSettings("set", "the board's settings, read to change only the fields given", board);
     if (code != kExitOk) return code;
     toSend = mergeSettings(asTheImageCarries(board), command.settings, command.named);
+    // A field not given takes the board's, which its image did not carry.
+    const SettingsField* zero = zeroFromSharedSlot(board, toSend);
+    if (zero != nullptr && !named(*zero))
+      slotNote = sharedSlotText(*zero, board.iRegul, FieldNames::Names);
   }
+  // Only what was typed is reported; the board's own values pass as they are.
+  std::vector<LimitedValue> limited;
+  for (const LimitedValue& l : limitedValues(toSend, nullptr))
+    if (command.replace || named(*l.field)) limited.push_back(l);
   regSettings_float asSent{};
   const int code = writeSettings("set", toSend, asSent);
-  if (code == kExitOk) printSettings(asSent);
+  if (code != kExitOk) return code;
+  printSettings(asSent, limited);
+  if (!limited.empty()) note(limitsText(limited, FieldNames::Names));
+  if (!slotNote.empty()) note(slotNote);
   return code;
 }
 
@@ -571,17 +599,20 @@ int Session::finishMeasure(Run& run) {
           std::to_string(requested) + " x " + seconds(run.period) + ", taken as complete");
   }
   std::vector<StepSample> samples = stepSamplesOf(run.store.fltMeasData, received);
-  keepRun(run, samples, requested);
+  std::optional<RunModel> model;
+  if (complete) {
+    const Identification id = identifyPlant(samples, run.period);
+    if (id.error == IdentifyError::None) {
+      stepModel_ = id.model;
+      model = RunModel{id.model, id.fitErrorPercent};
+    }
+  }
+  keepRun(run, samples, requested, model);
   if (!exportSamples(run, samples)) {
     error(run.exportFile + ": " + withoutLineEnd(TXT_EXPORT_FAILED));
     return kExitExportFailed;
   }
   note("measure: " + metricsSummary(metrics));
-  if (complete) {
-    const Identification id =
-        identifyPlant(stepSamplesOf(run.store.fltMeasData, received), run.period);
-    if (id.error == IdentifyError::None) stepModel_ = id.model;
-  }
   if (options_.json) {
     const nlohmann::ordered_json result = {{"samples", received},
                                            {"requested", requested},
@@ -614,7 +645,8 @@ bool Session::exportSamples(Run& run, const std::vector<StepSample>& samples) {
   return writeFileAtomically(run.exportFile.c_str(), text.data(), text.size(), files_);
 }
 
-void Session::keepRun(const Run& run, std::vector<StepSample> samples, unsigned requested) {
+void Session::keepRun(const Run& run, std::vector<StepSample> samples, unsigned requested,
+                      const std::optional<RunModel>& model) {
   if (io_.library == nullptr || options_.noSave) return;
   RunFile file;
   file.host = std::string("kestrion-cli ") + KESTRION_VERSION;
@@ -627,6 +659,7 @@ void Session::keepRun(const Run& run, std::vector<StepSample> samples, unsigned 
   file.period = run.period;
   file.requested = requested;
   file.samples = std::move(samples);
+  file.model = model;
   completeRun(file);
   const RunSaved saved = io_.library->save(file);
   if (!saved.ok) {

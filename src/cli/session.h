@@ -41,6 +41,7 @@
 #include "model/lag_model.h"
 #include "model/measurement_store.h"
 #include "model/run_library.h"
+#include "model/settings_check.h"
 #include "model/step_analysis.h"
 
 namespace kestrion::cli {
@@ -106,8 +107,13 @@ class Session {
   int finishMeasure(Run& run);
   int timedOut(const Run& run);
   bool exportSamples(Run& run, const std::vector<StepSample>& samples);
-  void keepRun(const Run& run, std::vector<StepSample> samples, unsigned requested);
-  void printSettings(const regSettings_float& record);
+  // Into the run library, with the model identified from it when there is one.
+  void keepRun(const Run& run, std::vector<StepSample> samples, unsigned requested,
+               const std::optional<RunModel>& model);
+  // The record as the board holds it; with --json, `limited` (when any) as
+  // a "limited" list beside the fields.
+  void printSettings(const regSettings_float& record,
+                     const std::vector<LimitedValue>& limited = {});
   // The next result, or false once `deadline` has passed without one.
   bool nextResult(Message& m, Clock::time_point deadline);
   void error(const std::string& text);  // "kestrion-cli: text" on err, on a line of its own

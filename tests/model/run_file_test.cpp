@@ -80,7 +80,7 @@ TEST(RunFile, EveryFieldReadsBackAsWritten) {
   EXPECT_EQ(back.model->model.tau1, run.model->model.tau1);
   EXPECT_EQ(back.model->model.tau2, run.model->model.tau2);
   EXPECT_EQ(back.model->model.deadTime, run.model->model.deadTime);
-  EXPECT_EQ(back.model->nrmsePercent, run.model->nrmsePercent);
+  EXPECT_EQ(back.model->fitErrorPercent, run.model->fitErrorPercent);
   EXPECT_EQ(back.notes, run.notes);
   EXPECT_FALSE(back.figures.timesInSamples);
   EXPECT_EQ(back.figures.riseTime, run.figures.riseTime);

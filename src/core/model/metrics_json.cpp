@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model/figures.h"
+
 namespace kestrion {
 
 namespace {
@@ -17,21 +19,16 @@ nlohmann::ordered_json metricsJson(const StepMetrics& m) {
   nlohmann::ordered_json j;
   j["timesInSamples"] = m.timesInSamples;
   j["stepDefined"] = m.stepDefined;
-  j["y0"] = orNull(m.y0);
-  j["yf"] = orNull(m.yf);
-  j["step"] = orNull(m.step);
-  j["riseTime"] = orNull(m.riseTime);
-  j["settlingTime"] = orNull(m.settlingTime);
-  j["overshootPercent"] = orNull(m.overshootPercent);
-  j["undershootPercent"] = orNull(m.undershootPercent);
-  j["peak"] = orNull(m.peak);
-  j["peakTime"] = orNull(m.peakTime);
-  j["steadyStateError"] = orNull(m.steadyStateError);
-  j["steadyStateErrorPercent"] = orNull(m.steadyStateErrorPercent);
-  j["iae"] = orNull(m.iae);
-  j["ise"] = orNull(m.ise);
-  j["itae"] = orNull(m.itae);
-  j["atLimitPercent"] = orNull(m.atLimitPercent);
+  j["settled"] = m.settled;
+  for (std::size_t i = 0; i < kFigureCount; ++i)
+    j[kFigures[i].jsonKey] = orNull(m.*kFigures[i].value);
+  if (m.oscillation)
+    j["oscillation"] = {{"amplitude", m.oscillation->amplitude},
+                        {"period", m.oscillation->period},
+                        {"cycles", m.oscillation->cycles},
+                        {"mean", m.oscillation->mean}};
+  else
+    j["oscillation"] = nullptr;
   j["received"] = m.received;
   j["requested"] = m.requested;
   j["missingIds"] = m.missingIds;

@@ -1,6 +1,8 @@
-// A measurement's step metrics as a JSON object whose keys are StepMetrics'
-// own names (seconds, volts, percent; null for what is unknown): what
-// kestrion-cli prints and what a run file keeps as its figures.
+// A measurement's step metrics as a JSON object, made from the figures'
+// table (model/figures.h): each figure under its key (seconds, volts,
+// percent; null for what is unknown), "settled" and "oscillation"
+// ({amplitude, period, cycles, mean} or null): what kestrion-cli prints and
+// what a run file keeps as its figures.
 //
 // Contract: pure functions, any thread; no errors.
 #pragma once

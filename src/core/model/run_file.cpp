@@ -116,7 +116,7 @@ std::optional<RunModel> modelOf(const Json& object) {
   m.model.tau1 = numberOf(member(*it, "T1"));
   m.model.tau2 = numberOf(member(*it, "T2"));
   m.model.deadTime = numberOf(member(*it, "L"));
-  m.nrmsePercent = numberOf(member(*it, "nrmsePercent"));
+  m.fitErrorPercent = numberOf(member(*it, "fitErrorPercent"));
   return m;
 }
 
@@ -156,23 +156,20 @@ const char* runFileErrorText(RunFileError error) {
   return "Unknown error.";
 }
 
-std::vector<std::string> runNotes(const StepMetrics& figures,
-                                  const std::vector<StepSample>& samples,
-                                  std::optional<double> period) {
+std::vector<std::string> runNotes(const StepMetrics& figures) {
   std::vector<std::string> notes;
   if (!figures.missingIds.empty())
     notes.push_back("samples missing: " + idRanges(figures.missingIds));
-  if (figures.settlingTime && samples.size() > 1) {
-    const double unit = figures.timesInSamples ? 1.0 : *period;
-    const double duration = (samples.back().number - samples.front().number) * unit;
-    if (*figures.settlingTime > 0.9 * duration) notes.push_back("not settled");
-  }
+  if (figures.oscillation)
+    notes.push_back("oscillating");
+  else if (figures.stepDefined && !figures.settled)
+    notes.push_back("not settled");
   return notes;
 }
 
 void completeRun(RunFile& run) {
   run.figures = analyseStep(run.samples, run.requested, run.period);
-  if (run.notes.empty()) run.notes = runNotes(run.figures, run.samples, run.period);
+  if (run.notes.empty()) run.notes = runNotes(run.figures);
 }
 
 std::string runFileText(const RunFile& run) {
@@ -192,7 +189,7 @@ std::string runFileText(const RunFile& run) {
                   {"T1", number(m.tau1)},
                   {"T2", number(m.tau2)},
                   {"L", number(m.deadTime)},
-                  {"nrmsePercent", number(run.model->nrmsePercent)}};
+                  {"fitErrorPercent", number(run.model->fitErrorPercent)}};
   } else {
     j["model"] = nullptr;
   }

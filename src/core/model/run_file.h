@@ -10,7 +10,7 @@
 //    "requested": 255,
 //    "samples": [[id, W, Y, U], ...],     volts (float precision), ascending id
 //    "figures": {...},                    StepMetrics by name (metrics_json.h)
-//    "model": {"gain", "T1", "T2", "L", "nrmsePercent"} | null,
+//    "model": {"gain", "T1", "T2", "L", "fitErrorPercent"} | null,
 //    "notes": ["samples missing: 16, 31..49", "not settled"]}
 //
 // Readers take the samples, the period and the count requested as the
@@ -42,7 +42,7 @@ constexpr std::size_t kMaxRunFileBytes = 1 << 20;
 
 struct RunModel {
   LagModel model;
-  double nrmsePercent = 0.0;
+  double fitErrorPercent = 0.0;
 };
 
 struct RunFile {
@@ -73,11 +73,9 @@ enum class RunFileError {
 // A sentence for the user, without a trailing newline.
 const char* runFileErrorText(RunFileError error);
 
-// The notes a run gets from its figures: the missing samples, and "not
-// settled" when Y leaves the 2 % band in the last tenth of the record.
-std::vector<std::string> runNotes(const StepMetrics& figures,
-                                  const std::vector<StepSample>& samples,
-                                  std::optional<double> period);
+// The notes a run gets from its figures: the missing samples, and
+// "oscillating" or "not settled" as the step analysis judges the record.
+std::vector<std::string> runNotes(const StepMetrics& figures);
 
 // Fills `figures` (and `notes` when empty) from the samples, the period and
 // the count requested.
