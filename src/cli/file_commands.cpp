@@ -20,7 +20,7 @@ void complain(const FileIo& io, const std::string& text) {
 }
 
 std::string inputProblem(const std::string& path, ExportReadError error, int line) {
-  return path + (line > 0 ? ": line " + std::to_string(line) : std::string()) + ": " +
+  return path + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
          exportReadErrorText(error);
 }
 
@@ -53,10 +53,11 @@ std::string settingsTitle(const regSettings_float& s) {
          shortestFloat(s.iTvz) + " s";
 }
 
+// Right-aligned in `width`, and always one blank before it, so that a
+// figure wider than its column never runs into the one before.
 std::string cell(const std::string& text, int width) {
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%*s", width, text.c_str());
-  return buf;
+  const std::size_t room = static_cast<std::size_t>(width - 1);
+  return " " + (text.size() < room ? std::string(room - text.size(), ' ') : std::string()) + text;
 }
 
 }  // namespace
@@ -84,13 +85,13 @@ int runAnalyze(const Command& command, const FileIo& io) {
       continue;
     }
     if (!headerShown)
-      std::fprintf(io.out, "%-24s%s%s%s%s%s%s%s\n", "file", cell("rise" + unit, 10).c_str(),
+      std::fprintf(io.out, "%-23s %s%s%s%s%s%s%s\n", "file", cell("rise" + unit, 10).c_str(),
                    cell("overshoot %", 12).c_str(), cell("settling" + unit, 13).c_str(),
                    cell("error V", 10).c_str(), cell("IAE", 10).c_str(), cell("ITAE", 10).c_str(),
                    cell("samples", 10).c_str());
     headerShown = true;
     const int timeDecimals = command.tvz ? 3 : 1;
-    std::fprintf(io.out, "%-24s%s%s%s%s%s%s%s\n", path.c_str(),
+    std::fprintf(io.out, "%-23s %s%s%s%s%s%s%s\n", path.c_str(),
                  cell(fixedText(m.riseTime, timeDecimals), 10).c_str(),
                  cell(fixedText(m.overshootPercent, 2), 12).c_str(),
                  cell(fixedText(m.settlingTime, timeDecimals), 13).c_str(),
