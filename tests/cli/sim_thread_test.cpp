@@ -133,11 +133,13 @@ TEST_F(CliSim, MeasureGivesTheStepMetrics) {
 
   // --tvz says the period: twice the board's, twice the times.
   // A decimal comma reads as set reads it.
+  const CliResult once = run({"--port", "SIM", "--json", "measure", "100"});
+  ASSERT_EQ(once.exitCode, kExitOk) << once.err;
   for (const char* period : {"0.0625", "0,0625"}) {
     const CliResult twice = run({"--port", "SIM", "--json", "measure", "100", "--tvz", period});
     ASSERT_EQ(twice.exitCode, kExitOk) << twice.err;
     EXPECT_NEAR(nlohmann::json::parse(twice.out)["metrics"]["riseTime"].get<double>(),
-                2 * m.at("riseTime").get<double>(), 1e-9)
+                2 * nlohmann::json::parse(once.out)["metrics"]["riseTime"].get<double>(), 1e-9)
         << period;
   }
 }

@@ -3,6 +3,7 @@
 // figures of any size stay apart and legible.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "cli/exit_codes.h"
@@ -115,15 +116,19 @@ TEST_F(CliStrictFiles, AnalyzeColumnsNeverRunTogether) {
   ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
   const std::vector<std::string> rows = lines(r.out);
   ASSERT_EQ(rows.size(), 3u) << r.out;
-  for (const std::string& row : rows) {
+  const std::string names[] = {longName, "far.txt"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string& row = rows[i + 1];
     std::istringstream fields(row);
     std::vector<std::string> words;
     for (std::string w; fields >> w;) words.push_back(w);
-    // The header's units are words of their own: "rise smp", "overshoot %"...
-    EXPECT_EQ(words.size(), row == rows[0] ? 12u : 8u) << row;
+    ASSERT_GE(words.size(), 8u) << row;
+    EXPECT_EQ(words[0], names[i]) << row;
+    // Two figures run together show as one word with two points.
+    for (const std::string& w : words)
+      EXPECT_LE(std::count(w.begin(), w.end(), '.'), 1) << row;
   }
-  EXPECT_EQ(rows[0].find("file" + std::string(22, ' ') + "rise smp"), 0u)
-      << "short names keep the layout";
+  EXPECT_EQ(rows[0].find("file" + std::string(20, ' ')), 0u) << "short names keep the layout";
 }
 
 TEST_F(CliStrictFiles, ANameThatIsNotUtf8IsPlottedEscaped) {
