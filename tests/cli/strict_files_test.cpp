@@ -103,8 +103,8 @@ TEST_F(CliStrictFiles, DoubleDashEndsTheOptions) {
 TEST_F(CliStrictFiles, AnalyzeColumnsNeverRunTogether) {
   const std::string longName = std::string(30, 'n') + ".txt";
   put(longName, stepExport(200));
-  // W 12 V and Y a slow ramp from -12 V: an ITAE of about 500 000, wider
-  // than its column.
+  // W 12 V and Y a slow ramp from -12 V, at 100 s a sample: an ITAE of
+  // about 5e9 V·s², as wide as its column.
   std::string far = kHead;
   char row[96];
   for (int k = 0; k < 255; ++k) {
@@ -112,7 +112,7 @@ TEST_F(CliStrictFiles, AnalyzeColumnsNeverRunTogether) {
     far += row;
   }
   put("far.txt", far);
-  const CliResult r = run({"analyze", longName, "far.txt"});
+  const CliResult r = run({"analyze", longName, "far.txt", "--tvz", "100"});
   ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
   const std::vector<std::string> rows = lines(r.out);
   ASSERT_EQ(rows.size(), 3u) << r.out;
@@ -125,8 +125,7 @@ TEST_F(CliStrictFiles, AnalyzeColumnsNeverRunTogether) {
     ASSERT_GE(words.size(), 8u) << row;
     EXPECT_EQ(words[0], names[i]) << row;
     // Two figures run together show as one word with two points.
-    for (const std::string& w : words)
-      EXPECT_LE(std::count(w.begin(), w.end(), '.'), 1) << row;
+    for (const std::string& w : words) EXPECT_LE(std::count(w.begin(), w.end(), '.'), 1) << row;
   }
   EXPECT_EQ(rows[0].find("file" + std::string(20, ' ')), 0u) << "short names keep the layout";
 }
