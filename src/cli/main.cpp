@@ -1,36 +1,22 @@
 // kestrion-cli: the board's settings and step response from a shell, through
 // the same communication thread, protocol, store and export as the windows.
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 #include "cli/cli_args.h"
+#include "cli/cli_system.h"
 #include "cli/exit_codes.h"
 #include "cli/file_commands.h"
 #include "cli/port_target.h"
 #include "cli/ports_command.h"
 #include "cli/session.h"
-#include "linux/comm_stack.h"
-#include "linux/export_files.h"
-#include "linux/posix_queue.h"
 
 using namespace kestrion;
 using namespace kestrion::cli;
 
 namespace {
-
-// Ctrl-C: tune stops between measurements and prints what it found; a second
-// Ctrl-C ends the program at once. The one state a signal handler may reach.
-std::atomic<bool> interrupted{false};
-
-void onInterrupt(int) {
-  interrupted.store(true);
-  signal(SIGINT, SIG_DFL);
-}
 
 // The test harness runs the built-in SIM board faster than real time where
 // timing is not what a test checks: KESTRION_SIM_TIME_SCALE=X, X from 0.01
@@ -74,33 +60,28 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
 
-  PosixExportFiles files;
+  ExportFiles& files = exportFiles();
   const bool portNeeded = std::any_of(options.commands.begin(), options.commands.end(),
                                       [](const Command& c) { return needsPort(c.kind); });
   if (!portNeeded) return runWithoutPort(options, files);
 
-  PortTarget target;
-  const bool resolved = options.device.empty() ? target.resolvePort(options.port, error)
-                                               : target.resolveDevice(options.device, error);
+  const std::unique_ptr<PortTarget> target = makePortTarget();
+  const bool resolved = options.device.empty() ? target->resolvePort(options.port, error)
+                                               : target->resolveDevice(options.device, error);
   if (!resolved) {
     std::fprintf(stderr, "kestrion-cli: %s\n", error.c_str());
     return kExitUnknownPort;
   }
 
-  // The results queue outlives the stack, whose thread posts to it.
-  PosixQueue results(Direction::ToUi);
-  PosixCommStack stack(results, simTimeScale());
-  stack.UiCreateThread();
+  // Tune stops between measurements and prints what it found. Made before
+  // the thread, so that it is still there while the thread ends.
+  std::atomic<bool> interrupted{false};
+  const std::unique_ptr<CommLink> link = startCommLink(simTimeScale());
   const bool tuning = std::any_of(options.commands.begin(), options.commands.end(),
                                   [](const Command& c) { return c.kind == CommandKind::Tune; });
-  if (tuning) {
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-  }
-  Session session(stack.toComm(), results, files, options,
-                  Session::Io{stdout, stderr, isatty(STDERR_FILENO) == 1, &interrupted});
-  return session.run(target.openName(), target.shownName(),
-                     [&target] { return target.whyOpenFailed(); });
+  if (tuning) catchStopRequests(interrupted);
+  Session session(link->toComm(), link->results(), files, options,
+                  Session::Io{stdout, stderr, isTerminal(stderr), &interrupted});
+  return session.run(target->openName(), target->shownName(),
+                     [&target] { return target->whyOpenFailed(); });
 }
