@@ -27,11 +27,12 @@ const CommandSpec kCommands[] = {
     {"set", CommandKind::Set, "set"},
     {"measure", CommandKind::Measure, "measure SAMPLES"},
     {"tune", CommandKind::Tune, "tune"},
+    {"relay", CommandKind::Relay, "relay"},
     {"analyze", CommandKind::Analyze, "analyze FILE..."},
     {"plot", CommandKind::Plot, "plot FILE..."},
     {"ports", CommandKind::Ports, "ports"},
 };
-const char* const kCommandNames = "load, set, measure, tune, analyze, plot, ports";
+const char* const kCommandNames = "load, set, measure, tune, relay, analyze, plot, ports";
 
 const CommandSpec* findCommand(const std::string& word) {
   for (const CommandSpec& c : kCommands)
@@ -53,6 +54,7 @@ struct Piece {
   std::string plotFile, outFile;
   std::string samples, maxOvershoot, iterations, tc;  // tune
   bool apply = false;
+  std::string hyst;  // relay
 };
 
 // Whole-text numbers only: a command line has no room for "12abc".
@@ -134,6 +136,12 @@ void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
                      "board measurements after the suggestion's (default 12)");
       addValueOption(app, "--tc", p.tc, "S", "the closed-loop time constant for the suggestion, s");
       app.add_flag("--apply", p.apply, "write the best set to the board at the end");
+      break;
+    case CommandKind::Relay:
+      app.add_option("WORD", p.positionals);  // none belongs here: refused by name
+      addValueOption(app, "--hyst", p.hyst, "H",
+                     "the hysteresis, V (default 2 % of W, at least 2 ADC counts)");
+      addValueOption(app, "--samples", p.samples, "N", "samples to record (default 256)");
       break;
     case CommandKind::Analyze:
       app.add_option("FILE", p.positionals, "export files");
@@ -363,6 +371,20 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
       command.apply = p.apply;
       break;
     }
+    case CommandKind::Relay: {
+      if (!p.positionals.empty()) {
+        error = strayWord(p.positionals.front());
+        return false;
+      }
+      constexpr unsigned kMaxSamples = MEAS_BUFF_LEN;
+      command.samples = kMaxSamples;
+      double hyst = 0;
+      if (!parseCount(p.samples, "--samples", 16, kMaxSamples, command.samples, error) ||
+          !parseBounded(p.hyst, "--hyst", 1.0 / 256, 12, hyst, error))
+        return false;
+      if (!p.hyst.empty()) command.hysteresis = hyst;
+      break;
+    }
     case CommandKind::Analyze:
     case CommandKind::Plot:
       if (p.positionals.empty()) {
@@ -402,7 +424,7 @@ class HelpFormatter : public CLI::Formatter {
   }
 };
 
-const char* const kHelpDetails = R"(
+const char* const kHelpCommands = R"(
 Ports: SIM (the built-in emulated board), USB0 (/dev/ttyUSB0), ACM0
 (/dev/ttyACM0), S0 or COM1 (/dev/ttyS0), ttyS0, or the alias kestrion-board
 prints; at most 6 characters, as in the window. Any other device, and
@@ -416,13 +438,11 @@ more than once):
                      given, and send the result (one read, one write; no
                      read when every field is given); print the settings
                      as sent once the board has acknowledged both packets.
-                     Names: W, Tvz, K, Ti, Td, N, Beta, Awindup, Hyst
-                     (numbers, read as the window reads them, a comma
-                     counting as the decimal point; a value that is not a
-                     number and nothing else is refused, and nothing is
-                     sent), type=PSD|BPSD|ON-OFF, filter=0..3 (0 no
-                     filtering, 1 simple filter, 2 back differences,
-                     3 impulse invariant). With --replace nothing is read
+                     NAME is one of the settings below. Numbers are read
+                     as the window reads them, a comma counting as the
+                     decimal point; a value that is not a number and
+                     nothing else is refused, and nothing is sent.
+                     With --replace nothing is read
                      and a field not given takes the empty window's value:
                      0, no type, and no filter chosen, which the board is
                      sent as filter 1. The output of load is valid input
@@ -456,6 +476,21 @@ more than once):
                      Ctrl-C stops between measurements and prints what was
                      found (exit 130); a second Ctrl-C ends at once.
 
+  relay [--hyst H] [--samples N]
+                     the relay experiment: remember the set in force, send
+                     ON-OFF with hysteresis H (default 2 % of W, at least 2
+                     ADC counts) and the same W and Tvz, record N samples
+                     (default 256), and read the limit cycle after its first
+                     whole cycle: the first harmonic of Y over U gives the
+                     plant's frequency response point (rad/s, gain, phase),
+                     the period and amplitude, the ultimate gain and period
+                     from the point (the describing-function estimate
+                     4d/(pi a) beside it), and a PSD suggestion by Astrom and
+                     Hagglund's modified Ziegler-Nichols rule. The set in
+                     force is always written back
+                     (also after an error or Ctrl-C). Refused when fewer than
+                     3 cycles form (exit 9).
+
   analyze FILE... [--tvz S]
                      the step metrics of export files (a decimal point or
                      comma), one row a file (with --json one object); times
@@ -469,6 +504,10 @@ more than once):
                      which program) and the running kestrion-board names.
                      Needs no port; never opens a device.
 
+)";
+
+// After the settings' table.
+const char* const kHelpDetails = R"(
 Settings as sent and loaded show what the board holds: its image carries
 the hysteresis for ON-OFF and Ti for every other type, the other reads 0.
 
@@ -500,9 +539,11 @@ Exit status:
      reached the board, or the board abandoned a write
   8  incomplete measurement: samples missing (the message names them; the
      samples that arrived are exported)
-  9  tune could not identify the plant or suggest a set (the message says why)
+  9  tune could not identify the plant or suggest a set, or relay found no
+     limit cycle (the message says why)
   10 an export file given to analyze or plot could not be read
-  130  tune stopped by Ctrl-C (what it found is printed)
+  130  tune or relay stopped by Ctrl-C (what tune found is printed; relay
+       writes the set in force back)
 
 Examples:
   kestrion-cli --port SIM load
@@ -511,6 +552,7 @@ Examples:
       Td=0.5 N=10 Beta=1 Awindup=0 filter=2
   kestrion-cli --device /dev/ttyUSB0 --json load
   kestrion-cli --port SIM tune --iterations 12 --max-overshoot 5 --apply
+  kestrion-cli --port SIM relay --hyst 0.1
   kestrion-cli analyze run1.txt run2.txt --tvz 0.03125
   kestrion-cli plot run1.txt run2.txt --out runs.pdf --tvz 0.03125
 )";
@@ -556,7 +598,7 @@ bool parseArgs(int argc, const char* const* argv, Options& options, std::string&
 
 bool needsPort(CommandKind kind) {
   return kind == CommandKind::Load || kind == CommandKind::Set || kind == CommandKind::Measure ||
-         kind == CommandKind::Tune;
+         kind == CommandKind::Tune || kind == CommandKind::Relay;
 }
 
 std::string helpText() {
@@ -570,7 +612,10 @@ std::string helpText() {
   app.set_version_flag("--version", KESTRION_VERSION, "the program's version");
   Piece run;
   addRunOptions(app, run);
-  app.footer(kHelpDetails);
+  app.footer(std::string(kHelpCommands) +
+             "Settings of set and load: name, unit, range (a value beyond it is\n"
+             "limited), the board's grid, what it is:\n" +
+             settingsHelp() + kHelpDetails);
   return app.help();
 }
 

@@ -73,13 +73,16 @@ int main(int argc, char** argv) {
     return kExitUnknownPort;
   }
 
-  // Tune stops between measurements and prints what it found. Made before
-  // the thread, so that it is still there while the thread ends.
+  // Tune stops between measurements and prints what it found, relay stops
+  // and writes the set in force back. Made before the thread, so that it is
+  // still there while the thread ends.
   std::atomic<bool> interrupted{false};
   const std::unique_ptr<CommLink> link = startCommLink(simTimeScale());
-  const bool tuning = std::any_of(options.commands.begin(), options.commands.end(),
-                                  [](const Command& c) { return c.kind == CommandKind::Tune; });
-  if (tuning) catchStopRequests(interrupted);
+  const auto runs = [&options](CommandKind kind) {
+    return std::any_of(options.commands.begin(), options.commands.end(),
+                       [kind](const Command& c) { return c.kind == kind; });
+  };
+  if (runs(CommandKind::Tune) || runs(CommandKind::Relay)) catchStopRequests(interrupted);
   Session session(link->toComm(), link->results(), files, options,
                   Session::Io{stdout, stderr, isTerminal(stderr), &interrupted});
   return session.run(target->openName(), target->shownName(),

@@ -7,8 +7,11 @@
 #include "cli/metrics_json.h"
 #include "cli/ports_command.h"
 #include "cli/progress.h"
+#include "cli/relay_report.h"
 #include "cli/settings_text.h"
 #include "cli/tune_report.h"
+#include "model/relay_analysis.h"
+#include "model/relay_suggestion.h"
 #include "model/sampling_period.h"
 #include "model/step_analysis.h"
 #include "tune/tuner.h"
@@ -59,11 +62,14 @@ struct Session::Run {
   std::string exportFile;      // Measure
   std::string plotFile;        // Measure: a report image, or empty
   double period = 0;           // Measure: seconds a sample
+  bool interruptible = false;  // ends when io_.interrupted is set
+  bool resendDropped = false;  // a request dropped for a reset goes again after it
   Clock::time_point started, progressBy, hardBy;
 
   Ending ending = Ending::Deadline;
   bool gotResult = false;
   bool idleWithoutResult = false;  // the protocol was reset before any result
+  bool dropped = false;            // our request gave way to a reset
   int exitCode = kExitOk;          // for Ending::Failed
   regSettings_float record{};
   MeasurementStore store;
@@ -173,6 +179,8 @@ int Session::runCommand(const Command& command) {
       return runMeasure(command);
     case CommandKind::Tune:
       return runTune(command);
+    case CommandKind::Relay:
+      return runRelay(command);
     case CommandKind::Analyze:
       return runAnalyze(command, FileIo{io_.out, io_.err, options_.json});
     case CommandKind::Plot:
@@ -239,23 +247,80 @@ int Session::runSet(const Command& command) {
   return code;
 }
 
-int Session::measureTrial(unsigned samples, std::vector<StepSample>& out) {
-  Run run(Exchange::Measure, "tune");
+int Session::measureSamples(const char* what, unsigned samples, bool interruptible,
+                            std::vector<StepSample>& out) {
+  Run run(Exchange::Measure, what);
   run.samples = samples;
   run.period = *periodSeconds_;  // the write before it set it
   run.waitedFor = "the first sample";
+  run.interruptible = interruptible;
   exchange(run);
   endProgressLine();
   const unsigned received = run.store.numMeasPoints;
   if (run.ending == Ending::Failed) return run.exitCode;
   if (received == 0) return timedOut(run);
   out = stepSamplesOf(run.store.fltMeasData, received);
-  if (received != samples) {
-    error("tune: incomplete measurement: " + std::to_string(received) + " of " +
-          std::to_string(samples) + " samples; not counted");
+  const unsigned requested = samplesTheBoardSends(samples);
+  if (received != requested) {
+    error(std::string(what) + ": incomplete measurement: " + std::to_string(received) + " of " +
+          std::to_string(requested) + " samples; not counted");
     return kExitIncomplete;
   }
   return kExitOk;
+}
+
+bool Session::restoreSettings(const char* what, const regSettings_float& inForce) {
+  Run run(Exchange::Write, what);
+  run.toSend = inForce;
+  run.waitedFor = "the board to acknowledge the set in force";
+  run.resendDropped = true;
+  exchange(run);
+  if (run.ending == Ending::Complete) {
+    periodSeconds_ = boardSamplingPeriod(run.record);
+    lastSettings_ = run.record;
+    note(std::string(what) + ": the set in force is back on the board");
+    return true;
+  }
+  if (run.ending == Ending::Deadline) timedOut(run);
+  error(std::string(what) + ": the set in force could not be written back; the board may hold " +
+        "the experiment's set");
+  return false;
+}
+
+int Session::runRelay(const Command& command) {
+  regSettings_float inForce{};
+  int code = readSettings("relay", "the board's settings, the set in force", inForce);
+  if (code != kExitOk) return code;
+  inForce = asTheImageCarries(inForce);
+
+  RelayReport report;
+  const regSettings_float relay = relayTestSet(inForce, command.hysteresis);
+  note("relay: ON-OFF, hysteresis " + shortestFloat(relay.iHyst) + " V, " +
+       std::to_string(command.samples) + " samples");
+  code = writeSettings("relay", relay, report.relaySet);
+  std::vector<StepSample> samples;
+  if (code == kExitOk) code = measureSamples("relay", command.samples, true, samples);
+  // Whatever happened after the read, the set in force goes back; a write
+  // that failed may have left half of the relay set behind.
+  report.restored = restoreSettings("relay", inForce);
+  if (io_.interrupted && io_.interrupted->load()) {
+    note("relay: interrupted");
+    return kExitInterrupted;
+  }
+  if (code != kExitOk) return code;
+
+  report.samples = static_cast<unsigned>(samples.size());
+  report.analysis = analyseRelay(samples, boardSamplingPeriod(report.relaySet));
+  if (report.analysis.error != RelayError::None) {
+    error("relay: " + relayErrorText(report.analysis, samples.size()));
+    return report.restored ? kExitTuneFailed : kExitLinkFailed;
+  }
+  report.suggestion = suggestFromPoint(report.analysis.point, inForce);
+  const std::string text =
+      options_.json ? dumpJson(relayReportJson(report)) + "\n" : relayReportText(report);
+  std::fputs(text.c_str(), io_.out);
+  std::fflush(io_.out);
+  return report.restored ? kExitOk : kExitLinkFailed;
 }
 
 int Session::runTune(const Command& command) {
@@ -283,7 +348,7 @@ int Session::runTune(const Command& command) {
     regSettings_float sent{};
     int c = writeSettings("tune", set, sent);
     boardChanged = boardChanged || c == kExitOk;
-    if (c == kExitOk) c = measureTrial(samples, out);
+    if (c == kExitOk) c = measureSamples("tune", samples, false, out);
     if (c != kExitOk) failure = c;
     return c == kExitOk;
   };
@@ -349,7 +414,20 @@ void Session::exchange(Run& run) {
     return;
   }
   Message m;
-  while (nextResult(m, std::min(run.progressBy, run.hardBy))) {
+  for (;;) {
+    // An interruptible run looks at the flag ten times a second.
+    const auto by = std::min(run.progressBy, run.hardBy);
+    const auto wait =
+        run.interruptible ? std::min(by, Clock::now() + std::chrono::milliseconds(100)) : by;
+    if (!nextResult(m, wait)) {
+      if (run.interruptible && io_.interrupted && io_.interrupted->load()) {
+        run.ending = Ending::Failed;
+        run.exitCode = kExitInterrupted;
+        return;
+      }
+      if (Clock::now() >= by) break;
+      continue;
+    }
     const Step step = handle(m, run);
     releasePayload(Direction::ToUi, m);
     switch (step) {
@@ -403,7 +481,24 @@ Session::Step Session::handle(const Message& m, Run& run) {
         onSamples(run);
       }
       return Step::Continue;
+    case MSG_REQUEST_DROPPED: {
+      const unsigned ours = run.exchange == Exchange::Read    ? MSG_REG_GET
+                            : run.exchange == Exchange::Write ? MSG_REG_SET
+                                                              : MSG_MEAS_HT;
+      if (run.resendDropped && m.wParam == ours) run.dropped = true;
+      return Step::Continue;
+    }
     case MSG_PROTO_IDLE:
+      if (run.dropped && !run.gotResult) {
+        // The reset that replaced our request is acknowledged: send it again.
+        run.dropped = false;
+        run.resendDropped = false;
+        if (!postRequest(run)) {
+          run.exitCode = kExitLinkFailed;
+          return Step::Failed;
+        }
+        return Step::Continue;
+      }
       // The settings as sent come back before the write starts; a write the
       // protocol abandoned ends in an acknowledged reset, not in its own end.
       if (run.gotResult && run.exchange == Exchange::Write && m.wParam != CMD_SET_SETTINGS) {
