@@ -54,7 +54,7 @@ struct Piece {
   std::string plotFile, outFile;
   std::string samples, maxOvershoot, iterations, tc;  // tune
   bool apply = false;
-  std::string hyst;  // relay
+  std::string hyst, modelFile;  // relay
 };
 
 // Whole-text numbers only: a command line has no room for "12abc".
@@ -142,6 +142,8 @@ void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
       addValueOption(app, "--hyst", p.hyst, "H",
                      "the hysteresis, V (default 2 % of W, at least 2 ADC counts)");
       addValueOption(app, "--samples", p.samples, "N", "samples to record (default 256)");
+      addValueOption(app, "--model", p.modelFile, "FILE",
+                     "a step run's export file: its model checked against the point");
       break;
     case CommandKind::Analyze:
       app.add_option("FILE", p.positionals, "export files");
@@ -383,6 +385,7 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
           !parseBounded(p.hyst, "--hyst", 1.0 / 256, 12, hyst, error))
         return false;
       if (!p.hyst.empty()) command.hysteresis = hyst;
+      command.modelFile = p.modelFile;
       break;
     }
     case CommandKind::Analyze:
@@ -476,7 +479,7 @@ more than once):
                      Ctrl-C stops between measurements and prints what was
                      found (exit 130); a second Ctrl-C ends at once.
 
-  relay [--hyst H] [--samples N]
+  relay [--hyst H] [--samples N] [--model FILE]
                      the relay experiment: remember the set in force, send
                      ON-OFF with hysteresis H (default 2 % of W, at least 2
                      ADC counts) and the same W and Tvz, record N samples
@@ -486,10 +489,15 @@ more than once):
                      the period and amplitude, the ultimate gain and period
                      from the point (the describing-function estimate
                      4d/(pi a) beside it), and a PSD suggestion by Astrom and
-                     Hagglund's modified Ziegler-Nichols rule. The set in
-                     force is always written back
-                     (also after an error or Ctrl-C). Refused when fewer than
-                     3 cycles form (exit 9).
+                     Hagglund's modified Ziegler-Nichols rule. With a model
+                     (identified from --model FILE, a step run's export file,
+                     at the set in force's Tvz; else from a measure or tune
+                     earlier in the run) its response at the measured
+                     frequency is printed beside the point with the
+                     differences, flagged beyond 10 % or 10 degrees. The set
+                     in force is always written back (also after an error,
+                     Ctrl-C, SIGTERM or SIGHUP). Refused when fewer than 3
+                     cycles form (exit 9).
 
   analyze FILE... [--tvz S]
                      the step metrics of export files (a decimal point or

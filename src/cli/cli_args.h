@@ -44,6 +44,7 @@ struct Command {
   std::optional<double> closedLoopTime;  // --tc
   // relay; `samples` is its measurement's count (default 256)
   std::optional<double> hysteresis;  // --hyst, volts; nullopt for the default
+  std::string modelFile;             // --model: an export file of a step run
 };
 
 struct Options {

@@ -9,6 +9,7 @@
 #include "cli/cli_system.h"
 #include "cli/exit_codes.h"
 #include "cli/file_commands.h"
+#include "cli/output_names.h"
 #include "cli/port_target.h"
 #include "cli/ports_command.h"
 #include "cli/session.h"
@@ -58,6 +59,13 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::fputs(versionLine().c_str(), stdout);
     return kExitOk;
+  }
+
+  // Every name is checked before the board is touched: a run that would
+  // write over its own input, or fail at its last file, does not start.
+  if (!checkOutputs(options, error)) {
+    std::fprintf(stderr, "kestrion-cli: %s\n", error.c_str());
+    return kExitUsage;
   }
 
   ExportFiles& files = exportFiles();

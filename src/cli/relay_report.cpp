@@ -20,6 +20,12 @@ std::string significant(double v) {
   return buf;
 }
 
+std::string signedFixed(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%+.*f", decimals, v);
+  return buf;
+}
+
 nlohmann::ordered_json pointJson(const FrequencyPoint& p) {
   return {{"frequency", p.frequency}, {"gain", p.gain}, {"phase", p.phase}};
 }
@@ -53,6 +59,17 @@ std::string relayReportText(const RelayReport& r) {
   } else {
     t += std::string("Suggestion: none. ") + relaySuggestErrorText(s.error) + "\n";
   }
+  if (r.model) {
+    const LagModel& m = *r.model;
+    const ModelCheck& c = r.check;
+    t += "Model from " + r.modelSource + ": K " + significant(m.gain) + ", T1 " + fixed(m.tau1, 3) +
+         " s, T2 " + fixed(m.tau2, 3) + " s, L " + fixed(m.deadTime, 3) + " s; at " +
+         fixed(c.model.frequency, 3) + " rad/s gain " + significant(c.model.gain) + ", phase " +
+         fixed(c.model.phase, 1) + " deg\n";
+    t += "Point against the model: gain " + signedFixed(c.gainDifferencePercent, 1) + " %, phase " +
+         signedFixed(c.phaseDifferenceDeg, 1) + " deg" +
+         (c.disagrees ? ": DISAGREES (beyond 10 % or 10 deg)" : ": agrees") + "\n";
+  }
   t += r.restored ? "The set in force is back on the board.\n"
                   : "The set in force could not be written back.\n";
   return t;
@@ -81,6 +98,20 @@ nlohmann::ordered_json relayReportJson(const RelayReport& r) {
     s["reason"] = relaySuggestErrorText(r.suggestion.error);
   }
   j["suggestion"] = s;
+  if (r.model) {
+    const LagModel& m = *r.model;
+    j["model"] = {{"source", r.modelSource},
+                  {"K", m.gain},
+                  {"T1", m.tau1},
+                  {"T2", m.tau2},
+                  {"L", m.deadTime},
+                  {"point", pointJson(r.check.model)},
+                  {"gainDifference", r.check.gainDifferencePercent},
+                  {"phaseDifference", r.check.phaseDifferenceDeg},
+                  {"disagrees", r.check.disagrees}};
+  } else {
+    j["model"] = nullptr;
+  }
   j["restored"] = r.restored;
   return j;
 }

@@ -6,9 +6,12 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
+#include "model/lag_model.h"
 #include "model/relay_analysis.h"
+#include "model/relay_check.h"
 #include "model/relay_suggestion.h"
 
 namespace kestrion::cli {
@@ -19,6 +22,10 @@ struct RelayReport {
   RelayAnalysis analysis;           // error None for a report
   RelaySuggestion suggestion;
   bool restored = false;  // the set in force is back on the board
+  // The step model checked against the point, when there is one.
+  std::optional<LagModel> model;
+  std::string modelSource;  // the export file, or "the step run"
+  ModelCheck check;
 };
 
 std::string relayReportText(const RelayReport& r);

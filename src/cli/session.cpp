@@ -10,7 +10,9 @@
 #include "cli/relay_report.h"
 #include "cli/settings_text.h"
 #include "cli/tune_report.h"
+#include "model/identification.h"
 #include "model/relay_analysis.h"
+#include "model/relay_check.h"
 #include "model/relay_suggestion.h"
 #include "model/sampling_period.h"
 #include "model/step_analysis.h"
@@ -293,7 +295,26 @@ int Session::runRelay(const Command& command) {
   if (code != kExitOk) return code;
   inForce = asTheImageCarries(inForce);
 
+  // The model comes before the experiment: a file that cannot serve stops
+  // the run before the board's set is touched.
   RelayReport report;
+  if (!command.modelFile.empty()) {
+    Identification id;
+    std::string why;
+    if (!identifyExportFile(command.modelFile, boardSamplingPeriod(inForce), id, why)) {
+      error(why);
+      return kExitBadInput;
+    }
+    if (id.error != IdentifyError::None) {
+      error(command.modelFile + ": " + identifyErrorText(id.error));
+      return kExitTuneFailed;
+    }
+    report.model = id.model;
+    report.modelSource = command.modelFile;
+  } else if (stepModel_) {
+    report.model = stepModel_;
+    report.modelSource = "the step run";
+  }
   const regSettings_float relay = relayTestSet(inForce, command.hysteresis);
   note("relay: ON-OFF, hysteresis " + shortestFloat(relay.iHyst) + " V, " +
        std::to_string(command.samples) + " samples");
@@ -316,6 +337,9 @@ int Session::runRelay(const Command& command) {
     return report.restored ? kExitTuneFailed : kExitLinkFailed;
   }
   report.suggestion = suggestFromPoint(report.analysis.point, inForce);
+  if (report.model)
+    report.check = checkModelAtPoint(*report.model, boardSamplingPeriod(report.relaySet),
+                                     report.analysis.point);
   const std::string text =
       options_.json ? dumpJson(relayReportJson(report)) + "\n" : relayReportText(report);
   std::fputs(text.c_str(), io_.out);
@@ -357,6 +381,9 @@ int Session::runTune(const Command& command) {
          (t.measured ? metricsSummary(t.metrics) : std::string("not measured")));
   };
   const TuneResult result = tuneOnBoard(inForce, tuning, measure, io_.interrupted, progress);
+  if (result.error != TuneError::MeasureFailed &&
+      result.identification.error == IdentifyError::None && !result.trials.empty())
+    stepModel_ = result.identification.model;
   if (result.cancelled) note("tune: interrupted; what was found so far:");
 
   // The board keeps the best set only when asked to; otherwise the set in
@@ -553,6 +580,11 @@ int Session::finishMeasure(Run& run) {
     return kExitExportFailed;
   }
   note("measure: " + metricsSummary(metrics));
+  if (complete) {
+    const Identification id =
+        identifyPlant(stepSamplesOf(run.store.fltMeasData, received), run.period);
+    if (id.error == IdentifyError::None) stepModel_ = id.model;
+  }
   if (options_.json) {
     const nlohmann::ordered_json result = {{"samples", received},
                                            {"requested", requested},

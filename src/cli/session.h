@@ -37,6 +37,7 @@
 #include "cli/cli_args.h"
 #include "link/messages.h"
 #include "link/notices.h"
+#include "model/lag_model.h"
 #include "model/measurement_store.h"
 #include "model/step_analysis.h"
 
@@ -117,6 +118,7 @@ class Session {
   bool progressLineOpen_ = false;                  // the bar is on err without its line end
   std::optional<double> periodSeconds_;            // of the settings set or loaded in this run
   std::optional<regSettings_float> lastSettings_;  // likewise, for a report's title
+  std::optional<LagModel> stepModel_;              // identified from a measure or tune of this run
 };
 
 }  // namespace kestrion::cli

@@ -3,11 +3,14 @@
 // force is on the board afterwards whichever way the experiment ends.
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "cli/exit_codes.h"
 #include "cli_process.h"
 #include "linux/board_thread.h"
+#include "model/lag_model.h"
 #include "sim/plant.h"
 
 namespace kestrion::test {
@@ -78,6 +81,50 @@ TEST_F(CliRelay, RefusesWithoutALimitCycleAndStillPutsTheSetBack) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(r.out, "");
+  expectSameSet(board->settings(), before);
+}
+
+// An export file of a step of 5 V into `model` from rest, at 1/32 s.
+void writeStepExport(const std::string& path, const LagModel& model) {
+  std::vector<double> u(200, 5.0);
+  u[0] = 0;
+  const std::vector<double> y = simulateLagModel(model, 1.0 / 32, 0, u);
+  std::ofstream out(path, std::ios::binary);
+  out << "#\tExported regulator runtime data\r\n"
+         "Sample number\tW (set value)\tU(dac)\tU(regulator)\tY\r\n";
+  char row[160];
+  for (std::size_t k = 0; k < u.size(); ++k) {
+    std::snprintf(row, sizeof row, "%zu.000000\t5.000000\t%.6f\t0.000000\t%.6f\r\n", k, u[k], y[k]);
+    out << row;
+  }
+}
+
+TEST_F(CliRelay, ChecksTheStepModelAgainstThePoint) {
+  ASSERT_TRUE(board.start(aliasFolder, {}, 8.0));
+  // The step run measured in the same run: the emulator's own plant agrees.
+  CliResult r =
+      run({"--port", board->alias(), "--json", "measure", "255", "--export", "s.txt", "relay"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  const std::vector<std::string> objects = lines(r.out);
+  ASSERT_EQ(objects.size(), 2u) << r.out;
+  auto model = nlohmann::json::parse(objects[1]).at("model");
+  EXPECT_EQ(model["source"], "the step run");
+  EXPECT_NEAR(model["gainDifference"].get<double>(), 0, 3);
+  EXPECT_NEAR(model["phaseDifference"].get<double>(), 0, 3);
+  EXPECT_FALSE(model["disagrees"].get<bool>());
+
+  // A file of another plant, slower and with twice the gain: flagged.
+  writeStepExport(scratch + "/other.txt", {2.0, 0.8, 0.1, 0.0});
+  r = run({"--port", board->alias(), "relay", "--model", "other.txt"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  EXPECT_NE(r.out.find("Model from other.txt: K 2"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("DISAGREES"), std::string::npos) << r.out;
+
+  // A file that is not there stops the run before the board is touched.
+  const regSettings_float before = board->settings();
+  r = run({"--port", board->alias(), "relay", "--model", "missing.txt"});
+  EXPECT_EQ(r.exitCode, cli::kExitBadInput);
+  EXPECT_EQ(r.err.find("ON-OFF"), std::string::npos) << r.err;
   expectSameSet(board->settings(), before);
 }
 

@@ -203,10 +203,11 @@ TEST_F(CliSim, AFailedOpenReportsTheNotice) {
 }
 
 TEST_F(CliSim, AnExportThatCannotBeWrittenFails) {
-  const CliResult r = run({"--port", "SIM", "measure", "3", "--export", "no/such/dir/t.txt"});
+  // A missing folder is refused before the board is touched (exit 2); a
+  // full device fails only when written.
+  const CliResult r = run({"--port", "SIM", "measure", "3", "--export", "/dev/full"});
   EXPECT_EQ(r.exitCode, kExitExportFailed);
-  EXPECT_NE(r.err.find("no/such/dir/t.txt: Failed to write the export file."), std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("/dev/full: Failed to write the export file."), std::string::npos) << r.err;
 }
 
 TEST_F(CliSim, HelpDocumentsCommandsAndExitCodes) {
