@@ -46,9 +46,10 @@ bool endsWithASet(const Options& options) {
 int runWithoutPort(const Options& options, ExportFiles& files) {
   const FileIo io{stdout, stderr, options.json};
   for (const Command& command : options.commands) {
-    const int code = command.kind == CommandKind::Analyze ? runAnalyze(command, io)
-                     : command.kind == CommandKind::Plot  ? runPlot(command, files, io)
-                                                          : runPorts(io.out, io.err, io.json);
+    const int code = command.kind == CommandKind::Analyze    ? runAnalyze(command, io)
+                     : command.kind == CommandKind::Identify ? runIdentify(command, io)
+                     : command.kind == CommandKind::Plot     ? runPlot(command, files, io)
+                                                             : runPorts(io.out, io.err, io.json);
     if (code != kExitOk) return code;
   }
   return kExitOk;
