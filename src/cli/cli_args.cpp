@@ -29,11 +29,13 @@ const CommandSpec kCommands[] = {
     {"tune", CommandKind::Tune, "tune"},
     {"relay", CommandKind::Relay, "relay"},
     {"analyze", CommandKind::Analyze, "analyze FILE..."},
+    {"identify", CommandKind::Identify, "identify RUN..."},
     {"plot", CommandKind::Plot, "plot FILE..."},
     {"ports", CommandKind::Ports, "ports"},
     {"runs", CommandKind::Runs, "runs"},
 };
-const char* const kCommandNames = "load, set, measure, tune, relay, analyze, plot, ports, runs";
+const char* const kCommandNames =
+    "load, set, measure, tune, relay, analyze, identify, plot, ports, runs";
 
 const CommandSpec* findCommand(const std::string& word) {
   for (const CommandSpec& c : kCommands)
@@ -105,8 +107,12 @@ void addTvzOption(CLI::App& app, Piece& p) {
 
 bool parseTvz(const std::string& text, std::optional<double>& out, std::string& error) {
   if (text.empty()) return true;
+  // A decimal comma, as set takes it.
+  std::string number = text;
+  const std::size_t comma = number.find(',');
+  if (comma != std::string::npos) number[comma] = '.';
   double seconds = 0;
-  if (!wholeDouble(text, &seconds) || !(seconds > 0) || seconds > kMaxTimeoutSeconds) {
+  if (!wholeDouble(number, &seconds) || !(seconds > 0) || seconds > kMaxTimeoutSeconds) {
     error = "--tvz takes seconds, more than 0, not '" + text + "'";
     return false;
   }
@@ -152,6 +158,11 @@ void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
     case CommandKind::Analyze:
       app.add_option("RUN", p.positionals, "run files, @last, @N, CSV or export files");
       addTvzOption(app, p);
+      break;
+    case CommandKind::Identify:
+      app.add_option("RUN", p.positionals, "run files, @last, @N, CSV or export files");
+      addTvzOption(app, p);
+      addValueOption(app, "--tc", p.tc, "S", "the closed-loop time constant for the suggestion, s");
       break;
     case CommandKind::Plot:
       app.add_option("RUN", p.positionals, "run files, @last, @N, CSV or export files");
@@ -203,6 +214,11 @@ bool readPieces(const std::vector<std::string>& words, std::deque<Piece>& pieces
   std::vector<std::vector<std::string>> pieceWords(1);
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
+    if (word == "--") {
+      // The rest are the command's file names, whatever they look like.
+      pieceWords.back().insert(pieceWords.back().end(), words.begin() + i, words.end());
+      break;
+    }
     if (looksLikeOption(word)) {
       const std::string name = word.substr(0, word.find('='));
       const CLI::Option* option = apps.back()->get_option_no_throw(name);
@@ -396,6 +412,7 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
       break;
     }
     case CommandKind::Analyze:
+    case CommandKind::Identify:
     case CommandKind::Plot:
       if (p.positionals.empty()) {
         error = std::string(p.command->name) + " needs one or more runs (files, @last or @N)";
@@ -408,6 +425,11 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
         return false;
       }
       command.outFile = p.outFile;
+      if (command.kind == CommandKind::Identify) {
+        double tc = 0;
+        if (!parseBounded(p.tc, "--tc", 1.0 / 256, 1000, tc, error)) return false;
+        if (!p.tc.empty()) command.closedLoopTime = tc;
+      }
       break;
     case CommandKind::Ports:
     case CommandKind::Runs:
@@ -429,7 +451,7 @@ class HelpFormatter : public CLI::Formatter {
   std::string make_usage(const CLI::App* app, std::string) const override {
     return "Usage: kestrion-cli (--port NAME | --device PATH) [--timeout SECONDS] [--json]\n"
            "                   COMMAND [COMMAND...]\n"
-           "       kestrion-cli [--json] (analyze | plot) RUN... [OPTIONS]\n"
+           "       kestrion-cli [--json] (analyze | identify | plot) RUN... [OPTIONS]\n"
            "       kestrion-cli [--json] (ports | runs)\n\n" +
            app->get_description() + "\n";
   }
@@ -517,6 +539,13 @@ more than once):
                      one object); times in seconds where the run carries
                      its sampling period or --tvz gives it, else in samples.
                      Needs no port.
+  identify RUN... [--tvz S] [--tc S]
+                     the plant's model of each run, a step run from rest
+                     (--tvz S where the run carries no period): K, T1,
+                     T2, L, its fit error (NRMSE, %) and warnings (moving at the start, fit
+                     error over 2 %), and the SIMC suggestion as the board
+                     would take it (PSD or BPSD, whichever the model
+                     predicts better). Needs no port.
   plot RUN... --out OUT.(png|svg|pdf) [--tvz S]
                      draws runs overlaid on one report page, with a legend
                      naming each run and its metrics. Needs no port.
@@ -585,6 +614,7 @@ Examples:
   kestrion-cli --port SIM tune --iterations 12 --max-overshoot 5 --apply
   kestrion-cli --port SIM relay --hyst 0.1
   kestrion-cli analyze run1.txt run2.txt --tvz 0.03125
+  kestrion-cli identify run1.txt --tvz 0.03125
   kestrion-cli plot run1.txt run2.txt --out runs.pdf --tvz 0.03125
   kestrion-cli plot @1 @2 @3 --out last-three.pdf
 )";

@@ -1,7 +1,8 @@
 // The commands of kestrion-cli that work on files and need no port:
-// analyze (step metrics of runs), plot (a report image of runs) and runs
-// (the run library's list), and the report image of a measurement just
-// taken (measure --plot). Runs are read by model/run_input.h.
+// analyze (step metrics of runs), identify (their plant's model and a
+// suggested set), plot (a report image of runs) and runs (the run library's
+// list), and the report image of a measurement just taken (measure --plot).
+// Runs are read by model/run_input.h.
 //
 // Contract:
 // - Errors: each returns an exit code (exit_codes.h) and says why on `err`;
@@ -32,6 +33,11 @@ struct FileIo {
 };
 
 int runAnalyze(const Command& command, const FileIo& io);
+// identify: the plant's model of each export file (a step run from rest,
+// sampled every --tvz), its fit error and warnings, and the SIMC suggestion
+// as the board would take it. A file that identifies nothing says why and
+// gives kExitTuneFailed; one that cannot be read kExitBadInput.
+int runIdentify(const Command& command, const FileIo& io);
 int runPlot(const Command& command, ExportFiles& files, const FileIo& io);
 int runRuns(const FileIo& io);
 

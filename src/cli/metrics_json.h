@@ -12,6 +12,9 @@
 
 namespace kestrion::cli {
 
+// A figure's value, null when unknown or not finite.
+nlohmann::ordered_json numberOrNull(const std::optional<double>& value);
+
 // {"stable", "ms", "mt", "gainMargin" (dB), "phaseMargin" (degrees),
 // "delayMargin" (s), "crossover" (rad/s)}, null for an unbounded margin;
 // null without figures.

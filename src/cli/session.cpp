@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "cli/cli_system.h"
 #include "cli/exit_codes.h"
 #include "cli/file_commands.h"
 #include "cli/metrics_json.h"
@@ -12,7 +13,6 @@
 #include "cli/settings_text.h"
 #include "cli/tune_report.h"
 #include "kestrion_version.h"
-#include "linux/run_folder.h"
 #include "model/atomic_file.h"
 #include "model/identification.h"
 #include "model/metrics_text.h"
@@ -64,6 +64,7 @@ struct Session::Run {
   Ending ending = Ending::Deadline;
   bool gotResult = false;
   bool idleWithoutResult = false;  // the protocol was reset before any result
+  bool corrupted = false;          // a frame failed its checksum meanwhile
   bool dropped = false;            // our request gave way to a reset
   int exitCode = kExitOk;          // for Ending::Failed
   regSettings_float record{};
@@ -178,6 +179,8 @@ int Session::runCommand(const Command& command) {
       return runRelay(command);
     case CommandKind::Analyze:
       return runAnalyze(command, FileIo{io_.out, io_.err, options_.json, io_.library});
+    case CommandKind::Identify:
+      return runIdentify(command, FileIo{io_.out, io_.err, options_.json, io_.library});
     case CommandKind::Plot:
       return runPlot(command, files_, FileIo{io_.out, io_.err, options_.json, io_.library});
     case CommandKind::Runs:
@@ -516,6 +519,9 @@ Session::Step Session::handle(const Message& m, Run& run) {
         if (run.exitCode != kExitOk) return Step::Failed;
       }
       return Step::Continue;
+    case MSG_FRAME_CORRUPTED:
+      run.corrupted = true;
+      return Step::Continue;
     case MSG_REG_GET:
     case MSG_REG_SET:
       if (m.lParam && ((m.id == MSG_REG_GET && run.exchange == Exchange::Read) ||
@@ -654,7 +660,7 @@ void Session::keepRun(const Run& run, std::vector<StepSample> samples, unsigned 
   file.takenAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                        std::chrono::system_clock::now().time_since_epoch())
                        .count();
-  file.localTime = localTimeText(file.takenAtMs);
+  file.localTime = localTime(file.takenAtMs);
   file.settings = lastSettings_;
   file.period = run.period;
   file.requested = requested;
@@ -673,8 +679,11 @@ void Session::keepRun(const Run& run, std::vector<StepSample> samples, unsigned 
 }
 
 int Session::timedOut(const Run& run) {
-  std::string text = std::string(run.what) + ": no answer from the board on " + portName_ +
-                     " within " + seconds(options_.timeoutMs / 1000.0);
+  // An answer that failed its checksum is one, though nothing came through.
+  const char* what =
+      run.corrupted ? "the board's answer was corrupted (checksum)" : "no answer from the board";
+  std::string text = std::string(run.what) + ": " + what + " on " + portName_ + " within " +
+                     seconds(options_.timeoutMs / 1000.0);
   text += std::string(" (waited for ") + run.waitedFor + ")";
   if (run.exchange == Exchange::Write && run.gotResult)
     text += "; the settings were not acknowledged";

@@ -11,7 +11,7 @@
 namespace kestrion {
 
 PosixRunFolder::PosixRunFolder(std::string path) : path_(std::move(path)) {
-  if (path_.empty() || path_.back() != '/') path_ += '/';
+  if (!path_.empty() && path_.back() != '/') path_ += '/';
 }
 
 bool PosixRunFolder::make() {

@@ -17,7 +17,7 @@ namespace kestrion {
 
 class PosixRunFolder final : public RunFolder {
  public:
-  // `path` with or without its trailing '/'.
+  // `path` with or without its trailing '/'; empty for none.
   explicit PosixRunFolder(std::string path);
 
   std::string path() override { return path_; }

@@ -75,21 +75,7 @@ std::string MainWindow::clockText(int64_t ms) {
 }
 
 std::string MainWindow::localTimeText(int64_t ms) {
-  const uint64_t ticks = (static_cast<uint64_t>(ms) + kMsFrom1601To1970) * kTicksPerMs;
-  const FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-  FILETIME local;
-  SYSTEMTIME time;
-  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &time)) return "";
-  const uint64_t localTicks =
-      (static_cast<uint64_t>(local.dwHighDateTime) << 32) | local.dwLowDateTime;
-  const long long offsetMinutes =
-      (static_cast<long long>(localTicks) - static_cast<long long>(ticks)) / (kTicksPerMs * 60000);
-  const long long magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
-  char text[40];
-  wsprintfA(text, "%04u-%02u-%02uT%02u:%02u:%02u%c%02u:%02u", time.wYear, time.wMonth, time.wDay,
-            time.wHour, time.wMinute, time.wSecond, offsetMinutes < 0 ? '-' : '+',
-            static_cast<unsigned>(magnitude / 60), static_cast<unsigned>(magnitude % 60));
-  return text;
+  return kestrion::localTimeText(ms);
 }
 
 bool MainWindow::savePlot(const char* path, std::string* written) {

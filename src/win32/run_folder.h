@@ -4,6 +4,7 @@
 // Contract: see RunFolder. Threading: the caller's.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "model/run_folder.h"
@@ -13,7 +14,7 @@ namespace kestrion {
 
 class Win32RunFolder final : public RunFolder {
  public:
-  // `path` with or without its trailing '\'.
+  // `path` with or without its trailing '\'; empty for none.
   explicit Win32RunFolder(std::string path);
 
   std::string path() override { return path_; }
@@ -30,5 +31,8 @@ class Win32RunFolder final : public RunFolder {
 // The library's folder as the environment names it; empty when
 // LOCALAPPDATA is not set.
 std::string defaultRunFolderPath();
+
+// "2026-12-21T22:05:13+01:00": the local time of `ms` since 1970 UTC.
+std::string localTimeText(std::int64_t ms);
 
 }  // namespace kestrion

@@ -74,10 +74,9 @@ TEST(RunInput, SaysWhichFileAndLineFailed) {
   RunInputProblem problem;
   EXPECT_FALSE(readRunInput(bad, nullptr, std::nullopt, in, problem));
   EXPECT_EQ(problem.error, RunInputError::Export);
-  EXPECT_EQ(runInputErrorText(bad, problem),
-            bad + ": line 3: A sample line does not hold five numbers.");
+  EXPECT_EQ(runInputErrorText(bad, problem), bad + ":3: A sample line does not hold five numbers.");
   EXPECT_FALSE(readRunInput(dir.string() + "/none.json", nullptr, std::nullopt, in, problem));
-  EXPECT_EQ(problem.runFile, RunFileError::CannotOpen);
+  EXPECT_EQ(problem.exportFile, ExportReadError::NoSuchFile);
   write(bad, "{\"format\": \"kestrion-run 7\"}");
   EXPECT_FALSE(readRunInput(bad, nullptr, std::nullopt, in, problem));
   EXPECT_EQ(problem.runFile, RunFileError::NewerVersion);

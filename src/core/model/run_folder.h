@@ -16,6 +16,7 @@ namespace kestrion {
 
 class RunFolder {
  public:
+  virtual ~RunFolder() = default;
   // The folder's path, ending in the platform's separator.
   virtual std::string path() = 0;
   // Makes the folder and its parents where they are missing; true when it
@@ -27,9 +28,6 @@ class RunFolder {
   virtual bool remove(const std::string& name) = 0;
   // The files of atomic writes into the folder.
   virtual ExportFiles& files() = 0;
-
- protected:
-  ~RunFolder() = default;
 };
 
 }  // namespace kestrion

@@ -27,6 +27,8 @@ bool fail(RunInputProblem& problem, RunInputError error) {
 
 bool readFile(const std::string& path, std::optional<double> fallbackPeriod, RunInput& in,
               RunInputProblem& problem) {
+  problem.exportFile = checkPlainFile(path.c_str());
+  if (problem.exportFile != ExportReadError::Ok) return fail(problem, RunInputError::Export);
   std::string bytes;
   bool tooLarge = false;
   if (!readWholeFile(path.c_str(), std::max(kMaxRunFileBytes, kMaxExportFileBytes), bytes,
@@ -88,8 +90,7 @@ std::vector<floatMeasData> recordsOf(const std::vector<StepSample>& samples) {
 }
 
 std::string runInputErrorText(const std::string& word, const RunInputProblem& problem) {
-  const std::string at =
-      word + ": " + (problem.line > 0 ? "line " + std::to_string(problem.line) + ": " : "");
+  const std::string at = word + (problem.line > 0 ? ":" + std::to_string(problem.line) : "") + ": ";
   switch (problem.error) {
     case RunInputError::Ok:
       return word + ": read.";
