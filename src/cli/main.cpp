@@ -53,7 +53,9 @@ int runWithoutPort(const Options& options, ExportFiles& files) {
   for (const Command& command : options.commands) {
     const int code = command.kind == CommandKind::Analyze ? runAnalyze(command, io)
                      : command.kind == CommandKind::Plot  ? runPlot(command, files, io)
-                                                          : runPorts(io.out, io.err, io.json);
+                     : command.kind == CommandKind::Bode
+                         ? runBode(command, boardPowerOnSet(), {}, files, io)
+                         : runPorts(io.out, io.err, io.json);
     if (code != kExitOk) return code;
   }
   return kExitOk;
