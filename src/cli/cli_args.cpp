@@ -29,11 +29,13 @@ const CommandSpec kCommands[] = {
     {"tune", CommandKind::Tune, "tune"},
     {"relay", CommandKind::Relay, "relay"},
     {"analyze", CommandKind::Analyze, "analyze FILE..."},
+    {"identify", CommandKind::Identify, "identify FILE..."},
     {"plot", CommandKind::Plot, "plot FILE..."},
     {"bode", CommandKind::Bode, "bode FILE..."},
     {"ports", CommandKind::Ports, "ports"},
 };
-const char* const kCommandNames = "load, set, measure, tune, relay, analyze, plot, bode, ports";
+const char* const kCommandNames =
+    "load, set, measure, tune, relay, analyze, identify, plot, bode, ports";
 
 const CommandSpec* findCommand(const std::string& word) {
   for (const CommandSpec& c : kCommands)
@@ -150,6 +152,11 @@ void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
     case CommandKind::Analyze:
       app.add_option("FILE", p.positionals, "export files");
       addTvzOption(app, p);
+      break;
+    case CommandKind::Identify:
+      app.add_option("FILE", p.positionals, "export files");
+      addTvzOption(app, p);
+      addValueOption(app, "--tc", p.tc, "S", "the closed-loop time constant for the suggestion, s");
       break;
     case CommandKind::Plot:
       app.add_option("FILE", p.positionals, "export files");
@@ -397,6 +404,7 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
       break;
     }
     case CommandKind::Analyze:
+    case CommandKind::Identify:
     case CommandKind::Plot:
       if (p.positionals.empty()) {
         error = std::string(p.command->name) + " needs one or more export files";
@@ -409,6 +417,11 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
         return false;
       }
       command.outFile = p.outFile;
+      if (command.kind == CommandKind::Identify) {
+        double tc = 0;
+        if (!parseBounded(p.tc, "--tc", 1.0 / 256, 1000, tc, error)) return false;
+        if (!p.tc.empty()) command.closedLoopTime = tc;
+      }
       break;
     case CommandKind::Bode: {
       std::vector<std::string> assignments;
@@ -447,7 +460,7 @@ class HelpFormatter : public CLI::Formatter {
   std::string make_usage(const CLI::App* app, std::string) const override {
     return "Usage: kestrion-cli (--port NAME | --device PATH) [--timeout SECONDS] [--json]\n"
            "                   COMMAND [COMMAND...]\n"
-           "       kestrion-cli [--json] (analyze | plot | bode) FILE... [OPTIONS]\n"
+           "       kestrion-cli [--json] (analyze | identify | plot | bode) FILE... [OPTIONS]\n"
            "       kestrion-cli [--json] ports\n\n" +
            app->get_description() + "\n";
   }
@@ -532,6 +545,13 @@ more than once):
                      the step metrics of export files (a decimal point or
                      comma), one row a file (with --json one object); times
                      in seconds with --tvz, else in samples. Needs no port.
+  identify FILE... --tvz S [--tc S]
+                     the plant's model of each export file, a step run from
+                     rest sampled every S seconds: K, T1, T2, L, its fit
+                     error (NRMSE, %) and warnings (moving at the start, fit
+                     error over 2 %), and the SIMC suggestion as the board
+                     would take it (PSD or BPSD, whichever the model
+                     predicts better). Needs no port.
   bode FILE... --out OUT.(png|svg|pdf) [--nyquist] [NAME=VALUE...]
                      identifies the plant from each export file (a step run)
                      and draws its Bode plot (gain in dB, phase in degrees,
@@ -605,6 +625,7 @@ Examples:
   kestrion-cli --port SIM tune --iterations 12 --max-overshoot 5 --apply
   kestrion-cli --port SIM relay --hyst 0.1
   kestrion-cli analyze run1.txt run2.txt --tvz 0.03125
+  kestrion-cli identify run1.txt --tvz 0.03125
   kestrion-cli plot run1.txt run2.txt --out runs.pdf --tvz 0.03125
   kestrion-cli bode run1.txt --out loop.png K=5 Ti=0.4
 )";

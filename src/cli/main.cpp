@@ -62,8 +62,9 @@ bool endsWithASet(const Options& options) {
 int runWithoutPort(const Options& options, ExportFiles& files) {
   const FileIo io{stdout, stderr, options.json};
   for (const Command& command : options.commands) {
-    const int code = command.kind == CommandKind::Analyze ? runAnalyze(command, io)
-                     : command.kind == CommandKind::Plot  ? runPlot(command, files, io)
+    const int code = command.kind == CommandKind::Analyze    ? runAnalyze(command, io)
+                     : command.kind == CommandKind::Identify ? runIdentify(command, io)
+                     : command.kind == CommandKind::Plot     ? runPlot(command, files, io)
                      : command.kind == CommandKind::Bode
                          ? runBode(command, boardPowerOnSet(), {}, files, io)
                          : runPorts(io.out, io.err, io.json);

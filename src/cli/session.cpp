@@ -185,6 +185,8 @@ int Session::runCommand(const Command& command) {
       return runRelay(command);
     case CommandKind::Analyze:
       return runAnalyze(command, FileIo{io_.out, io_.err, options_.json});
+    case CommandKind::Identify:
+      return runIdentify(command, FileIo{io_.out, io_.err, options_.json});
     case CommandKind::Plot:
       return runPlot(command, files_, FileIo{io_.out, io_.err, options_.json});
     case CommandKind::Bode:
