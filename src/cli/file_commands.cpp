@@ -42,14 +42,20 @@ unsigned requestedOf(const std::vector<floatMeasData>& samples) {
 
 bool checkImageName(const std::string& path, const FileIo& io) {
   ImageFormat format;
-  if (imageFormatForName(path.c_str(), &format)) return true;
-  complain(io, path + ": " + plotFileErrorText(PlotFileError::UnknownFormat));
+  const PlotFileError refusal = !imageFormatForName(path.c_str(), &format)
+                                    ? PlotFileError::UnknownFormat
+                                : !canRenderImage(format) ? PlotFileError::NotHere
+                                                          : PlotFileError::Ok;
+  if (refusal == PlotFileError::Ok) return true;
+  complain(io, path + ": " + plotFileErrorText(refusal));
   return false;
 }
 
 int plotFailure(const std::string& path, PlotFileError error, const FileIo& io) {
   complain(io, path + ": " + plotFileErrorText(error));
-  return error == PlotFileError::UnknownFormat ? kExitUsage : kExitExportFailed;
+  return error == PlotFileError::UnknownFormat || error == PlotFileError::NotHere
+             ? kExitUsage
+             : kExitExportFailed;
 }
 
 std::string settingsTitle(const regSettings_float& s) {
