@@ -21,6 +21,7 @@
 #include "model/board_records.h"
 #include "model/export_files.h"
 #include "model/identification.h"
+#include "model/relay_analysis.h"
 #include "model/run_library.h"
 
 namespace kestrion::cli {
@@ -40,6 +41,14 @@ int runAnalyze(const Command& command, const FileIo& io);
 int runIdentify(const Command& command, const FileIo& io);
 int runPlot(const Command& command, ExportFiles& files, const FileIo& io);
 int runRuns(const FileIo& io);
+// The set the emulated board holds at power-on, which bode takes for files
+// whose set nothing on the command line says.
+regSettings_float boardPowerOnSet();
+
+// `base`: the set the files ran with before the command's NAME=VALUE
+// settings; `relayPoints`: the points of the relay runs so far.
+int runBode(const Command& command, const regSettings_float& base,
+            const std::vector<FrequencyPoint>& relayPoints, ExportFiles& files, const FileIo& io);
 
 // The plant identified from the step run `word` (model/run_input.h), at its
 // own sampling period or else `fallbackPeriod`; on failure the
