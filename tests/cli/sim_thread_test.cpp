@@ -117,7 +117,7 @@ TEST_F(CliSim, ASamplingPeriodLongerThanTheTimeoutMeasures) {
 }
 
 // The emulated board's default set: a rise of about 0.75 s and 1.3 %
-// overshoot (its README figures), with T from the settings read first.
+// overshoot (the user guide's figures), with T from the settings read first.
 TEST_F(CliSim, MeasureGivesTheStepMetrics) {
   const CliResult r = run({"--port", "SIM", "--json", "measure", "255"});
   ASSERT_EQ(r.exitCode, kExitOk) << r.err;
