@@ -402,7 +402,7 @@ class HelpFormatter : public CLI::Formatter {
   }
 };
 
-const char* const kHelpDetails = R"(
+const char* const kHelpCommands = R"(
 Ports: SIM (the built-in emulated board), USB0 (/dev/ttyUSB0), ACM0
 (/dev/ttyACM0), S0 or COM1 (/dev/ttyS0), ttyS0, or the alias kestrion-board
 prints; at most 6 characters, as in the window. Any other device, and
@@ -416,13 +416,11 @@ more than once):
                      given, and send the result (one read, one write; no
                      read when every field is given); print the settings
                      as sent once the board has acknowledged both packets.
-                     Names: W, Tvz, K, Ti, Td, N, Beta, Awindup, Hyst
-                     (numbers, read as the window reads them, a comma
-                     counting as the decimal point; a value that is not a
-                     number and nothing else is refused, and nothing is
-                     sent), type=PSD|BPSD|ON-OFF, filter=0..3 (0 no
-                     filtering, 1 simple filter, 2 back differences,
-                     3 impulse invariant). With --replace nothing is read
+                     NAME is one of the settings below. Numbers are read
+                     as the window reads them, a comma counting as the
+                     decimal point; a value that is not a number and
+                     nothing else is refused, and nothing is sent.
+                     With --replace nothing is read
                      and a field not given takes the empty window's value:
                      0, no type, and no filter chosen, which the board is
                      sent as filter 1. The output of load is valid input
@@ -469,6 +467,10 @@ more than once):
                      which program) and the running kestrion-board names.
                      Needs no port; never opens a device.
 
+)";
+
+// After the settings' table.
+const char* const kHelpDetails = R"(
 Settings as sent and loaded show what the board holds: its image carries
 the hysteresis for ON-OFF and Ti for every other type, the other reads 0.
 
@@ -570,7 +572,10 @@ std::string helpText() {
   app.set_version_flag("--version", KESTRION_VERSION, "the program's version");
   Piece run;
   addRunOptions(app, run);
-  app.footer(kHelpDetails);
+  app.footer(std::string(kHelpCommands) +
+             "Settings of set and load: name, unit, range (a value beyond it is\n"
+             "limited), the board's grid, what it is:\n" +
+             settingsHelp() + kHelpDetails);
   return app.help();
 }
 

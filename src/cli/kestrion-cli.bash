@@ -1,5 +1,7 @@
 # bash completion for kestrion-cli: options, commands, the setting names of
 # set, and port names (SIM, the serial devices present, the running boards).
+# The build fills in the words between @ from the settings-field table
+# (kestrion-completion); install the file it writes, not this one.
 
 _kestrion_cli_ports() {
   local names=SIM dev folder
@@ -33,10 +35,10 @@ _kestrion_cli() {
   esac
   case $cur in
     type=*)
-      COMPREPLY=($(compgen -P type= -W "PSD BPSD ON-OFF" -- "${cur#type=}"))
+      COMPREPLY=($(compgen -P type= -W "@TYPE_NAMES@" -- "${cur#type=}"))
       return ;;
     filter=*)
-      COMPREPLY=($(compgen -P filter= -W "0 1 2 3" -- "${cur#filter=}"))
+      COMPREPLY=($(compgen -P filter= -W "@FILTER_CHOICES@" -- "${cur#filter=}"))
       return ;;
     -*)
       COMPREPLY=($(compgen -W "--port --device --timeout --json --export --tvz --plot \
@@ -57,7 +59,7 @@ _kestrion_cli() {
     COMPREPLY=($(compgen -f -- "$cur") $(compgen -W "$words" -- "$cur"))
     return
   fi
-  [ -n "$in_set" ] && words+=" W= Tvz= K= Ti= Td= N= Beta= Awindup= Hyst= type= filter="
+  [ -n "$in_set" ] && words+=" @SETTING_WORDS@"
   COMPREPLY=($(compgen -W "$words" -- "$cur"))
   [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace
 }

@@ -5,10 +5,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <cstdio>
-#include <iterator>
 
 #include "model/export_files.h"
-#include "ui/layout.h"
+#include "model/settings_fields.h"
 
 namespace kestrion {
 
@@ -19,23 +18,13 @@ constexpr int kFormat = 1;
 // Longer texts are not what the window wrote: the file name box takes 259.
 constexpr int kMaxText = kMaxFileName;
 
+// The boxes beside the settings, kept as typed like the settings' numbers.
 struct TextField {
   int id;
   const char* key;
 };
-
-const TextField kTextFields[] = {
-    {ID_PORT_NAME, "port"}, {ID_FILE_NAME, "file"},       {ID_SAMPLES, "samples"},
-    {ID_W, "form/W"},       {ID_TVZ, "form/Tvz"},         {ID_K, "form/K"},
-    {ID_TI, "form/Ti"},     {ID_TD, "form/Td"},           {ID_N, "form/N"},
-    {ID_BETA, "form/Beta"}, {ID_AWINDUP, "form/Awindup"}, {ID_HYST, "form/Hyst"},
-};
-
-struct Regulator {
-  int id;
-  const char* name;
-};
-const Regulator kRegulators[] = {{ID_PSD, "PSD"}, {ID_BPSD, "BPSD"}, {ID_ONOFF, "ON-OFF"}};
+const TextField kOtherBoxes[] = {
+    {ID_PORT_NAME, "port"}, {ID_FILE_NAME, "file"}, {ID_SAMPLES, "samples"}};
 
 void complain(const QString& path, const char* what) {
   std::fprintf(stderr, "kestrion: the last session %s %s.\n",
@@ -70,21 +59,34 @@ bool SessionStore::restore(FormView& form) const {
     complain(path_, "is not one this version keeps; starting without it");
     return false;
   }
-  for (const TextField& field : kTextFields) {
-    const QVariant value = store.value(field.key);
-    if (!value.isValid() || !value.canConvert<QString>()) continue;
+  const auto restoreText = [&](int id, const char* key) {
+    const QVariant value = store.value(key);
+    if (!value.isValid() || !value.canConvert<QString>()) return;
     const QByteArray text = value.toString().toUtf8();
-    if (text.size() > kMaxText) continue;
-    form.SetDlgItemText(field.id, text.constData());
+    if (text.size() > kMaxText) return;
+    form.SetDlgItemText(id, text.constData());
+  };
+  for (const TextField& box : kOtherBoxes) restoreText(box.id, box.key);
+  for (const SettingsField& field : kSettingsFields) {
+    switch (field.kind) {
+      case FieldKind::Number:
+        restoreText(field.controlId, field.sessionKey);
+        break;
+      case FieldKind::Type: {
+        const QByteArray name = store.value(field.sessionKey).toString().toUtf8();
+        for (const RegulatorType& t : kRegulatorTypes)
+          if (name == t.name) form.CheckRadioButton(ID_PSD, ID_ONOFF, t.buttonId);
+        break;
+      }
+      case FieldKind::Filter: {
+        bool filterOk = false;
+        const int filter = store.value(field.sessionKey).toInt(&filterOk);
+        if (filterOk && filter >= 0 && filter < kFilterChoices)
+          form.SetComboSelection(field.controlId, filter);
+        break;
+      }
+    }
   }
-  const QString regulator = store.value("form/regulator").toString();
-  for (const Regulator& r : kRegulators) {
-    if (regulator == QLatin1String(r.name)) form.CheckRadioButton(ID_PSD, ID_ONOFF, r.id);
-  }
-  bool filterOk = false;
-  const int filter = store.value("form/filter").toInt(&filterOk);
-  if (filterOk && filter >= 0 && filter < static_cast<int>(std::size(kFilterEntries)))
-    form.SetComboSelection(ID_FILTER, filter);
   return true;
 }
 
@@ -96,17 +98,29 @@ bool SessionStore::save(FormView& form) const {
   QSettings store(path_, QSettings::IniFormat);
   store.clear();
   store.setValue("format", kFormat);
-  for (const TextField& field : kTextFields) {
+  const auto saveText = [&](int id, const char* key) {
     char text[kMaxText + 1] = {};
-    form.GetWindowText(field.id, text, sizeof text);
-    store.setValue(field.key, QString::fromUtf8(text));
+    form.GetWindowText(id, text, sizeof text);
+    store.setValue(key, QString::fromUtf8(text));
+  };
+  for (const TextField& box : kOtherBoxes) saveText(box.id, box.key);
+  for (const SettingsField& field : kSettingsFields) {
+    switch (field.kind) {
+      case FieldKind::Number:
+        saveText(field.controlId, field.sessionKey);
+        break;
+      case FieldKind::Type: {
+        QString regulator;
+        for (const RegulatorType& t : kRegulatorTypes)
+          if (form.IsDlgButtonChecked(t.buttonId)) regulator = QLatin1String(t.name);
+        store.setValue(field.sessionKey, regulator);
+        break;
+      }
+      case FieldKind::Filter:
+        store.setValue(field.sessionKey, form.GetComboSelection(field.controlId));
+        break;
+    }
   }
-  QString regulator;
-  for (const Regulator& r : kRegulators) {
-    if (form.IsDlgButtonChecked(r.id)) regulator = QLatin1String(r.name);
-  }
-  store.setValue("form/regulator", regulator);
-  store.setValue("form/filter", form.GetComboSelection(ID_FILTER));
   store.sync();
   if (store.status() != QSettings::NoError) {
     complain(path_, "cannot be written");

@@ -5,6 +5,7 @@
 #include <nlopt.hpp>
 
 #include "model/sampling_period.h"
+#include "model/settings_fields.h"
 
 namespace kestrion {
 
@@ -22,12 +23,6 @@ constexpr unsigned kMaxLooksPerMeasurement = 8;
 double penalised(const StepMetrics& m, double maxOvershoot) {
   if (!m.itae || !m.overshootPercent) return HUGE_VAL;
   return *m.itae * (1 + std::max(0.0, *m.overshootPercent - maxOvershoot));
-}
-
-bool sameSet(const regSettings_float& a, const regSettings_float& b) {
-  return a.iRegul == b.iRegul && a.iK == b.iK && a.iTi == b.iTi && a.iTd == b.iTd && a.iN == b.iN &&
-         a.iBeta == b.iBeta && a.iFltr == b.iFltr && a.iAwindup == b.iAwindup && a.iW == b.iW &&
-         a.iTvz == b.iTvz;
 }
 
 class BoardSearch {
@@ -95,7 +90,7 @@ class BoardSearch {
     const regSettings_float set = asSent(
         psdSet(inForce_, base_.iK * std::exp(x[0]), base_.iTi * std::exp(x[1]), tdRange_ * x[2]));
     for (const TuneTrial& t : result_.trials)
-      if (sameSet(t.set, set))
+      if (sameSettings(t.set, set))
         return t.measured ? penalised(t.metrics, options_.maxOvershootPercent) : HUGE_VAL;
     if (left_ == 0 || !trial(TrialKind::Refinement, set, nullptr)) {
       opt_->force_stop();

@@ -13,8 +13,8 @@
 // quantises to one already measured is not measured again.
 //
 // Measurements: the set in force, the suggestion, then at most
-// `refinements` more. Outside the three core libraries: NLopt is not part of
-// the Win32 build.
+// `refinements` more. Outside the three core libraries: only the programs
+// that tune link NLopt.
 //
 // Contract:
 // - Errors: codes in TuneResult. A failed measurement of the set in force
