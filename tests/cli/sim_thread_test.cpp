@@ -209,12 +209,14 @@ TEST_F(CliSim, AnExportThatCannotBeWrittenFails) {
       << r.err;
 }
 
+// The help is short: every option and command, and the man page for the rest.
 TEST_F(CliSim, HelpDocumentsCommandsAndExitCodes) {
   const CliResult r = run({"--help"});
   EXPECT_EQ(r.exitCode, kExitOk);
   for (const char* part :
-       {"load", "set NAME=VALUE", "measure SAMPLES [--export FILE]", "--timeout SECONDS",
-        "--device PATH", "--json", "Exit status", "JSON Lines: one JSON object per command"})
+       {"load", "set NAME=VALUE", "measure SAMPLES [--export FILE]", "tune [", "analyze FILE",
+        "plot FILE", "ports", "--timeout SECONDS", "--device PATH", "--json", "Exit status",
+        "JSON Lines: one JSON object per command", "man kestrion-cli"})
     EXPECT_NE(r.out.find(part), std::string::npos) << part;
 }
 
