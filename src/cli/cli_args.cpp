@@ -27,11 +27,12 @@ const CommandSpec kCommands[] = {
     {"set", CommandKind::Set, "set"},
     {"measure", CommandKind::Measure, "measure SAMPLES"},
     {"tune", CommandKind::Tune, "tune"},
+    {"relay", CommandKind::Relay, "relay"},
     {"analyze", CommandKind::Analyze, "analyze FILE..."},
     {"plot", CommandKind::Plot, "plot FILE..."},
     {"ports", CommandKind::Ports, "ports"},
 };
-const char* const kCommandNames = "load, set, measure, tune, analyze, plot, ports";
+const char* const kCommandNames = "load, set, measure, tune, relay, analyze, plot, ports";
 
 const CommandSpec* findCommand(const std::string& word) {
   for (const CommandSpec& c : kCommands)
@@ -53,6 +54,7 @@ struct Piece {
   std::string plotFile, outFile;
   std::string samples, maxOvershoot, iterations, tc;  // tune
   bool apply = false;
+  std::string hyst, modelFile;  // relay
 };
 
 // Whole-text numbers only: a command line has no room for "12abc".
@@ -134,6 +136,14 @@ void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
                      "board measurements after the suggestion's (default 12)");
       addValueOption(app, "--tc", p.tc, "S", "the closed-loop time constant for the suggestion, s");
       app.add_flag("--apply", p.apply, "write the best set to the board at the end");
+      break;
+    case CommandKind::Relay:
+      app.add_option("WORD", p.positionals);  // none belongs here: refused by name
+      addValueOption(app, "--hyst", p.hyst, "H",
+                     "the hysteresis, V (default 2 % of W, at least 2 ADC counts)");
+      addValueOption(app, "--samples", p.samples, "N", "samples to record (default 256)");
+      addValueOption(app, "--model", p.modelFile, "FILE",
+                     "a step run's export file: its model checked against the point");
       break;
     case CommandKind::Analyze:
       app.add_option("FILE", p.positionals, "export files");
@@ -363,6 +373,21 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
       command.apply = p.apply;
       break;
     }
+    case CommandKind::Relay: {
+      if (!p.positionals.empty()) {
+        error = strayWord(p.positionals.front());
+        return false;
+      }
+      constexpr unsigned kMaxSamples = MEAS_BUFF_LEN;
+      command.samples = kMaxSamples;
+      double hyst = 0;
+      if (!parseCount(p.samples, "--samples", 16, kMaxSamples, command.samples, error) ||
+          !parseBounded(p.hyst, "--hyst", 1.0 / 256, 12, hyst, error))
+        return false;
+      if (!p.hyst.empty()) command.hysteresis = hyst;
+      command.modelFile = p.modelFile;
+      break;
+    }
     case CommandKind::Analyze:
     case CommandKind::Plot:
       if (p.positionals.empty()) {
@@ -418,6 +443,10 @@ Commands, run in the order given on one open port:
                      --plot OUT.png, .svg or .pdf draws it
   tune [--samples N] [--max-overshoot P] [--iterations M] [--tc S] [--apply]
                      find a better set by measuring; --apply keeps it
+  relay [--hyst H] [--samples N] [--model FILE]
+                     a limit cycle under ON-OFF: the plant's frequency
+                     response point and a PSD set; the set in force goes
+                     back (--model FILE: a step run to compare)
   analyze FILE... [--tvz S]
                      the step metrics of export files (no port)
   plot FILE... --out OUT.(png|svg|pdf) [--tvz S]
@@ -433,8 +462,8 @@ the BRDn name kestrion-board prints; any other device: --device PATH.
 const char* const kHelpDetails = R"(
 Exit status: 0 success, 2 bad argument, 3 unknown port, 4 port not opened,
 5 no answer in time, 6 file not written, 7 port lost or command not taken,
-8 samples missing, 9 no model or set found, 10 an input file unreadable,
-130 stopped by Ctrl-C.
+8 samples missing, 9 no model, set or limit cycle found, 10 an input file
+unreadable, 130 stopped by Ctrl-C.
 
 Output formats, JSON names, the time-out's rules and examples:
 man kestrion-cli
@@ -481,7 +510,7 @@ bool parseArgs(int argc, const char* const* argv, Options& options, std::string&
 
 bool needsPort(CommandKind kind) {
   return kind == CommandKind::Load || kind == CommandKind::Set || kind == CommandKind::Measure ||
-         kind == CommandKind::Tune;
+         kind == CommandKind::Tune || kind == CommandKind::Relay;
 }
 
 std::string helpText() {

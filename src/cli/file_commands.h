@@ -18,6 +18,7 @@
 #include "cli/cli_args.h"
 #include "model/board_records.h"
 #include "model/export_files.h"
+#include "model/identification.h"
 
 namespace kestrion::cli {
 
@@ -29,6 +30,13 @@ struct FileIo {
 
 int runAnalyze(const Command& command, const FileIo& io);
 int runPlot(const Command& command, ExportFiles& files, const FileIo& io);
+
+// The plant identified from the step run in the export file at `path`,
+// sampled every `periodSeconds`; on failure the identification's error is
+// set, or false is returned with `why` saying what kept the file from being
+// read.
+bool identifyExportFile(const std::string& path, double periodSeconds, Identification& out,
+                        std::string& why);
 
 // The report of one measurement: its samples as `name` in the legend,
 // `settings` (when known) in the title, times in seconds of `periodSeconds`.

@@ -30,7 +30,7 @@ _kestrion_cli() {
     --export|--plot|--out)
       COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
-    --timeout|--tvz|--samples|--max-overshoot|--iterations|--tc|measure)
+    --timeout|--tvz|--samples|--max-overshoot|--iterations|--tc|--hyst|measure)
       return ;;
   esac
   case $cur in
@@ -42,7 +42,8 @@ _kestrion_cli() {
       return ;;
     -*)
       COMPREPLY=($(compgen -W "--port --device --timeout --json --export --tvz --plot \
-        --replace --samples --max-overshoot --iterations --tc --apply --out --help --version" \
+        --replace --samples --max-overshoot --iterations --tc --apply --hyst --out --help \
+        --version" \
         -- "$cur"))
       return ;;
   esac
@@ -51,10 +52,10 @@ _kestrion_cli() {
     case $word in
       set) in_set=1 on_files= ;;
       analyze|plot) in_set= on_files=1 ;;
-      load|measure|tune|ports) in_set= on_files= ;;
+      load|measure|tune|relay|ports) in_set= on_files= ;;
     esac
   done
-  local words="load set measure tune analyze plot ports"
+  local words="load set measure tune relay analyze plot ports"
   if [ -n "$on_files" ]; then
     COMPREPLY=($(compgen -f -- "$cur") $(compgen -W "$words" -- "$cur"))
     return

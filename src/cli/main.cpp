@@ -11,6 +11,7 @@
 #include "cli/cli_args.h"
 #include "cli/exit_codes.h"
 #include "cli/file_commands.h"
+#include "cli/output_names.h"
 #include "cli/port_target.h"
 #include "cli/ports_command.h"
 #include "cli/session.h"
@@ -23,8 +24,10 @@ using namespace kestrion::cli;
 
 namespace {
 
-// Ctrl-C: tune stops between measurements and prints what it found; a second
-// Ctrl-C ends the program at once. The one state a signal handler may reach.
+// Ctrl-C: tune stops between measurements and prints what it found, relay
+// stops and writes the set in force back; a second Ctrl-C ends the program at
+// once. SIGTERM and SIGHUP stop relay as Ctrl-C does. The one state a signal
+// handler may reach.
 std::atomic<bool> interrupted{false};
 
 void onInterrupt(int) {
@@ -74,6 +77,13 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
 
+  // Every name is checked before the board is touched: a run that would
+  // write over its own input, or fail at its last file, does not start.
+  if (!checkOutputs(options, error)) {
+    std::fprintf(stderr, "kestrion-cli: %s\n", error.c_str());
+    return kExitUsage;
+  }
+
   PosixExportFiles files;
   const bool portNeeded = std::any_of(options.commands.begin(), options.commands.end(),
                                       [](const Command& c) { return needsPort(c.kind); });
@@ -91,13 +101,20 @@ int main(int argc, char** argv) {
   PosixQueue results(Direction::ToUi);
   PosixCommStack stack(results, simTimeScale());
   stack.UiCreateThread();
-  const bool tuning = std::any_of(options.commands.begin(), options.commands.end(),
-                                  [](const Command& c) { return c.kind == CommandKind::Tune; });
-  if (tuning) {
+  const auto runs = [&options](CommandKind kind) {
+    return std::any_of(options.commands.begin(), options.commands.end(),
+                       [kind](const Command& c) { return c.kind == kind; });
+  };
+  const bool relaying = runs(CommandKind::Relay);
+  if (runs(CommandKind::Tune) || relaying) {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
+    if (relaying) {
+      sigaction(SIGTERM, &action, nullptr);
+      sigaction(SIGHUP, &action, nullptr);
+    }
   }
   Session session(stack.toComm(), results, files, options,
                   Session::Io{stdout, stderr, isatty(STDERR_FILENO) == 1, &interrupted});

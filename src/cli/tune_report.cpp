@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/metrics_json.h"
+#include "cli/model_json.h"
 #include "cli/settings_text.h"
 #include "model/metrics_text.h"
 
@@ -10,13 +11,12 @@ namespace kestrion::cli {
 
 namespace {
 
-nlohmann::ordered_json modelJson(const Identification& id) {
+nlohmann::ordered_json identificationJson(const Identification& id) {
   if (id.error != IdentifyError::None) return {{"error", identifyErrorText(id.error)}};
-  return {{"K", id.model.gain},
-          {"T1", id.model.tau1},
-          {"T2", id.model.tau2},
-          {"L", id.model.deadTime},
-          {"nrmsePercent", id.nrmsePercent}};
+  nlohmann::ordered_json j = modelJson(id.model);
+  j["fitError"] = id.fitErrorPercent;
+  j["warnings"] = warningsJson(id.warnings);
+  return j;
 }
 
 std::string cell(const std::string& text, int width) {
@@ -42,11 +42,7 @@ const char* trialKindName(TrialKind kind) {
 std::string tuneReportText(const TuneResult& r, bool applied) {
   std::string out;
   const Identification& id = r.identification;
-  if (id.error == IdentifyError::None && !r.trials.empty()) {
-    out += "Model: K " + fixedText(id.model.gain, 3) + ", T1 " + fixedText(id.model.tau1, 3) +
-           " s, T2 " + fixedText(id.model.tau2, 3) + " s, L " + fixedText(id.model.deadTime, 3) +
-           " s, fit NRMSE " + fixedText(id.nrmsePercent, 2) + " %\n";
-  }
+  if (id.error == IdentifyError::None && !r.trials.empty()) out += identificationText(id);
   if (r.suggestion.error == SuggestError::None && r.trials.size() > 1)
     out += "Suggestion (SIMC, tc " + fixedText(r.suggestion.closedLoopTime, 3) + " s)" +
            (r.suggestion.limited ? ", limited to the board's range" : "") + "\n";
@@ -80,7 +76,8 @@ nlohmann::ordered_json tuneReportJson(const TuneResult& r, bool applied) {
   j["error"] = r.error == TuneError::None ? nlohmann::ordered_json(nullptr)
                                           : nlohmann::ordered_json(tuneErrorText(r));
   j["cancelled"] = r.cancelled;
-  j["model"] = r.trials.empty() ? nlohmann::ordered_json(nullptr) : modelJson(r.identification);
+  j["model"] =
+      r.trials.empty() ? nlohmann::ordered_json(nullptr) : identificationJson(r.identification);
   if (r.suggestion.error == SuggestError::None && r.trials.size() > 1)
     j["suggestion"] = {{"closedLoopTime", r.suggestion.closedLoopTime},
                        {"limited", r.suggestion.limited},

@@ -136,8 +136,10 @@ TEST_F(CliSim, MeasureGivesTheStepMetrics) {
   EXPECT_EQ(slow.exitCode, kExitUsage) << "a decimal comma is no command-line number";
   const CliResult twice = run({"--port", "SIM", "--json", "measure", "100", "--tvz", "0.0625"});
   ASSERT_EQ(twice.exitCode, kExitOk) << twice.err;
+  const CliResult once = run({"--port", "SIM", "--json", "measure", "100"});
+  ASSERT_EQ(once.exitCode, kExitOk) << once.err;
   EXPECT_NEAR(nlohmann::json::parse(twice.out)["metrics"]["riseTime"].get<double>(),
-              2 * m.at("riseTime").get<double>(), 1e-9);
+              2 * nlohmann::json::parse(once.out)["metrics"]["riseTime"].get<double>(), 1e-9);
 }
 
 // A step too small to measure: the metrics are unknown (null), never 0.
@@ -203,9 +205,11 @@ TEST_F(CliSim, AFailedOpenReportsTheNotice) {
 }
 
 TEST_F(CliSim, AnExportThatCannotBeWrittenFails) {
-  const CliResult r = run({"--port", "SIM", "measure", "3", "--export", "no/such/dir/t.txt"});
+  // A missing folder is refused before the board is touched (exit 2); a
+  // full device fails only when written.
+  const CliResult r = run({"--port", "SIM", "measure", "3", "--export", "/dev/full"});
   EXPECT_EQ(r.exitCode, kExitExportFailed);
-  EXPECT_NE(r.err.find("no/such/dir/t.txt: Failed to write the export file."), std::string::npos)
+  EXPECT_NE(r.err.find("/dev/full: Failed to write the export file."), std::string::npos)
       << r.err;
 }
 

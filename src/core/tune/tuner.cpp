@@ -87,8 +87,11 @@ class BoardSearch {
   }
 
   double at(const std::vector<double>& x) {
-    const regSettings_float set = asSent(
-        psdSet(inForce_, base_.iK * std::exp(x[0]), base_.iTi * std::exp(x[1]), tdRange_ * x[2]));
+    // Refinements keep the suggestion's type (PSD or BPSD).
+    regSettings_float gains =
+        psdSet(inForce_, base_.iK * std::exp(x[0]), base_.iTi * std::exp(x[1]), tdRange_ * x[2]);
+    gains.iRegul = base_.iRegul;
+    const regSettings_float set = asSent(gains);
     for (const TuneTrial& t : result_.trials)
       if (sameSettings(t.set, set))
         return t.measured ? penalised(t.metrics, options_.maxOvershootPercent) : HUGE_VAL;
@@ -166,7 +169,8 @@ TuneResult tuneOnBoard(const regSettings_float& inForce, const TuneOptions& opti
     result.error = TuneError::IdentifyFailed;
     return result;
   }
-  result.suggestion = suggestPsd(result.identification.model, inForce, options.closedLoopTime);
+  result.suggestion =
+      suggestPsd(result.identification.model, inForce, options.closedLoopTime, options.samples);
   if (result.suggestion.error != SuggestError::None) {
     result.error = TuneError::SuggestFailed;
     return result;
