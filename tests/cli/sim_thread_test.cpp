@@ -209,8 +209,7 @@ TEST_F(CliSim, AnExportThatCannotBeWrittenFails) {
   // full device fails only when written.
   const CliResult r = run({"--port", "SIM", "measure", "3", "--export", "/dev/full"});
   EXPECT_EQ(r.exitCode, kExitExportFailed);
-  EXPECT_NE(r.err.find("/dev/full: Failed to write the export file."), std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("/dev/full: Failed to write the export file."), std::string::npos) << r.err;
 }
 
 // The help is short: every option and command, and the man page for the rest.
