@@ -285,11 +285,12 @@ bool parseSamples(const std::string& text, unsigned* samples, std::string& error
     error = "measure takes a number of samples, not '" + text + "'";
     return false;
   }
-  // The board is sent the low 8 bits, 0 standing for 256; a count of 0
-  // starts nothing, and 512 and the like would ask for 256 unawares.
-  if ((*samples & 0xFFu) == 0 && *samples != static_cast<unsigned>(MEAS_BUFF_LEN)) {
+  // The board is sent the low 8 bits, 0 standing for 256: more would be
+  // sent as some other count (999 as 231), unawares.
+  if (*samples < 1 || *samples > static_cast<unsigned>(MEAS_BUFF_LEN)) {
     error = "measure " + text +
-            ": the board is sent the low 8 bits of the count, which are 0 here; give 1 to 256";
+            ": the board is sent the low 8 bits of the count (256 as 0), so it records 1 to 256 "
+            "samples; give 1 to 256";
     return false;
   }
   return true;
@@ -438,9 +439,10 @@ Commands, run in the order given on one open port:
                      them, or with --replace as the empty window) and send
                      the set; prints it as sent
   measure SAMPLES [--export FILE] [--tvz S] [--plot OUT]
-                     record a step response of 1 to 256 samples into FILE
-                     (default Ht.txt), its metrics on standard error;
-                     --plot OUT.png, .svg or .pdf draws it
+                     record a step response of 1 to 256 samples (any
+                     other count is refused) into FILE (default Ht.txt),
+                     its metrics on standard error; --plot OUT.png, .svg or
+                     .pdf draws it
   tune [--samples N] [--max-overshoot P] [--iterations M] [--tc S] [--apply]
                      find a better set by measuring; --apply keeps it
   relay [--hyst H] [--samples N] [--model FILE]
@@ -454,8 +456,9 @@ Commands, run in the order given on one open port:
   ports              the serial ports and running boards, free or held
                      (no port)
 
-Ports: SIM (the built-in emulated board), USB0, ACM0, S0 or COM1, ttyS0, or
-the BRDn name kestrion-board prints; any other device: --device PATH.
+Ports: SIM (the built-in emulated board, new for each run), USB0, ACM0, S0
+or COM1, ttyS0, or the BRDn name kestrion-board prints; any other device:
+--device PATH.
 
 )";
 
