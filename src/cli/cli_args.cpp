@@ -456,9 +456,9 @@ Commands, run in the order given on one open port:
   ports              the serial ports and running boards, free or held
                      (no port)
 
-Ports: SIM (the built-in emulated board, new for each run), USB0, ACM0, S0
-or COM1, ttyS0, or the BRDn name kestrion-board prints; any other device:
---device PATH.
+Ports: SIM (the built-in emulated board, which lives for this run only),
+USB0, ACM0, S0 or COM1, ttyS0, or the BRDn name kestrion-board prints (it
+keeps its set between runs); any other device: --device PATH.
 
 )";
 
