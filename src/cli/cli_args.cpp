@@ -29,10 +29,11 @@ const CommandSpec kCommands[] = {
     {"tune", CommandKind::Tune, "tune"},
     {"relay", CommandKind::Relay, "relay"},
     {"analyze", CommandKind::Analyze, "analyze FILE..."},
+    {"identify", CommandKind::Identify, "identify FILE..."},
     {"plot", CommandKind::Plot, "plot FILE..."},
     {"ports", CommandKind::Ports, "ports"},
 };
-const char* const kCommandNames = "load, set, measure, tune, relay, analyze, plot, ports";
+const char* const kCommandNames = "load, set, measure, tune, relay, analyze, identify, plot, ports";
 
 const CommandSpec* findCommand(const std::string& word) {
   for (const CommandSpec& c : kCommands)
@@ -148,6 +149,11 @@ void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
     case CommandKind::Analyze:
       app.add_option("FILE", p.positionals, "export files");
       addTvzOption(app, p);
+      break;
+    case CommandKind::Identify:
+      app.add_option("FILE", p.positionals, "export files");
+      addTvzOption(app, p);
+      addValueOption(app, "--tc", p.tc, "S", "the closed-loop time constant for the suggestion, s");
       break;
     case CommandKind::Plot:
       app.add_option("FILE", p.positionals, "export files");
@@ -390,6 +396,7 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
       break;
     }
     case CommandKind::Analyze:
+    case CommandKind::Identify:
     case CommandKind::Plot:
       if (p.positionals.empty()) {
         error = std::string(p.command->name) + " needs one or more export files";
@@ -402,6 +409,11 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
         return false;
       }
       command.outFile = p.outFile;
+      if (command.kind == CommandKind::Identify) {
+        double tc = 0;
+        if (!parseBounded(p.tc, "--tc", 1.0 / 256, 1000, tc, error)) return false;
+        if (!p.tc.empty()) command.closedLoopTime = tc;
+      }
       break;
     case CommandKind::Ports:
       if (!p.positionals.empty()) {
@@ -422,7 +434,7 @@ class HelpFormatter : public CLI::Formatter {
   std::string make_usage(const CLI::App* app, std::string) const override {
     return "Usage: kestrion-cli (--port NAME | --device PATH) [--timeout SECONDS] [--json]\n"
            "                   COMMAND [COMMAND...]\n"
-           "       kestrion-cli [--json] (analyze | plot) FILE... [OPTIONS]\n"
+           "       kestrion-cli [--json] (analyze | identify | plot) FILE... [OPTIONS]\n"
            "       kestrion-cli [--json] ports\n\n" +
            app->get_description() + "\n";
   }
@@ -451,6 +463,9 @@ Commands, run in the order given on one open port:
                      back (--model FILE: a step run to compare)
   analyze FILE... [--tvz S]
                      the step metrics of export files (no port)
+  identify FILE... --tvz S [--tc S]
+                     the plant's model of each export file and the SIMC
+                     suggestion for it (no port)
   plot FILE... --out OUT.(png|svg|pdf) [--tvz S]
                      export files overlaid on one report page (no port)
   ports              the serial ports and running boards, free or held

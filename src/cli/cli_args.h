@@ -20,7 +20,7 @@
 
 namespace kestrion::cli {
 
-enum class CommandKind { Load, Set, Measure, Tune, Relay, Analyze, Plot, Ports };
+enum class CommandKind { Load, Set, Measure, Tune, Relay, Analyze, Identify, Plot, Ports };
 
 // Load, set, measure, tune and relay talk to the board; the others need no
 // port.

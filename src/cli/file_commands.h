@@ -1,5 +1,6 @@
 // The commands of kestrion-cli that work on files and need no port:
-// analyze (step metrics of export files) and plot (a report image of export
+// analyze (step metrics of export files), identify (their plant's model and
+// a suggested set) and plot (a report image of export
 // files), and the report image of a measurement just taken (measure --plot).
 //
 // Contract:
@@ -29,6 +30,11 @@ struct FileIo {
 };
 
 int runAnalyze(const Command& command, const FileIo& io);
+// identify: the plant's model of each export file (a step run from rest,
+// sampled every --tvz), its fit error and warnings, and the SIMC suggestion
+// as the board would take it. A file that identifies nothing says why and
+// gives kExitTuneFailed; one that cannot be read kExitBadInput.
+int runIdentify(const Command& command, const FileIo& io);
 int runPlot(const Command& command, ExportFiles& files, const FileIo& io);
 
 // The plant identified from the step run in the export file at `path`,
