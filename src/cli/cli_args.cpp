@@ -31,9 +31,11 @@ const CommandSpec kCommands[] = {
     {"analyze", CommandKind::Analyze, "analyze FILE..."},
     {"identify", CommandKind::Identify, "identify FILE..."},
     {"plot", CommandKind::Plot, "plot FILE..."},
+    {"bode", CommandKind::Bode, "bode FILE..."},
     {"ports", CommandKind::Ports, "ports"},
 };
-const char* const kCommandNames = "load, set, measure, tune, relay, analyze, identify, plot, ports";
+const char* const kCommandNames =
+    "load, set, measure, tune, relay, analyze, identify, plot, bode, ports";
 
 const CommandSpec* findCommand(const std::string& word) {
   for (const CommandSpec& c : kCommands)
@@ -56,6 +58,7 @@ struct Piece {
   std::string samples, maxOvershoot, iterations, tc;  // tune
   bool apply = false;
   std::string hyst, modelFile;  // relay
+  bool nyquist = false;         // bode
 };
 
 // Whole-text numbers only: a command line has no room for "12abc".
@@ -163,6 +166,11 @@ void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
       app.add_option("FILE", p.positionals, "export files");
       addValueOption(app, "--out", p.outFile, "FILE", "the image: OUT.png, .svg or .pdf");
       addTvzOption(app, p);
+      break;
+    case CommandKind::Bode:
+      app.add_option("FILE", p.positionals, "export files of step runs, and NAME=VALUE settings");
+      addValueOption(app, "--out", p.outFile, "FILE", "the image: OUT.png, .svg or .pdf");
+      app.add_flag("--nyquist", p.nyquist, "draw the Nyquist curve with the Ms circle");
       break;
     case CommandKind::Ports:
       app.add_option("WORD", p.positionals);  // none belongs here: refused by name
@@ -424,6 +432,24 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
         if (!p.tc.empty()) command.closedLoopTime = tc;
       }
       break;
+    case CommandKind::Bode: {
+      std::vector<std::string> assignments;
+      for (const std::string& word : p.positionals)
+        (word.find('=') != std::string::npos ? assignments : command.files).push_back(word);
+      if (command.files.empty()) {
+        error = "bode needs one or more export files";
+        return false;
+      }
+      if (p.outFile.empty()) {
+        error = "bode needs --out OUT.png, OUT.svg or OUT.pdf";
+        return false;
+      }
+      if (!settingsFromAssignments(assignments, &command.settings, error, &command.named))
+        return false;
+      command.outFile = p.outFile;
+      command.nyquist = p.nyquist;
+      break;
+    }
     case CommandKind::Ports:
       if (!p.positionals.empty()) {
         error = strayWord(p.positionals.front());
@@ -443,7 +469,7 @@ class HelpFormatter : public CLI::Formatter {
   std::string make_usage(const CLI::App* app, std::string) const override {
     return "Usage: kestrion-cli (--port NAME | --device PATH) [--timeout SECONDS] [--json]\n"
            "                   COMMAND [COMMAND...]\n"
-           "       kestrion-cli [--json] (analyze | identify | plot) FILE... [OPTIONS]\n"
+           "       kestrion-cli [--json] (analyze | identify | plot | bode) FILE... [OPTIONS]\n"
            "       kestrion-cli [--json] ports\n\n" +
            app->get_description() + "\n";
   }
@@ -475,6 +501,9 @@ Commands, run in the order given on one open port:
   identify FILE... --tvz S [--tc S]
                      the plant's model of each export file and the SIMC
                      suggestion for it (no port)
+  bode FILE... --out OUT.(png|svg|pdf) [--nyquist] [NAME=VALUE...]
+                     the plant identified from each export file, its Bode
+                     (or Nyquist) plot with the loop's margins (no port)
   plot FILE... --out OUT.(png|svg|pdf) [--tvz S]
                      export files overlaid on one report page (no port)
   ports              the serial ports and running boards, free or held
