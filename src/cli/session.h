@@ -39,6 +39,7 @@
 #include "link/notices.h"
 #include "model/lag_model.h"
 #include "model/measurement_store.h"
+#include "model/relay_analysis.h"
 #include "model/settings_check.h"
 #include "model/step_analysis.h"
 
@@ -125,7 +126,8 @@ class Session {
   // A measurement ended at its deadline, without its end marker: the
   // protocol still measures, and the next request gives way to a reset.
   bool measurementLeftOpen_ = false;
-  std::optional<LagModel> stepModel_;  // identified from a measure or tune of this run
+  std::optional<LagModel> stepModel_;              // identified from a measure or tune of this run
+  std::vector<FrequencyPoint> relayPoints_;        // of the relay runs so far, for bode
 };
 
 }  // namespace kestrion::cli
