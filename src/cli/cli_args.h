@@ -47,6 +47,7 @@ struct Command {
   std::string exportFile = "Ht.txt";  // measure; a name ending in .csv is written as CSV
   std::optional<double> tvz;          // measure, analyze --tvz: the sampling period, seconds
   std::string plotFile;               // measure --plot: a report of the run; empty for none
+  unsigned repeat = 1;                // measure --repeat: measurements of the same set
   std::vector<std::string> files;     // analyze, plot: runs (model/run_input.h)
   std::string outFile;                // plot, bode --out
   bool nyquist = false;               // bode --nyquist
