@@ -102,8 +102,12 @@ void addTvzOption(CLI::App& app, Piece& p) {
 
 bool parseTvz(const std::string& text, std::optional<double>& out, std::string& error) {
   if (text.empty()) return true;
+  // A decimal comma, as set takes it.
+  std::string number = text;
+  const std::size_t comma = number.find(',');
+  if (comma != std::string::npos) number[comma] = '.';
   double seconds = 0;
-  if (!wholeDouble(text, &seconds) || !(seconds > 0) || seconds > kMaxTimeoutSeconds) {
+  if (!wholeDouble(number, &seconds) || !(seconds > 0) || seconds > kMaxTimeoutSeconds) {
     error = "--tvz takes seconds, more than 0, not '" + text + "'";
     return false;
   }
@@ -204,6 +208,11 @@ bool readPieces(const std::vector<std::string>& words, std::deque<Piece>& pieces
   std::vector<std::vector<std::string>> pieceWords(1);
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
+    if (word == "--") {
+      // The rest are the command's file names, whatever they look like.
+      pieceWords.back().insert(pieceWords.back().end(), words.begin() + i, words.end());
+      break;
+    }
     if (looksLikeOption(word)) {
       const std::string name = word.substr(0, word.find('='));
       const CLI::Option* option = apps.back()->get_option_no_throw(name);

@@ -23,7 +23,7 @@ void complain(const FileIo& io, const std::string& text) {
 }
 
 std::string inputProblem(const std::string& path, ExportReadError error, int line) {
-  return path + (line > 0 ? ": line " + std::to_string(line) : std::string()) + ": " +
+  return path + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
          exportReadErrorText(error);
 }
 
@@ -62,13 +62,15 @@ std::string settingsTitle(const regSettings_float& s) {
          shortestFloat(s.iTvz) + " s";
 }
 
-// `text` right-aligned in `width` characters (UTF-8: "V·s" is three).
+// `text` right-aligned in `width` characters (UTF-8: "V·s" is three), and
+// a blank before it when it is wider, so that it never runs into the
+// column before.
 std::string cell(const std::string& text, std::size_t width) {
   const auto characters =
       static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
         return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
       }));
-  return std::string(width > characters ? width - characters : 0, ' ') + text;
+  return std::string(width > characters ? width - characters : 1, ' ') + text;
 }
 
 struct Column {
@@ -127,7 +129,7 @@ int runAnalyze(const Command& command, const FileIo& io) {
     }
     headerShown = true;
     std::string row = path;
-    row.append(path.size() < 24 ? 24 - path.size() : 0, ' ');
+    row.append(path.size() < 24 ? 24 - path.size() : 1, ' ');
     for (const Column& c : kAnalyzeColumns) row += cell(figureValue(m, c.figure), c.width);
     row += cell(std::to_string(m.received) + "/" + std::to_string(m.requested), 10);
     const std::string note = judgementText(m);
