@@ -6,13 +6,17 @@
 #include "cli/metrics_json.h"
 #include "cli/model_json.h"
 #include "cli/settings_text.h"
+#include "model/atomic_file.h"
 #include "model/export_reader.h"
 #include "model/figures.h"
 #include "model/metrics_text.h"
+#include "model/sampling_period.h"
 #include "model/step_analysis.h"
 #include "model/suggestion.h"
+#include "plot/loop_plot.h"
 #include "report/plot_image.h"
 #include "report/report_plot.h"
+#include "sim/board.h"
 
 namespace kestrion::cli {
 
@@ -251,6 +255,63 @@ int runPlot(const Command& command, ExportFiles& files, const FileIo& io) {
   else
     std::fprintf(io.out, "%zu file%s plotted to %s\n", command.files.size(),
                  command.files.size() == 1 ? "" : "s", command.outFile.c_str());
+  std::fflush(io.out);
+  return kExitOk;
+}
+
+regSettings_float boardPowerOnSet() {
+  const regSettings_frac frac = sim::Board::defaultSettings();
+  regSettings_float set{};
+  Settings_frac2float2(&set, &frac);
+  return set;
+}
+
+int runBode(const Command& command, const regSettings_float& base,
+            const std::vector<FrequencyPoint>& relayPoints, ExportFiles& files, const FileIo& io) {
+  if (!checkImageName(command.outFile, io)) return kExitUsage;
+  const regSettings_float set = mergeSettings(base, command.settings, command.named);
+  const double period = boardSamplingPeriod(set);
+  std::vector<LoopCurve> curves;
+  nlohmann::ordered_json models = nlohmann::ordered_json::array();
+  for (const std::string& path : command.files) {
+    Identification id;
+    std::string why;
+    if (!identifyExportFile(path, period, id, why)) {
+      complain(io, why + " Nothing was written.");
+      return kExitBadInput;
+    }
+    if (id.error != IdentifyError::None) {
+      complain(io, path + ": " + identifyErrorText(id.error) + " Nothing was written.");
+      return kExitTuneFailed;
+    }
+    curves.push_back({path, id.model, set, relayPoints});
+    const std::optional<Robustness> r = loopRobustness(id.model, set);
+    models.push_back({{"file", path},
+                      {"model",
+                       {{"K", id.model.gain},
+                        {"T1", id.model.tau1},
+                        {"T2", id.model.tau2},
+                        {"L", id.model.deadTime}}},
+                      {"robustness", robustnessJson(r)}});
+  }
+  ImageFormat format;
+  imageFormatForName(command.outFile.c_str(), &format);
+  const LoopView view = command.nyquist ? LoopView::Nyquist : LoopView::Bode;
+  const std::string bytes = renderImage(format, kLoopPage, 2.0, [&](Canvas& canvas) {
+    drawLoopPlot(canvas, kLoopPage, curves, view);
+  });
+  if (bytes.empty()) return plotFailure(command.outFile, PlotFileError::DrawFailed, io);
+  if (!writeFileAtomically(command.outFile.c_str(), bytes.data(), bytes.size(), files))
+    return plotFailure(command.outFile, PlotFileError::WriteFailed, io);
+  if (io.json)
+    std::fprintf(io.out, "%s\n",
+                 dumpJson({{"bode", command.outFile},
+                           {"set", settingsJson(asTheImageCarries(set))},
+                           {"files", models}})
+                     .c_str());
+  else
+    std::fprintf(io.out, "%zu model%s drawn to %s\n", curves.size(), curves.size() == 1 ? "" : "s",
+                 command.outFile.c_str());
   std::fflush(io.out);
   return kExitOk;
 }

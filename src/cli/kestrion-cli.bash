@@ -42,7 +42,7 @@ _kestrion_cli() {
       return ;;
     -*)
       COMPREPLY=($(compgen -W "--port --device --timeout --json --export --tvz --plot \
-        --replace --samples --max-overshoot --iterations --tc --apply --hyst --out --help \
+        --replace --samples --max-overshoot --iterations --tc --apply --hyst --model --nyquist --out --help \
         --version" \
         -- "$cur"))
       return ;;
@@ -51,11 +51,11 @@ _kestrion_cli() {
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
     case $word in
       set) in_set=1 on_files= ;;
-      analyze|identify|plot) in_set= on_files=1 ;;
+      analyze|identify|plot|bode) in_set= on_files=1 ;;
       load|measure|tune|relay|ports) in_set= on_files= ;;
     esac
   done
-  local words="load set measure tune relay analyze identify plot ports"
+  local words="load set measure tune relay analyze identify plot bode ports"
   if [ -n "$on_files" ]; then
     COMPREPLY=($(compgen -f -- "$cur") $(compgen -W "$words" -- "$cur"))
     return

@@ -49,7 +49,9 @@ int runWithoutPort(const Options& options, ExportFiles& files) {
     const int code = command.kind == CommandKind::Analyze    ? runAnalyze(command, io)
                      : command.kind == CommandKind::Identify ? runIdentify(command, io)
                      : command.kind == CommandKind::Plot     ? runPlot(command, files, io)
-                                                             : runPorts(io.out, io.err, io.json);
+                     : command.kind == CommandKind::Bode
+                         ? runBode(command, boardPowerOnSet(), {}, files, io)
+                         : runPorts(io.out, io.err, io.json);
     if (code != kExitOk) return code;
   }
   return kExitOk;

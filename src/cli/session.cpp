@@ -190,6 +190,9 @@ int Session::runCommand(const Command& command) {
       return runIdentify(command, FileIo{io_.out, io_.err, options_.json});
     case CommandKind::Plot:
       return runPlot(command, files_, FileIo{io_.out, io_.err, options_.json});
+    case CommandKind::Bode:
+      return runBode(command, lastSettings_ ? asTheImageCarries(*lastSettings_) : boardPowerOnSet(),
+                     relayPoints_, files_, FileIo{io_.out, io_.err, options_.json});
     case CommandKind::Ports:
       return runPorts(io_.out, io_.err, options_.json);
   }
@@ -367,6 +370,7 @@ int Session::runRelay(const Command& command) {
     error("relay: " + relayErrorText(report.analysis, samples.size()));
     return report.restored ? kExitTuneFailed : kExitLinkFailed;
   }
+  relayPoints_.push_back(report.analysis.point);
   report.suggestion = suggestFromPoint(report.analysis.point, inForce);
   if (report.model)
     report.check = checkModelAtPoint(*report.model, boardSamplingPeriod(report.relaySet),
