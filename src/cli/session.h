@@ -101,7 +101,9 @@ class Session {
   // the run goes on.
   int noticeExit(Notice code, const char* text);
   void onSamples(Run& run);
-  int finishMeasure(Run& run);
+  // `earlier`: the metrics of the runs before this one of measure --repeat,
+  // null for a single run.
+  int finishMeasure(Run& run, std::vector<StepMetrics>* earlier = nullptr);
   int timedOut(const Run& run);
   // The record as the board holds it; with --json, `limited` (when any) as
   // a "limited" list beside the fields.
@@ -123,6 +125,9 @@ class Session {
   bool progressLineOpen_ = false;                  // the bar is on err without its line end
   std::optional<double> periodSeconds_;            // of the settings set or loaded in this run
   std::optional<regSettings_float> lastSettings_;  // likewise, for a report's title
+  // A measurement ended at its deadline, without its end marker: the
+  // protocol still measures, and the next request gives way to a reset.
+  bool measurementLeftOpen_ = false;
   std::optional<LagModel> stepModel_;              // identified from a measure or tune of this run
   std::vector<FrequencyPoint> relayPoints_;        // of the relay runs so far, for bode
 };
