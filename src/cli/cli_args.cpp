@@ -30,8 +30,9 @@ const CommandSpec kCommands[] = {
     {"analyze", CommandKind::Analyze, "analyze FILE..."},
     {"plot", CommandKind::Plot, "plot FILE..."},
     {"ports", CommandKind::Ports, "ports"},
+    {"suggest", CommandKind::Suggest, "suggest FILE..."},
 };
-const char* const kCommandNames = "load, set, measure, tune, analyze, plot, ports";
+const char* const kCommandNames = "load, set, measure, tune, analyze, plot, ports, suggest";
 
 const CommandSpec* findCommand(const std::string& word) {
   for (const CommandSpec& c : kCommands)
@@ -51,7 +52,7 @@ struct Piece {
   std::string tvz;
   bool replace = false;
   std::string plotFile, outFile;
-  std::string samples, maxOvershoot, iterations, tc;  // tune
+  std::string maxOvershoot, maxMs, objective, experiments, iterations;  // tune, suggest
   bool apply = false;
 };
 
@@ -108,6 +109,15 @@ bool parseTvz(const std::string& text, std::optional<double>& out, std::string& 
   return true;
 }
 
+// The limits tune and suggest search within.
+void addLimitOptions(CLI::App& app, Piece& p) {
+  addValueOption(app, "--max-overshoot", p.maxOvershoot, "P",
+                 "the predicted overshoot at most, % (default 5)");
+  addValueOption(app, "--max-ms", p.maxMs, "M", "the sensitivity peak Ms at most (default 1.6)");
+  addValueOption(app, "--objective", p.objective, "itae|iae",
+                 "what the search minimises (default itae)");
+}
+
 // A command's own options and operands.
 void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
   switch (command.kind) {
@@ -127,13 +137,17 @@ void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
       break;
     case CommandKind::Tune:
       app.add_option("WORD", p.positionals);  // none belongs here: refused by name
-      addValueOption(app, "--samples", p.samples, "N", "samples a measurement (default 255)");
-      addValueOption(app, "--max-overshoot", p.maxOvershoot, "P",
-                     "the overshoot bound, % (default 5)");
-      addValueOption(app, "--iterations", p.iterations, "M",
-                     "board measurements after the suggestion's (default 12)");
-      addValueOption(app, "--tc", p.tc, "S", "the closed-loop time constant for the suggestion, s");
-      app.add_flag("--apply", p.apply, "write the best set to the board at the end");
+      addLimitOptions(app, p);
+      addValueOption(app, "--experiments", p.experiments, "N",
+                     "board experiments, the identification included (default 4)");
+      // Gone: said so by name rather than as an unknown option.
+      app.add_option("--iterations", p.iterations)->group("");
+      app.add_flag("--apply", p.apply, "write the best measured set to the board at the end");
+      break;
+    case CommandKind::Suggest:
+      app.add_option("FILE", p.positionals, "export files");
+      addTvzOption(app, p);
+      addLimitOptions(app, p);
       break;
     case CommandKind::Analyze:
       app.add_option("FILE", p.positionals, "export files");
@@ -270,6 +284,19 @@ bool parseCount(const std::string& text, const char* option, unsigned low, unsig
   return true;
 }
 
+bool parseLimits(const Piece& p, Command& command, std::string& error) {
+  if (!parseBounded(p.maxOvershoot, "--max-overshoot", 0, 100, command.maxOvershootPercent,
+                    error) ||
+      !parseBounded(p.maxMs, "--max-ms", 1, 10, command.maxMs, error))
+    return false;
+  if (!p.objective.empty() && p.objective != "itae" && p.objective != "iae") {
+    error = "--objective takes itae or iae, not '" + p.objective + "'";
+    return false;
+  }
+  command.iaeObjective = p.objective == "iae";
+  return true;
+}
+
 bool parseSamples(const std::string& text, unsigned* samples, std::string& error) {
   if (!wholeUnsigned(text, samples)) {
     error = "measure takes a number of samples, not '" + text + "'";
@@ -351,18 +378,30 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
         error = strayWord(p.positionals.front());
         return false;
       }
-      command.samples = 255;
-      double tc = 0;
-      if (!parseCount(p.samples, "--samples", 10, 255, command.samples, error) ||
-          !parseBounded(p.maxOvershoot, "--max-overshoot", 0, 100, command.maxOvershootPercent,
-                        error) ||
-          !parseCount(p.iterations, "--iterations", 0, 200, command.iterations, error) ||
-          !parseBounded(p.tc, "--tc", 1.0 / 256, 1000, tc, error))
+      if (!p.iterations.empty()) {
+        error =
+            "tune --iterations is gone: the search runs on the model, and --experiments N "
+            "counts the board experiments (default 4)";
         return false;
-      if (!p.tc.empty()) command.closedLoopTime = tc;
+      }
+      if (!parseLimits(p, command, error) ||
+          !parseCount(p.experiments, "--experiments", 1, 20, command.experiments, error))
+        return false;
       command.apply = p.apply;
       break;
     }
+    case CommandKind::Suggest:
+      if (p.positionals.empty()) {
+        error = "suggest needs one or more export files";
+        return false;
+      }
+      command.files = p.positionals;
+      if (!parseTvz(p.tvz, command.tvz, error) || !parseLimits(p, command, error)) return false;
+      if (!command.tvz) {
+        error = "suggest needs --tvz S: an export file does not carry the sampling period";
+        return false;
+      }
+      break;
     case CommandKind::Analyze:
     case CommandKind::Plot:
       if (p.positionals.empty()) {
@@ -442,19 +481,36 @@ more than once):
                      settings are read first. --plot OUT.png, .svg or .pdf
                      also draws the run as a report page.
 
-  tune [--samples N] [--max-overshoot P] [--iterations M] [--tc S] [--apply]
-                     the tuning assistant: measure the set in force (N
-                     samples, default 255), identify the plant, measure the
-                     SIMC suggestion (closed-loop time constant tc, default
-                     max(L, T1/4)), then refine K, Ti and Td on the board,
-                     at most M more measurements (default 12), minimising
-                     the measured ITAE with overshoot at most P % (default
-                     5). Progress on standard error; then the model and a
-                     table of every set tried with its metrics (with --json
-                     one object). The best set is written to the board only
-                     with --apply; otherwise the set in force goes back.
-                     Ctrl-C stops between measurements and prints what was
-                     found (exit 130); a second Ctrl-C ends at once.
+  tune [--max-overshoot P] [--max-ms M] [--objective itae|iae]
+       [--experiments N] [--apply]
+                     the tuning assistant: measure the set in force (255
+                     samples), identify the plant, search the model for the
+                     set with the least predicted ITAE (or IAE) whose
+                     predicted overshoot is at most P % (default 5) and
+                     whose Ms is at most M (default 1.6), then measure it
+                     on the board, as long as 4 predicted settling times
+                     (32 to 256 samples). When measurement and prediction
+                     differ by more than 2 % of the step, the plant is
+                     fitted again to every run and the search runs again,
+                     within N experiments in all (default 4).
+                     --experiments replaces --iterations: the board no
+                     longer searches, it confirms. Each experiment is
+                     announced with its length; the report gives every
+                     experiment (set, predicted and measured ITAE and
+                     overshoot, Ms) and the board time. The best measured
+                     set is written to the board only with --apply;
+                     otherwise, and after any failure, stop or signal, the
+                     set in force goes back.
+                     Ctrl-C, SIGTERM or SIGHUP end the run after the
+                     exchange in progress, with the set in force written
+                     back and the report printed (exit 130).
+  suggest FILE... [--tvz S] [--max-overshoot P] [--max-ms M]
+                     [--objective itae|iae]
+                     without a board: the plant identified from export
+                     files (one run, or several fitted together), the set
+                     the search finds within the limits as the board would
+                     take it, its predicted metrics and robustness. --tvz
+                     is needed (the files do not carry the period).
 
   analyze FILE... [--tvz S]
                      the step metrics of export files (a decimal point or
@@ -500,9 +556,11 @@ Exit status:
      reached the board, or the board abandoned a write
   8  incomplete measurement: samples missing (the message names them; the
      samples that arrived are exported)
-  9  tune could not identify the plant or suggest a set (the message says why)
+  9  tune or suggest could not identify the plant, or no set meets the
+     limits (the message says why)
   10 an export file given to analyze or plot could not be read
-  130  tune stopped by Ctrl-C (what it found is printed)
+  130  tune stopped by Ctrl-C, SIGTERM or SIGHUP (what it found is
+       printed, the set in force written back)
 
 Examples:
   kestrion-cli --port SIM load
@@ -510,7 +568,8 @@ Examples:
   kestrion-cli --port SIM set --replace W=1 Tvz=0.1 type=PSD K=1.5 Ti=2 \
       Td=0.5 N=10 Beta=1 Awindup=0 filter=2
   kestrion-cli --device /dev/ttyUSB0 --json load
-  kestrion-cli --port SIM tune --iterations 12 --max-overshoot 5 --apply
+  kestrion-cli --port SIM tune --max-overshoot 5 --max-ms 1.6 --apply
+  kestrion-cli suggest step.txt --tvz 0.03125 --max-ms 1.4
   kestrion-cli analyze run1.txt run2.txt --tvz 0.03125
   kestrion-cli plot run1.txt run2.txt --out runs.pdf --tvz 0.03125
 )";
@@ -555,6 +614,7 @@ bool parseArgs(int argc, const char* const* argv, Options& options, std::string&
 }
 
 bool needsPort(CommandKind kind) {
+  // Suggest reads files only.
   return kind == CommandKind::Load || kind == CommandKind::Set || kind == CommandKind::Measure ||
          kind == CommandKind::Tune;
 }

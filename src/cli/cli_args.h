@@ -20,7 +20,7 @@
 
 namespace kestrion::cli {
 
-enum class CommandKind { Load, Set, Measure, Tune, Analyze, Plot, Ports };
+enum class CommandKind { Load, Set, Measure, Tune, Analyze, Plot, Ports, Suggest };
 
 // Load, set, measure and tune talk to the board; the others need no port.
 bool needsPort(CommandKind kind);
@@ -36,11 +36,12 @@ struct Command {
   std::string plotFile;               // measure --plot: a report of the run; empty for none
   std::vector<std::string> files;     // analyze, plot: export files
   std::string outFile;                // plot --out
-  // tune; `samples` is its measurements' count (default 255)
+  // tune and suggest: the limits the set must meet on the model
   double maxOvershootPercent = 5;
-  unsigned iterations = 12;
+  double maxMs = 1.6;
+  bool iaeObjective = false;  // --objective iae; ITAE otherwise
+  unsigned experiments = 4;   // tune: board experiments, the identification included
   bool apply = false;
-  std::optional<double> closedLoopTime;  // --tc
 };
 
 struct Options {

@@ -6,10 +6,13 @@
 #include "cli/metrics_json.h"
 #include "cli/settings_text.h"
 #include "model/export_reader.h"
+#include "model/identification.h"
 #include "model/metrics_text.h"
 #include "model/step_analysis.h"
 #include "report/plot_image.h"
 #include "report/report_plot.h"
+#include "tune/model_search.h"
+#include "tune/plant_refit.h"
 
 namespace kestrion::cli {
 
@@ -140,6 +143,66 @@ int plotMeasurement(const std::string& outPath, const std::string& name,
   const PlotFileError error =
       writeReportPlot({reportRunOf(name, samples, periodSeconds)}, options, outPath.c_str(), files);
   return error == PlotFileError::Ok ? kExitOk : plotFailure(outPath, error, io);
+}
+
+int runSuggest(const Command& command, const FileIo& io) {
+  const double period = *command.tvz;  // the parser asks for it
+  std::vector<std::vector<StepSample>> runs;
+  for (const std::string& path : command.files) {
+    std::vector<floatMeasData> samples;
+    int line = 0;
+    const ExportReadError read = readExportFile(path.c_str(), samples, &line);
+    if (read != ExportReadError::Ok) {
+      complain(io, inputProblem(path, read, line));
+      return kExitBadInput;
+    }
+    runs.push_back(stepSamplesOf(samples.data(), static_cast<unsigned>(samples.size())));
+  }
+  const Identification found = identifyPlant(runs.front(), period);
+  if (found.error != IdentifyError::None) {
+    complain(io, "suggest: " + command.files.front() + ": " + identifyErrorText(found.error));
+    return kExitTuneFailed;
+  }
+  const LagModel model = runs.size() > 1 ? refitPlant(found.model, runs, period) : found.model;
+  regSettings_float current = {};
+  current.iRegul = REGUL_PSD;
+  current.iW = static_cast<float>(runs.front().back().w);
+  current.iTvz = static_cast<float>(period);
+  SearchLimits limits;
+  limits.maxOvershootPercent = command.maxOvershootPercent;
+  limits.maxMs = command.maxMs;
+  limits.objective = command.iaeObjective ? TuneObjective::Iae : TuneObjective::Itae;
+  const Candidate best = searchOnModel(model, current, limits);
+  if (!best.found) {
+    complain(io,
+             "suggest: no set meets the limits on this plant: allow more overshoot or a larger Ms");
+    return kExitTuneFailed;
+  }
+  const StepMetrics& m = best.predicted;
+  if (io.json) {
+    const nlohmann::ordered_json result = {
+        {"files", command.files},
+        {"period", period},
+        {"model",
+         {{"K", model.gain}, {"T1", model.tau1}, {"T2", model.tau2}, {"L", model.deadTime}}},
+        {"nrmsePercent", found.nrmsePercent},
+        {"set", settingsJson(best.set)},
+        {"predicted", metricsJson(m)},
+        {"robustness", robustnessJson(best.robustness)}};
+    std::fprintf(io.out, "%s\n", dumpJson(result).c_str());
+  } else {
+    std::fprintf(io.out,
+                 "Model: K %s, T1 %s s, T2 %s s, L %s s (fit NRMSE %s %% of %s)%s\n"
+                 "Predicted at W %s V: %s\nRobustness: %s\nThe set, as the board takes it:\n%s",
+                 fixedText(model.gain, 3).c_str(), fixedText(model.tau1, 3).c_str(),
+                 fixedText(model.tau2, 3).c_str(), fixedText(model.deadTime, 3).c_str(),
+                 fixedText(found.nrmsePercent, 2).c_str(), command.files.front().c_str(),
+                 runs.size() > 1 ? ", fitted again to every file" : "",
+                 shortestFloat(current.iW).c_str(), metricsSummary(m).c_str(),
+                 robustnessText(best.robustness).c_str(), formatSettingsText(best.set).c_str());
+  }
+  std::fflush(io.out);
+  return kExitOk;
 }
 
 }  // namespace kestrion::cli

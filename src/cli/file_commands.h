@@ -1,6 +1,8 @@
 // The commands of kestrion-cli that work on files and need no port:
-// analyze (step metrics of export files) and plot (a report image of export
-// files), and the report image of a measurement just taken (measure --plot).
+// analyze (step metrics of export files), plot (a report image of export
+// files) and suggest (the plant from export files and the set the search
+// finds on it), and the report image of a measurement just taken
+// (measure --plot).
 //
 // Contract:
 // - Errors: each returns an exit code (exit_codes.h) and says why on `err`;
@@ -29,6 +31,10 @@ struct FileIo {
 
 int runAnalyze(const Command& command, const FileIo& io);
 int runPlot(const Command& command, ExportFiles& files, const FileIo& io);
+// The plant identified from the first file and fitted to all of them
+// (plant_refit.h), then the search (model_search.h) from a PSD set at the
+// first file's W and --tvz.
+int runSuggest(const Command& command, const FileIo& io);
 
 // The report of one measurement: its samples as `name` in the legend,
 // `settings` (when known) in the title, times in seconds of `periodSeconds`.

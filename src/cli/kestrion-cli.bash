@@ -28,7 +28,10 @@ _kestrion_cli() {
     --export|--plot|--out)
       COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
-    --timeout|--tvz|--samples|--max-overshoot|--iterations|--tc|measure)
+    --timeout|--tvz|--max-overshoot|--max-ms|--experiments|measure)
+      return ;;
+    --objective)
+      COMPREPLY=($(compgen -W "itae iae" -- "$cur"))
       return ;;
   esac
   case $cur in
@@ -40,7 +43,8 @@ _kestrion_cli() {
       return ;;
     -*)
       COMPREPLY=($(compgen -W "--port --device --timeout --json --export --tvz --plot \
-        --replace --samples --max-overshoot --iterations --tc --apply --out --help --version" \
+        --replace --max-overshoot --max-ms --objective --experiments --apply --out --help \
+        --version" \
         -- "$cur"))
       return ;;
   esac
@@ -48,11 +52,11 @@ _kestrion_cli() {
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
     case $word in
       set) in_set=1 on_files= ;;
-      analyze|plot) in_set= on_files=1 ;;
+      analyze|plot|suggest) in_set= on_files=1 ;;
       load|measure|tune|ports) in_set= on_files= ;;
     esac
   done
-  local words="load set measure tune analyze plot ports"
+  local words="load set measure tune analyze plot ports suggest"
   if [ -n "$on_files" ]; then
     COMPREPLY=($(compgen -f -- "$cur") $(compgen -W "$words" -- "$cur"))
     return

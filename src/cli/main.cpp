@@ -22,22 +22,23 @@ using namespace kestrion::cli;
 
 namespace {
 
-// Ctrl-C: tune stops between measurements and prints what it found; a second
-// Ctrl-C ends the program at once. The one state a signal handler may reach.
+// Ctrl-C, SIGTERM and SIGHUP (a second one too): tune ends after the
+// exchange in progress, writes the set in force back and prints what it
+// found. The one state a signal handler may reach.
 std::atomic<bool> interrupted{false};
 
 void onInterrupt(int) {
   interrupted.store(true);
-  signal(SIGINT, SIG_DFL);
 }
 
 // Commands on files alone: no port opens, no thread starts.
 int runWithoutPort(const Options& options, ExportFiles& files) {
   const FileIo io{stdout, stderr, options.json};
   for (const Command& command : options.commands) {
-    const int code = command.kind == CommandKind::Analyze ? runAnalyze(command, io)
-                     : command.kind == CommandKind::Plot  ? runPlot(command, files, io)
-                                                          : runPorts(io.out, io.err, io.json);
+    const int code = command.kind == CommandKind::Analyze   ? runAnalyze(command, io)
+                     : command.kind == CommandKind::Plot    ? runPlot(command, files, io)
+                     : command.kind == CommandKind::Suggest ? runSuggest(command, io)
+                                                            : runPorts(io.out, io.err, io.json);
     if (code != kExitOk) return code;
   }
   return kExitOk;
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
   }
   Session session(stack.toComm(), results, files, options,
                   Session::Io{stdout, stderr, isatty(STDERR_FILENO) == 1, &interrupted});

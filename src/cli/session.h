@@ -48,7 +48,8 @@ class Session {
     std::FILE* out;
     std::FILE* err;
     bool progress;  // draw the measurement's progress bar on `err`
-    // Set (by a signal handler) to stop tune between measurements; may be null.
+    // Set (by a signal handler) to end tune after the exchange in progress;
+    // may be null.
     const std::atomic<bool>* interrupted = nullptr;
   };
 
@@ -108,6 +109,7 @@ class Session {
   bool progressLineOpen_ = false;                  // the bar is on err without its line end
   std::optional<double> periodSeconds_;            // of the settings set or loaded in this run
   std::optional<regSettings_float> lastSettings_;  // likewise, for a report's title
+  bool portLost_ = false;                          // a notice said the port is gone
 };
 
 }  // namespace kestrion::cli
