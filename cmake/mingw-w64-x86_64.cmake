@@ -9,7 +9,14 @@ set(CMAKE_C_COMPILER ${KESTRION_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${KESTRION_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${KESTRION_MINGW_PREFIX}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${KESTRION_MINGW_PREFIX})
+# Libraries built for this toolchain by tools/install-deps (NLopt) live in
+# the user's cache, beside the MinGW root.
+if(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  set(KESTRION_MINGW_DEPS $ENV{XDG_CACHE_HOME}/kestrion/mingw-w64)
+else()
+  set(KESTRION_MINGW_DEPS $ENV{HOME}/.cache/kestrion/mingw-w64)
+endif()
+set(CMAKE_FIND_ROOT_PATH /usr/${KESTRION_MINGW_PREFIX} ${KESTRION_MINGW_DEPS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -33,7 +33,7 @@ else()
          PATHS ${CMAKE_BINARY_DIR}/man/${page}.1 FORMAT raw COMPRESSION GZip)
     install(FILES ${CMAKE_BINARY_DIR}/man/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()
-  install(FILES ${PROJECT_SOURCE_DIR}/src/cli/kestrion-cli.bash
+  install(FILES ${KESTRION_CLI_COMPLETION}
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
           RENAME kestrion-cli)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE

@@ -93,21 +93,16 @@ void checkConversion(regSettings_float record) {
 
   regSettings_float sent{};
   Settings_frac2float2(&sent, &frac);
-  const struct {
-    float regSettings_float::*field;
-    double step;
-  } grid[] = {{&regSettings_float::iW, 1.0 / 170},   {&regSettings_float::iTvz, 1.0 / 256},
-              {&regSettings_float::iK, 1.0 / 64},    {&regSettings_float::iTi, 1.0 / 64},
-              {&regSettings_float::iTd, 1.0 / 64},   {&regSettings_float::iN, 1.0 / 64},
-              {&regSettings_float::iBeta, 1.0 / 64}, {&regSettings_float::iAwindup, 1.0 / 64},
-              {&regSettings_float::iHyst, 1.0 / 256}};
-  for (const auto& g : grid) {
-    const float limited = record.*g.field;
+  for (const SettingsField& f : kSettingsFields) {
+    if (f.fixed == nullptr) continue;
+    const float limited = record.*f.number;
+    const float asTyped = typed.*f.number;
     FUZZ_CHECK(!std::isnan(limited));
-    // A value within its limit is left as typed.
-    if (!std::isnan(typed.*g.field) && limited != typed.*g.field)
-      FUZZ_CHECK(std::fabs(typed.*g.field) > std::fabs(limited) || typed.*g.field < 0);
-    FUZZ_CHECK(std::fabs(static_cast<double>(sent.*g.field) - limited) <= g.step * 1.0001);
+    // A value within its range is left as typed.
+    if (!std::isnan(asTyped) && limited != asTyped)
+      FUZZ_CHECK(asTyped > f.fixed->highest || asTyped < f.fixed->lowest);
+    const double step = 1.0 / f.fixed->counts;
+    FUZZ_CHECK(std::fabs(static_cast<double>(sent.*f.number) - limited) <= step * 1.0001);
   }
 
   // What the board holds converts to itself again, except where the

@@ -27,12 +27,13 @@ const CommandSpec kCommands[] = {
     {"set", CommandKind::Set, "set"},
     {"measure", CommandKind::Measure, "measure SAMPLES"},
     {"tune", CommandKind::Tune, "tune"},
+    {"relay", CommandKind::Relay, "relay"},
     {"analyze", CommandKind::Analyze, "analyze FILE..."},
     {"plot", CommandKind::Plot, "plot FILE..."},
     {"ports", CommandKind::Ports, "ports"},
     {"suggest", CommandKind::Suggest, "suggest FILE..."},
 };
-const char* const kCommandNames = "load, set, measure, tune, analyze, plot, ports, suggest";
+const char* const kCommandNames = "load, set, measure, tune, relay, analyze, plot, ports, suggest";
 
 const CommandSpec* findCommand(const std::string& word) {
   for (const CommandSpec& c : kCommands)
@@ -54,6 +55,7 @@ struct Piece {
   std::string plotFile, outFile;
   std::string maxOvershoot, maxMs, objective, experiments, iterations;  // tune, suggest
   bool apply = false;
+  std::string samples, hyst, modelFile;  // relay
 };
 
 // Whole-text numbers only: a command line has no room for "12abc".
@@ -148,6 +150,14 @@ void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
       app.add_option("FILE", p.positionals, "export files");
       addTvzOption(app, p);
       addLimitOptions(app, p);
+      break;
+    case CommandKind::Relay:
+      app.add_option("WORD", p.positionals);  // none belongs here: refused by name
+      addValueOption(app, "--hyst", p.hyst, "H",
+                     "the hysteresis, V (default 2 % of W, at least 2 ADC counts)");
+      addValueOption(app, "--samples", p.samples, "N", "samples to record (default 256)");
+      addValueOption(app, "--model", p.modelFile, "FILE",
+                     "a step run's export file: its model checked against the point");
       break;
     case CommandKind::Analyze:
       app.add_option("FILE", p.positionals, "export files");
@@ -390,6 +400,21 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
       command.apply = p.apply;
       break;
     }
+    case CommandKind::Relay: {
+      if (!p.positionals.empty()) {
+        error = strayWord(p.positionals.front());
+        return false;
+      }
+      constexpr unsigned kMaxSamples = MEAS_BUFF_LEN;
+      command.samples = kMaxSamples;
+      double hyst = 0;
+      if (!parseCount(p.samples, "--samples", 16, kMaxSamples, command.samples, error) ||
+          !parseBounded(p.hyst, "--hyst", 1.0 / 256, 12, hyst, error))
+        return false;
+      if (!p.hyst.empty()) command.hysteresis = hyst;
+      command.modelFile = p.modelFile;
+      break;
+    }
     case CommandKind::Suggest:
       if (p.positionals.empty()) {
         error = "suggest needs one or more export files";
@@ -441,7 +466,7 @@ class HelpFormatter : public CLI::Formatter {
   }
 };
 
-const char* const kHelpDetails = R"(
+const char* const kHelpCommands = R"(
 Ports: SIM (the built-in emulated board), USB0 (/dev/ttyUSB0), ACM0
 (/dev/ttyACM0), S0 or COM1 (/dev/ttyS0), ttyS0, or the alias kestrion-board
 prints; at most 6 characters, as in the window. Any other device, and
@@ -455,13 +480,11 @@ more than once):
                      given, and send the result (one read, one write; no
                      read when every field is given); print the settings
                      as sent once the board has acknowledged both packets.
-                     Names: W, Tvz, K, Ti, Td, N, Beta, Awindup, Hyst
-                     (numbers, read as the window reads them, a comma
-                     counting as the decimal point; a value that is not a
-                     number and nothing else is refused, and nothing is
-                     sent), type=PSD|BPSD|ON-OFF, filter=0..3 (0 no
-                     filtering, 1 simple filter, 2 back differences,
-                     3 impulse invariant). With --replace nothing is read
+                     NAME is one of the settings below. Numbers are read
+                     as the window reads them, a comma counting as the
+                     decimal point; a value that is not a number and
+                     nothing else is refused, and nothing is sent.
+                     With --replace nothing is read
                      and a field not given takes the empty window's value:
                      0, no type, and no filter chosen, which the board is
                      sent as filter 1. The output of load is valid input
@@ -512,6 +535,26 @@ more than once):
                      take it, its predicted metrics and robustness. --tvz
                      is needed (the files do not carry the period).
 
+  relay [--hyst H] [--samples N] [--model FILE]
+                     the relay experiment: remember the set in force, send
+                     ON-OFF with hysteresis H (default 2 % of W, at least 2
+                     ADC counts) and the same W and Tvz, record N samples
+                     (default 256), and read the limit cycle after its first
+                     whole cycle: the first harmonic of Y over U gives the
+                     plant's frequency response point (rad/s, gain, phase),
+                     the period and amplitude, the ultimate gain and period
+                     from the point (the describing-function estimate
+                     4d/(pi a) beside it), and a PSD suggestion by Astrom and
+                     Hagglund's modified Ziegler-Nichols rule. With a model
+                     (identified from --model FILE, a step run's export file,
+                     at the set in force's Tvz; else from a measure or tune
+                     earlier in the run) its response at the measured
+                     frequency is printed beside the point with the
+                     differences, flagged beyond 10 % or 10 degrees. The set
+                     in force is always written back (also after an error,
+                     Ctrl-C, SIGTERM or SIGHUP). Refused when fewer than 3
+                     cycles form (exit 9).
+
   analyze FILE... [--tvz S]
                      the step metrics of export files (a decimal point or
                      comma), one row a file (with --json one object); times
@@ -525,6 +568,10 @@ more than once):
                      which program) and the running kestrion-board names.
                      Needs no port; never opens a device.
 
+)";
+
+// After the settings' table.
+const char* const kHelpDetails = R"(
 Settings as sent and loaded show what the board holds: its image carries
 the hysteresis for ON-OFF and Ti for every other type, the other reads 0.
 
@@ -557,10 +604,10 @@ Exit status:
   8  incomplete measurement: samples missing (the message names them; the
      samples that arrived are exported)
   9  tune or suggest could not identify the plant, or no set meets the
-     limits (the message says why)
-  10 an export file given to analyze or plot could not be read
-  130  tune stopped by Ctrl-C, SIGTERM or SIGHUP (what it found is
-       printed, the set in force written back)
+     limits, or relay found no limit cycle (the message says why)
+  10 an export file given to analyze, plot or suggest could not be read
+  130  tune or relay stopped by Ctrl-C, SIGTERM or SIGHUP (what tune found
+       is printed; both write the set in force back)
 
 Examples:
   kestrion-cli --port SIM load
@@ -569,6 +616,7 @@ Examples:
       Td=0.5 N=10 Beta=1 Awindup=0 filter=2
   kestrion-cli --device /dev/ttyUSB0 --json load
   kestrion-cli --port SIM tune --max-overshoot 5 --max-ms 1.6 --apply
+  kestrion-cli --port SIM relay --hyst 0.1
   kestrion-cli suggest step.txt --tvz 0.03125 --max-ms 1.4
   kestrion-cli analyze run1.txt run2.txt --tvz 0.03125
   kestrion-cli plot run1.txt run2.txt --out runs.pdf --tvz 0.03125
@@ -616,7 +664,7 @@ bool parseArgs(int argc, const char* const* argv, Options& options, std::string&
 bool needsPort(CommandKind kind) {
   // Suggest reads files only.
   return kind == CommandKind::Load || kind == CommandKind::Set || kind == CommandKind::Measure ||
-         kind == CommandKind::Tune;
+         kind == CommandKind::Tune || kind == CommandKind::Relay;
 }
 
 std::string helpText() {
@@ -630,7 +678,10 @@ std::string helpText() {
   app.set_version_flag("--version", KESTRION_VERSION, "the program's version");
   Piece run;
   addRunOptions(app, run);
-  app.footer(kHelpDetails);
+  app.footer(std::string(kHelpCommands) +
+             "Settings of set and load: name, unit, range (a value beyond it is\n"
+             "limited), the board's grid, what it is:\n" +
+             settingsHelp() + kHelpDetails);
   return app.help();
 }
 

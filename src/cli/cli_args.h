@@ -20,9 +20,10 @@
 
 namespace kestrion::cli {
 
-enum class CommandKind { Load, Set, Measure, Tune, Analyze, Plot, Ports, Suggest };
+enum class CommandKind { Load, Set, Measure, Tune, Relay, Analyze, Plot, Ports, Suggest };
 
-// Load, set, measure and tune talk to the board; the others need no port.
+// Load, set, measure, tune and relay talk to the board; the others need no
+// port.
 bool needsPort(CommandKind kind);
 
 struct Command {
@@ -42,6 +43,9 @@ struct Command {
   bool iaeObjective = false;  // --objective iae; ITAE otherwise
   unsigned experiments = 4;   // tune: board experiments, the identification included
   bool apply = false;
+  // relay; `samples` is its measurement's count (default 256)
+  std::optional<double> hysteresis;  // --hyst, volts; nullopt for the default
+  std::string modelFile;             // --model: an export file of a step run
 };
 
 struct Options {

@@ -64,6 +64,20 @@ std::string cell(const std::string& text, int width) {
 
 }  // namespace
 
+bool identifyExportFile(const std::string& path, double periodSeconds, Identification& out,
+                        std::string& why) {
+  std::vector<floatMeasData> samples;
+  int line = 0;
+  const ExportReadError read = readExportFile(path.c_str(), samples, &line);
+  if (read != ExportReadError::Ok) {
+    why = inputProblem(path, read, line);
+    return false;
+  }
+  out = identifyPlant(stepSamplesOf(samples.data(), static_cast<unsigned>(samples.size())),
+                      periodSeconds);
+  return true;
+}
+
 int runAnalyze(const Command& command, const FileIo& io) {
   int code = kExitOk;
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();

@@ -20,6 +20,7 @@
 #include "cli/cli_args.h"
 #include "model/board_records.h"
 #include "model/export_files.h"
+#include "model/identification.h"
 
 namespace kestrion::cli {
 
@@ -35,6 +36,13 @@ int runPlot(const Command& command, ExportFiles& files, const FileIo& io);
 // (plant_refit.h), then the search (model_search.h) from a PSD set at the
 // first file's W and --tvz.
 int runSuggest(const Command& command, const FileIo& io);
+
+// The plant identified from the step run in the export file at `path`,
+// sampled every `periodSeconds`; on failure the identification's error is
+// set, or false is returned with `why` saying what kept the file from being
+// read.
+bool identifyExportFile(const std::string& path, double periodSeconds, Identification& out,
+                        std::string& why);
 
 // The report of one measurement: its samples as `name` in the legend,
 // `settings` (when known) in the title, times in seconds of `periodSeconds`.

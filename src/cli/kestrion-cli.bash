@@ -1,5 +1,7 @@
 # bash completion for kestrion-cli: options, commands, the setting names of
 # set, and port names (SIM, the serial devices present, the running boards).
+# The build fills in the words between @ from the settings-field table
+# (kestrion-completion); install the file it writes, not this one.
 
 _kestrion_cli_ports() {
   local names=SIM dev folder
@@ -28,7 +30,7 @@ _kestrion_cli() {
     --export|--plot|--out)
       COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
-    --timeout|--tvz|--max-overshoot|--max-ms|--experiments|measure)
+    --timeout|--tvz|--samples|--max-overshoot|--max-ms|--experiments|--hyst|measure)
       return ;;
     --objective)
       COMPREPLY=($(compgen -W "itae iae" -- "$cur"))
@@ -36,14 +38,15 @@ _kestrion_cli() {
   esac
   case $cur in
     type=*)
-      COMPREPLY=($(compgen -P type= -W "PSD BPSD ON-OFF" -- "${cur#type=}"))
+      COMPREPLY=($(compgen -P type= -W "@TYPE_NAMES@" -- "${cur#type=}"))
       return ;;
     filter=*)
-      COMPREPLY=($(compgen -P filter= -W "0 1 2 3" -- "${cur#filter=}"))
+      COMPREPLY=($(compgen -P filter= -W "@FILTER_CHOICES@" -- "${cur#filter=}"))
       return ;;
     -*)
       COMPREPLY=($(compgen -W "--port --device --timeout --json --export --tvz --plot \
-        --replace --max-overshoot --max-ms --objective --experiments --apply --out --help \
+        --replace --samples --max-overshoot --max-ms --objective --experiments --apply --hyst \
+        --out --help \
         --version" \
         -- "$cur"))
       return ;;
@@ -53,15 +56,15 @@ _kestrion_cli() {
     case $word in
       set) in_set=1 on_files= ;;
       analyze|plot|suggest) in_set= on_files=1 ;;
-      load|measure|tune|ports) in_set= on_files= ;;
+      load|measure|tune|relay|ports) in_set= on_files= ;;
     esac
   done
-  local words="load set measure tune analyze plot ports suggest"
+  local words="load set measure tune relay analyze plot ports suggest"
   if [ -n "$on_files" ]; then
     COMPREPLY=($(compgen -f -- "$cur") $(compgen -W "$words" -- "$cur"))
     return
   fi
-  [ -n "$in_set" ] && words+=" W= Tvz= K= Ti= Td= N= Beta= Awindup= Hyst= type= filter="
+  [ -n "$in_set" ] && words+=" @SETTING_WORDS@"
   COMPREPLY=($(compgen -W "$words" -- "$cur"))
   [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace
 }

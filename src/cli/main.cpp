@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/cli_args.h"
 #include "cli/exit_codes.h"
 #include "cli/file_commands.h"
+#include "cli/output_names.h"
 #include "cli/port_target.h"
 #include "cli/ports_command.h"
 #include "cli/session.h"
@@ -23,12 +25,24 @@ using namespace kestrion::cli;
 namespace {
 
 // Ctrl-C, SIGTERM and SIGHUP (a second one too): tune ends after the
-// exchange in progress, writes the set in force back and prints what it
-// found. The one state a signal handler may reach.
+// exchange in progress, relay at once; both write the set in force back,
+// tune prints what it found. The one state a signal handler may reach.
 std::atomic<bool> interrupted{false};
 
 void onInterrupt(int) {
   interrupted.store(true);
+}
+
+// The test harness runs the built-in SIM board faster than real time where
+// timing is not what a test checks: KESTRION_SIM_TIME_SCALE=X, X from 0.01
+// to 1000, as kestrion-board's --time-scale. Unset or anything else: real
+// time, as users always get.
+double simTimeScale() {
+  const char* text = std::getenv("KESTRION_SIM_TIME_SCALE");
+  if (text == nullptr || *text == '\0') return 1.0;
+  char* end = nullptr;
+  const double scale = std::strtod(text, &end);
+  return *end == '\0' && scale >= 0.01 && scale <= 1000.0 ? scale : 1.0;
 }
 
 // Commands on files alone: no port opens, no thread starts.
@@ -62,6 +76,13 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
 
+  // Every name is checked before the board is touched: a run that would
+  // write over its own input, or fail at its last file, does not start.
+  if (!checkOutputs(options, error)) {
+    std::fprintf(stderr, "kestrion-cli: %s\n", error.c_str());
+    return kExitUsage;
+  }
+
   PosixExportFiles files;
   const bool portNeeded = std::any_of(options.commands.begin(), options.commands.end(),
                                       [](const Command& c) { return needsPort(c.kind); });
@@ -77,11 +98,14 @@ int main(int argc, char** argv) {
 
   // The results queue outlives the stack, whose thread posts to it.
   PosixQueue results(Direction::ToUi);
-  PosixCommStack stack(results);
+  PosixCommStack stack(results, simTimeScale());
   stack.UiCreateThread();
-  const bool tuning = std::any_of(options.commands.begin(), options.commands.end(),
-                                  [](const Command& c) { return c.kind == CommandKind::Tune; });
-  if (tuning) {
+  const auto runs = [&options](CommandKind kind) {
+    return std::any_of(options.commands.begin(), options.commands.end(),
+                       [kind](const Command& c) { return c.kind == kind; });
+  };
+  const bool relaying = runs(CommandKind::Relay);
+  if (runs(CommandKind::Tune) || relaying) {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);

@@ -7,9 +7,14 @@
 #include "cli/metrics_json.h"
 #include "cli/ports_command.h"
 #include "cli/progress.h"
+#include "cli/relay_report.h"
 #include "cli/settings_text.h"
 #include "cli/tune_report.h"
 #include "model/metrics_text.h"
+#include "model/identification.h"
+#include "model/relay_analysis.h"
+#include "model/relay_check.h"
+#include "model/relay_suggestion.h"
 #include "model/sampling_period.h"
 #include "model/step_analysis.h"
 #include "tune/tuner.h"
@@ -60,11 +65,14 @@ struct Session::Run {
   std::string exportFile;      // Measure
   std::string plotFile;        // Measure: a report image, or empty
   double period = 0;           // Measure: seconds a sample
+  bool interruptible = false;  // ends when io_.interrupted is set
+  bool resendDropped = false;  // a request dropped for a reset goes again after it
   Clock::time_point started, progressBy, hardBy;
 
   Ending ending = Ending::Deadline;
   bool gotResult = false;
   bool idleWithoutResult = false;  // the protocol was reset before any result
+  bool dropped = false;            // our request gave way to a reset
   int exitCode = kExitOk;          // for Ending::Failed
   regSettings_float record{};
   MeasurementStore store;
@@ -175,6 +183,8 @@ int Session::runCommand(const Command& command) {
       return runMeasure(command);
     case CommandKind::Tune:
       return runTune(command);
+    case CommandKind::Relay:
+      return runRelay(command);
     case CommandKind::Analyze:
       return runAnalyze(command, FileIo{io_.out, io_.err, options_.json});
     case CommandKind::Plot:
@@ -243,23 +253,102 @@ int Session::runSet(const Command& command) {
   return code;
 }
 
-int Session::measureTrial(unsigned samples, std::vector<StepSample>& out) {
-  Run run(Exchange::Measure, "tune");
+int Session::measureSamples(const char* what, unsigned samples, bool interruptible,
+                            std::vector<StepSample>& out) {
+  Run run(Exchange::Measure, what);
   run.samples = samples;
   run.period = *periodSeconds_;  // the write before it set it
   run.waitedFor = "the first sample";
+  run.interruptible = interruptible;
   exchange(run);
   endProgressLine();
   const unsigned received = run.store.numMeasPoints;
   if (run.ending == Ending::Failed) return run.exitCode;
   if (received == 0) return timedOut(run);
   out = stepSamplesOf(run.store.fltMeasData, received);
-  if (received != samples) {
-    error("tune: incomplete measurement: " + std::to_string(received) + " of " +
-          std::to_string(samples) + " samples; not counted");
+  const unsigned requested = samplesTheBoardSends(samples);
+  if (received != requested) {
+    error(std::string(what) + ": incomplete measurement: " + std::to_string(received) + " of " +
+          std::to_string(requested) + " samples; not counted");
     return kExitIncomplete;
   }
   return kExitOk;
+}
+
+bool Session::restoreSettings(const char* what, const regSettings_float& inForce) {
+  Run run(Exchange::Write, what);
+  run.toSend = inForce;
+  run.waitedFor = "the board to acknowledge the set in force";
+  run.resendDropped = true;
+  exchange(run);
+  if (run.ending == Ending::Complete) {
+    periodSeconds_ = boardSamplingPeriod(run.record);
+    lastSettings_ = run.record;
+    note(std::string(what) + ": the set in force is back on the board");
+    return true;
+  }
+  if (run.ending == Ending::Deadline) timedOut(run);
+  error(std::string(what) + ": the set in force could not be written back; the board may hold " +
+        "the experiment's set");
+  return false;
+}
+
+int Session::runRelay(const Command& command) {
+  regSettings_float inForce{};
+  int code = readSettings("relay", "the board's settings, the set in force", inForce);
+  if (code != kExitOk) return code;
+  inForce = asTheImageCarries(inForce);
+
+  // The model comes before the experiment: a file that cannot serve stops
+  // the run before the board's set is touched.
+  RelayReport report;
+  if (!command.modelFile.empty()) {
+    Identification id;
+    std::string why;
+    if (!identifyExportFile(command.modelFile, boardSamplingPeriod(inForce), id, why)) {
+      error(why);
+      return kExitBadInput;
+    }
+    if (id.error != IdentifyError::None) {
+      error(command.modelFile + ": " + identifyErrorText(id.error));
+      return kExitTuneFailed;
+    }
+    report.model = id.model;
+    report.modelSource = command.modelFile;
+  } else if (stepModel_) {
+    report.model = stepModel_;
+    report.modelSource = "the step run";
+  }
+  const regSettings_float relay = relayTestSet(inForce, command.hysteresis);
+  note("relay: ON-OFF, hysteresis " + shortestFloat(relay.iHyst) + " V, " +
+       std::to_string(command.samples) + " samples");
+  code = writeSettings("relay", relay, report.relaySet);
+  std::vector<StepSample> samples;
+  if (code == kExitOk) code = measureSamples("relay", command.samples, true, samples);
+  // Whatever happened after the read, the set in force goes back; a write
+  // that failed may have left half of the relay set behind.
+  report.restored = restoreSettings("relay", inForce);
+  if (io_.interrupted && io_.interrupted->load()) {
+    note("relay: interrupted");
+    return kExitInterrupted;
+  }
+  if (code != kExitOk) return code;
+
+  report.samples = static_cast<unsigned>(samples.size());
+  report.analysis = analyseRelay(samples, boardSamplingPeriod(report.relaySet));
+  if (report.analysis.error != RelayError::None) {
+    error("relay: " + relayErrorText(report.analysis, samples.size()));
+    return report.restored ? kExitTuneFailed : kExitLinkFailed;
+  }
+  report.suggestion = suggestFromPoint(report.analysis.point, inForce);
+  if (report.model)
+    report.check = checkModelAtPoint(*report.model, boardSamplingPeriod(report.relaySet),
+                                     report.analysis.point);
+  const std::string text =
+      options_.json ? dumpJson(relayReportJson(report)) + "\n" : relayReportText(report);
+  std::fputs(text.c_str(), io_.out);
+  std::fflush(io_.out);
+  return report.restored ? kExitOk : kExitLinkFailed;
 }
 
 int Session::runTune(const Command& command) {
@@ -283,7 +372,7 @@ int Session::runTune(const Command& command) {
     written = set;
     regSettings_float sent{};
     int c = writeSettings("tune", set, sent);
-    if (c == kExitOk) c = measureTrial(samples, out);
+    if (c == kExitOk) c = measureSamples("tune", samples, false, out);
     if (c != kExitOk) failure = c;
     return c == kExitOk;
   };
@@ -301,6 +390,9 @@ int Session::runTune(const Command& command) {
     note(line);
   };
   const TuneResult result = runTuner(inForce, tuning, measure, io_.interrupted, before, after);
+  if (result.error != TuneError::MeasureFailed &&
+      result.identification.error == IdentifyError::None && !result.experiments.empty())
+    stepModel_ = result.model;
   if (result.stop == TuneStop::Cancelled) note("tune: interrupted; what was found so far:");
 
   // The board keeps the best measured set only when asked to; after any
@@ -371,7 +463,20 @@ void Session::exchange(Run& run) {
     return;
   }
   Message m;
-  while (nextResult(m, std::min(run.progressBy, run.hardBy))) {
+  for (;;) {
+    // An interruptible run looks at the flag ten times a second.
+    const auto by = std::min(run.progressBy, run.hardBy);
+    const auto wait =
+        run.interruptible ? std::min(by, Clock::now() + std::chrono::milliseconds(100)) : by;
+    if (!nextResult(m, wait)) {
+      if (run.interruptible && io_.interrupted && io_.interrupted->load()) {
+        run.ending = Ending::Failed;
+        run.exitCode = kExitInterrupted;
+        return;
+      }
+      if (Clock::now() >= by) break;
+      continue;
+    }
     const Step step = handle(m, run);
     releasePayload(Direction::ToUi, m);
     switch (step) {
@@ -425,7 +530,24 @@ Session::Step Session::handle(const Message& m, Run& run) {
         onSamples(run);
       }
       return Step::Continue;
+    case MSG_REQUEST_DROPPED: {
+      const unsigned ours = run.exchange == Exchange::Read    ? MSG_REG_GET
+                            : run.exchange == Exchange::Write ? MSG_REG_SET
+                                                              : MSG_MEAS_HT;
+      if (run.resendDropped && m.wParam == ours) run.dropped = true;
+      return Step::Continue;
+    }
     case MSG_PROTO_IDLE:
+      if (run.dropped && !run.gotResult) {
+        // The reset that replaced our request is acknowledged: send it again.
+        run.dropped = false;
+        run.resendDropped = false;
+        if (!postRequest(run)) {
+          run.exitCode = kExitLinkFailed;
+          return Step::Failed;
+        }
+        return Step::Continue;
+      }
       // The settings as sent come back before the write starts; a write the
       // protocol abandoned ends in an acknowledged reset, not in its own end.
       if (run.gotResult && run.exchange == Exchange::Write && m.wParam != CMD_SET_SETTINGS) {
@@ -480,6 +602,11 @@ int Session::finishMeasure(Run& run) {
     return kExitExportFailed;
   }
   note("measure: " + metricsSummary(metrics));
+  if (complete) {
+    const Identification id =
+        identifyPlant(stepSamplesOf(run.store.fltMeasData, received), run.period);
+    if (id.error == IdentifyError::None) stepModel_ = id.model;
+  }
   if (options_.json) {
     const nlohmann::ordered_json result = {{"samples", received},
                                            {"requested", requested},

@@ -37,6 +37,7 @@
 #include "cli/cli_args.h"
 #include "link/messages.h"
 #include "link/notices.h"
+#include "model/lag_model.h"
 #include "model/measurement_store.h"
 #include "model/step_analysis.h"
 
@@ -48,8 +49,8 @@ class Session {
     std::FILE* out;
     std::FILE* err;
     bool progress;  // draw the measurement's progress bar on `err`
-    // Set (by a signal handler) to end tune after the exchange in progress;
-    // may be null.
+    // Set (by a signal handler) to end tune after the exchange in progress
+    // and relay at once; may be null.
     const std::atomic<bool>* interrupted = nullptr;
   };
 
@@ -79,9 +80,17 @@ class Session {
   int runSet(const Command& command);
   int runMeasure(const Command& command);
   int runTune(const Command& command);
+  int runRelay(const Command& command);
+  // Writes `inForce` back after an experiment; a write that meets the
+  // protocol still busy with a measurement that was stopped is sent again
+  // once the reset that replaced it is acknowledged. False when the board
+  // may still hold the experiment's set (said on err).
+  bool restoreSettings(const char* what, const regSettings_float& inForce);
   int writeSettings(const char* what, const regSettings_float& set, regSettings_float& asSent);
-  // One measurement of the tuner's, without an export.
-  int measureTrial(unsigned samples, std::vector<StepSample>& out);
+  // One measurement of an experiment's, without an export; `interruptible`
+  // ends it when io_.interrupted is set (kExitInterrupted).
+  int measureSamples(const char* what, unsigned samples, bool interruptible,
+                     std::vector<StepSample>& out);
   // Runs one exchange to its end, its deadline or a failure.
   void exchange(Run& run);
   int readSettings(const char* what, const char* why, regSettings_float& out);
@@ -109,6 +118,7 @@ class Session {
   bool progressLineOpen_ = false;                  // the bar is on err without its line end
   std::optional<double> periodSeconds_;            // of the settings set or loaded in this run
   std::optional<regSettings_float> lastSettings_;  // likewise, for a report's title
+  std::optional<LagModel> stepModel_;              // identified from a measure or tune of this run
   bool portLost_ = false;                          // a notice said the port is gone
 };
 

@@ -16,21 +16,32 @@ namespace kestrion::cli {
 
 namespace {
 
-struct TypeChoice {
-  const char* name;
-  int radioId;
-};
-const TypeChoice kTypes[] = {{"PSD", ID_PSD}, {"BPSD", ID_BPSD}, {"ON-OFF", ID_ONOFF}};
-
-char asciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+// "PSD, BPSD or ON-OFF" with `last` before the last name.
+std::string choiceList(const char* last) {
+  std::string out;
+  for (std::size_t i = 0; i < kRegulatorTypeCount; ++i) {
+    if (i > 0) out += i + 1 == kRegulatorTypeCount ? last : ", ";
+    out += kRegulatorTypes[i].name;
+  }
+  return out;
 }
 
-bool sameIgnoringCase(const std::string& a, const char* b) {
-  if (a.size() != std::strlen(b)) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  return true;
+std::string filterList(const char* last) {
+  std::string out;
+  for (int i = 0; i < kFilterChoices; ++i) {
+    if (i > 0) out += i + 1 == kFilterChoices ? last : ", ";
+    out += static_cast<char>('0' + i);
+  }
+  return out;
+}
+
+std::string settingNames(const char* between) {
+  std::string out;
+  for (const SettingsField& f : kSettingsFields) {
+    if (!out.empty()) out += between;
+    out += f.name;
+  }
+  return out;
 }
 
 // The settings form with nothing in it but what the words put there.
@@ -72,12 +83,18 @@ bool isWholeNumber(std::string text) {
          used == static_cast<int>(text.size()) && !std::isnan(value);
 }
 
+// The field called `name`; a name holding a NUL is none.
+const SettingsField* fieldNamed(const std::string& name) {
+  return name.find('\0') == std::string::npos ? findSettingsField(name.c_str()) : nullptr;
+}
+
 bool putWord(const std::string& word, WordsForm& form, std::string& error) {
   const std::size_t eq = word.find('=');
   const std::string name = word.substr(0, eq);
   const std::string value = word.substr(eq + 1);
-  for (const SettingsField& f : kSettingsFields) {
-    if (!sameIgnoringCase(name, f.name)) continue;
+  const SettingsField* field = fieldNamed(name);
+  if (field != nullptr) {
+    const SettingsField& f = *field;
     switch (f.kind) {
       case FieldKind::Number:
         if (value.size() > kFormNumberChars || value.find('\0') != std::string::npos ||
@@ -90,36 +107,33 @@ bool putWord(const std::string& word, WordsForm& form, std::string& error) {
         return true;
       case FieldKind::Type:
         if (value.empty()) return true;  // no type, as in the empty form
-        for (const TypeChoice& t : kTypes) {
-          if (sameIgnoringCase(value, t.name)) {
-            form.checkedRadio = t.radioId;
-            return true;
-          }
+        if (const RegulatorType* t = findRegulatorType(value.c_str())) {
+          form.checkedRadio = t->buttonId;
+          return true;
         }
-        error = "type must be PSD, BPSD or ON-OFF, not '" + value + "'";
+        error = "type must be " + choiceList(" or ") + ", not '" + value + "'";
         return false;
       case FieldKind::Filter:
         if (value.empty()) return true;  // no entry selected
-        if (value.size() == 1 && value[0] >= '0' && value[0] <= '3') {
+        if (value.size() == 1 && value[0] >= '0' && value[0] < '0' + kFilterChoices) {
           form.filterSelection = value[0] - '0';
           return true;
         }
-        error = "filter must be 0, 1, 2 or 3, not '" + value + "'";
+        error = "filter must be " + filterList(" or ") + ", not '" + value + "'";
         return false;
     }
   }
-  error =
-      "unknown setting '" + name + "' (W, Tvz, type, K, Ti, Td, N, Beta, Awindup, filter, Hyst)";
+  error = "unknown setting '" + name + "' (" + settingNames(", ") + ")";
   return false;
 }
 
-}  // namespace
-
+// The bit of the field `name`, 0 for none.
 SettingsFields fieldBit(const std::string& name) {
-  for (std::size_t i = 0; i < kSettingsFieldCount; ++i)
-    if (sameIgnoringCase(name, kSettingsFields[i].name)) return 1u << i;
-  return 0;
+  const SettingsField* f = fieldNamed(name);
+  return f ? 1u << (f - kSettingsFields) : 0;
 }
+
+}  // namespace
 
 bool settingsFromAssignments(const std::vector<std::string>& words, regSettings_float* out,
                              std::string& error, SettingsFields* named) {
@@ -156,15 +170,49 @@ regSettings_float mergeSettings(const regSettings_float& base, const regSettings
 
 regSettings_float asTheImageCarries(const regSettings_float& s) {
   regSettings_float held = s;
-  ((s.iRegul & REGUL_ONOFF) != 0 ? held.iTi : held.iHyst) = 0.0f;
+  for (const SettingsField& f : kSettingsFields)
+    if (!imageCarries(f, s.iRegul)) held.*f.number = 0.0f;
   return held;
 }
 
 const char* regulName(int8_t iRegul) {
-  if (iRegul <= 0) return nullptr;
-  if (iRegul == REGUL_PSD) return "PSD";
-  if (iRegul == REGUL_BPSD) return "BPSD";
-  return "ON-OFF";
+  const RegulatorType* type = shownRegulatorType(iRegul);
+  return type ? type->name : nullptr;
+}
+
+std::string settingsHelp() {
+  const auto number = [](double v) {
+    char buf[32];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+  };
+  std::string out;
+  for (const SettingsField& f : kSettingsFields) {
+    std::string line = "  " + std::string(f.name);
+    line.resize(11, ' ');
+    line += f.unit;
+    line.resize(15, ' ');
+    switch (f.kind) {
+      case FieldKind::Number: {
+        const FixedPointScale& s = *f.fixed;
+        line += number(s.lowest) + " to " + number(s.highest);
+        if (s.replacement != static_cast<float>(s.highest))
+          line += " (above: " + shortestFloat(s.replacement) + ")";
+        line += ", grid 1/" + number(s.counts) + ": " + f.help;
+        break;
+      }
+      case FieldKind::Type:
+        line += choiceList(", ") + ": " + f.help;
+        break;
+      case FieldKind::Filter:
+        line += filterList(", ") + ": " + f.help;
+        for (int i = 0; i < kFilterChoices; ++i)
+          line +=
+              "\n" + std::string(17, ' ') + static_cast<char>('0' + i) + " " + kFilterEntries[i];
+        break;
+    }
+    out += line + "\n";
+  }
+  return out;
 }
 
 std::string shortestFloat(float value) {

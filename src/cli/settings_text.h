@@ -44,6 +44,10 @@ regSettings_float asTheImageCarries(const regSettings_float& s);
 // "ON-OFF" for 3 and above, null for none (0 or below).
 const char* regulName(int8_t iRegul);
 
+// The settings for --help, one field a line: its name, unit, range and
+// grid, what it is; the type's and the filter's choices.
+std::string settingsHelp();
+
 // The shortest text that reads back as `value` (std::to_chars).
 std::string shortestFloat(float value);
 // `value` for a JSON document: printed as shortestFloat prints it, null

@@ -15,7 +15,8 @@
 namespace kestrion {
 
 struct PosixCommStack::Impl {
-  explicit Impl(MessageChannel& toUi) : thread(port, toComm, toUi) {}
+  Impl(MessageChannel& toUi, double simTimeScale)
+      : sim(nullptr, simTimeScale), thread(port, toComm, toUi) {}
 
   PosixQueue toComm{Direction::ToComm};
   TermiosPort device;
@@ -25,7 +26,8 @@ struct PosixCommStack::Impl {
   std::thread worker;
 };
 
-PosixCommStack::PosixCommStack(MessageChannel& toUi) : impl_(std::make_unique<Impl>(toUi)) {}
+PosixCommStack::PosixCommStack(MessageChannel& toUi, double simTimeScale)
+    : impl_(std::make_unique<Impl>(toUi, simTimeScale)) {}
 
 PosixCommStack::~PosixCommStack() {
   UiEndThread();

@@ -16,7 +16,9 @@ namespace kestrion {
 
 class PosixCommStack {
  public:
-  explicit PosixCommStack(MessageChannel& toUi);
+  // `simTimeScale` > 1 runs the built-in SIM board that many times faster
+  // than real time (see SimPort); the programs pass 1.
+  explicit PosixCommStack(MessageChannel& toUi, double simTimeScale = 1.0);
   ~PosixCommStack();
   PosixCommStack(const PosixCommStack&) = delete;
   PosixCommStack& operator=(const PosixCommStack&) = delete;

@@ -49,7 +49,7 @@ std::string folderOf(const std::string& path) {
 // The path of the file `target` stands for: symbolic links followed, each
 // relative one from the folder it lies in. That file need not exist (a link
 // to a file not yet written). False on a loop or an unreadable link.
-bool fileBehind(const char* target, std::string& path) {
+bool linksFollowed(const char* target, std::string& path) {
   path = target;
   for (int links = 0; links <= kMaxLinks; ++links) {
     struct stat st;
@@ -65,6 +65,17 @@ bool fileBehind(const char* target, std::string& path) {
 }
 
 }  // namespace
+
+bool PosixExportFiles::fileBehind(const char* target, std::string& path) const {
+  if (links_ == Links::Followed) return linksFollowed(target, path);
+  path = target;
+  struct stat st;
+  if (lstat(target, &st) == 0 && S_ISLNK(st.st_mode)) {
+    errno = ELOOP;
+    return false;
+  }
+  return true;
+}
 
 std::FILE* PosixExportFiles::createTemporaryBeside(const char* target, char* tmpName,
                                                    std::size_t tmpNameSize) {
@@ -102,7 +113,7 @@ std::FILE* PosixExportFiles::createTemporaryBeside(const char* target, char* tmp
 
 bool PosixExportFiles::isWrittenInPlace(const char* target) {
   struct stat st;
-  return stat(target, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+  return links_ == Links::Followed && stat(target, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
 bool PosixExportFiles::commit(std::FILE* file) {

@@ -7,9 +7,13 @@
 //   the file the link leads to and replaces that file; the link stays.
 // - The temporary is named .kestrion-XXXXXX, so a target of any length the
 //   folder takes gets one.
+// - With Links::Refused (a file the program keeps for itself, such as the
+//   session store) a target that is a symbolic link gets no temporary
+//   (ELOOP) and the rename replaces the name itself, never what it leads to.
 // - A target that exists but is not a regular file this process may write
-//   gets no temporary. Only one that is no regular file nor folder (a device,
-//   a FIFO) is written in place: it has no previous content to keep.
+//   gets no temporary. Only a character device (/dev/null, a printer) is
+//   written in place: it has no previous content to keep. A FIFO or socket
+//   is refused, since opening one without a reader would wait for ever.
 // - The temporary takes the permissions of the file it replaces, or those a
 //   new file would get (0666 less the umask).
 // - Threading: UI thread. The umask is read from /proc/self/status; only
@@ -18,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "model/export_files.h"
 
@@ -25,11 +30,21 @@ namespace kestrion {
 
 class PosixExportFiles final : public ExportFiles {
  public:
+  enum class Links { Followed, Refused };
+  explicit PosixExportFiles(Links links = Links::Followed) : links_(links) {}
+
   std::FILE* createTemporaryBeside(const char* target, char* tmpName,
                                    std::size_t tmpNameSize) override;
   bool isWrittenInPlace(const char* target) override;
   bool commit(std::FILE* file) override;  // fflush, then fsync
   bool replace(const char* tmp, const char* target) override;
+
+ private:
+  // The file `target` stands for: links followed, or `target` itself when
+  // they are refused (false then when it is a link).
+  bool fileBehind(const char* target, std::string& path) const;
+
+  Links links_;
 };
 
 }  // namespace kestrion

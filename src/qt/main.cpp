@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
 
   kestrion::MainWindow window;
   // The last session's names and values, as the user left them.
-  const kestrion::SessionStore session;
+  kestrion::SessionStore session;
   session.restore(window.controls());
   QObject::connect(&window, &kestrion::MainWindow::closed, &app, &QApplication::quit);
   // Killed, hung up or interrupted from a terminal: closed as the user would.

@@ -1,13 +1,17 @@
 // The desktop window's last session: the port name, the export file name,
 // the sample count and the form's values, kept between runs in the toolkit's
-// settings store, $XDG_CONFIG_HOME/kestrion/kestrion.conf (by default
-// ~/.config/kestrion/kestrion.conf), as text exactly as typed.
+// settings format, $XDG_CONFIG_HOME/kestrion/kestrion.conf (by default
+// ~/.config/kestrion/kestrion.conf), as text exactly as typed. With HOME and
+// XDG_CONFIG_HOME unset, or XDG_CONFIG_HOME relative, nothing is kept.
 //
 // Contract:
-// - Errors: a store that cannot be read, is malformed or is not a Kestrion
-//   session changes nothing in the form; restore() says why on stderr and
-//   returns false. A value that does not fit its control is skipped. save()
-//   says on stderr when the store cannot be written.
+// - Errors: a store that cannot be read, is malformed, is not a Kestrion
+//   session, is larger than 64 kB, is a symbolic link or is no plain file
+//   (a FIFO is never waited on) changes nothing in the form: restore() says
+//   why on stderr, returns false, and the store is then left as it is (save()
+//   writes nothing). A value that does not fit its control is skipped.
+//   save() writes the whole store or nothing (a temporary renamed over it),
+//   never through a link, and says on stderr when it cannot.
 // - Threading: UI thread only.
 #pragma once
 
@@ -26,14 +30,18 @@ class SessionStore {
 
   // Fills the form from the store; true when a session was restored. A
   // store that does not exist yet is no error: false, and nothing said.
-  bool restore(FormView& form) const;
+  bool restore(FormView& form);
   // Writes the form's values; true when they are on the disk.
   bool save(FormView& form) const;
 
   const QString& path() const { return path_; }
 
  private:
+  // Says why the store is not used and keeps save() from replacing it.
+  void refuse(const char* why);
+
   QString path_;
+  bool refused_ = false;
 };
 
 }  // namespace kestrion

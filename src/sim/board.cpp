@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/sampling_period.h"
+
 namespace kestrion::sim {
 
 namespace {
@@ -18,15 +20,14 @@ constexpr int IMAGE_HALF = SETTINGS_IMAGE_LEN / 2;
 // A cut-off frame keeps its header, id and control byte: never a trailing
 // 0xAA, so the host's decoder finds the next header where it is.
 constexpr size_t CUT_FRAME_LENGTH = 5;
-constexpr double TVZ_STEP_SECONDS = 1.0 / 256.0;
 
 uint16_t toCounts(double volts) {
-  const long counts = BOARD_ZERO_COUNTS + std::lround(volts * BOARD_COUNTS_PER_VOLT);
+  const long counts = kConverterZeroCounts + std::lround(volts * kCountsPerVolt);
   return static_cast<uint16_t>(std::clamp(counts, 0L, 4095L));
 }
 
 double toVolts(uint16_t counts) {
-  return (counts - BOARD_ZERO_COUNTS) / BOARD_COUNTS_PER_VOLT;
+  return (counts - kConverterZeroCounts) / kCountsPerVolt;
 }
 
 // A period of 0 would make every stray frame due at once, for ever.
@@ -41,7 +42,7 @@ Board::Board(const BoardOptions& options, const PlantModel& plant)
       staging_(&tap_),
       min_(staging_),
       plant_(plant),
-      regulator_(settings_, TVZ_STEP_SECONDS) {
+      regulator_(settings_, kTvzStepSeconds) {
   min_.setSink(this);
   packet packets[2] = {};
   const regSettings_frac defaults = defaultSettings();
@@ -199,7 +200,7 @@ void Board::commitImage(const unsigned char* image) {
   SettingsImage().regParsRegParseBuf(&frac, image_);
   Settings_frac2float2(&settings_, &frac);
   wCounts_ = frac.iW;
-  period_ = (frac.iTvz == 0 ? 1 : frac.iTvz) * TVZ_STEP_SECONDS;
+  period_ = (frac.iTvz == 0 ? 1 : frac.iTvz) * kTvzStepSeconds;
   regulator_ = Regulator(settings_, period_);
 }
 

@@ -18,10 +18,10 @@
 // Any request ends the exchange that was open. Frames the board does not
 // expect are ignored.
 //
-// Samples: ADC and DAC are 12-bit readings, 2047 + 170 counts a volt, W the
-// signed 12-bit setpoint. A full sample (5 bytes) goes out when the DAC or W
-// differs from the last full sample of this measurement (always for the
-// first); otherwise a short one (2 bytes, the ADC only).
+// Samples: ADC and DAC are 12-bit readings, kConverterZeroCounts + kCountsPerVolt counts a volt, W
+// the signed 12-bit setpoint. A full sample (5 bytes) goes out when the DAC or W differs from the
+// last full sample of this measurement (always for the first); otherwise a short one (2 bytes, the
+// ADC only).
 //
 // Contract:
 // - Errors: none to report. Frames that are broken or unexpected are dropped
@@ -35,6 +35,7 @@
 
 #include "link/codec.h"
 #include "model/board_records.h"
+#include "model/converter_scale.h"
 #include "model/regulator.h"
 #include "model/settings.h"
 #include "model/settings_image.h"
@@ -45,8 +46,6 @@
 namespace kestrion::sim {
 
 constexpr uint64_t NO_EVENT = UINT64_MAX;
-constexpr int BOARD_ZERO_COUNTS = 2047;
-constexpr double BOARD_COUNTS_PER_VOLT = 170.0;
 
 class Board final : private FrameSink {
  public:

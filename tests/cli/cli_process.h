@@ -2,6 +2,8 @@
 // printed, with a private alias folder (XDG_RUNTIME_DIR) and a scratch
 // working directory for each test. A run that outlives its limit is killed
 // (exit code -1), so that a hang fails the test instead of stalling it.
+// The built-in SIM board runs ten times faster than real time, unless a
+// test's subject is timing.
 #pragma once
 
 #include <fcntl.h>
@@ -40,6 +42,9 @@ struct RunOptions {
   std::optional<std::chrono::milliseconds> interruptAfter;
   int signal = SIGINT;
   int again = 0;
+  // How much faster than real time the built-in SIM board runs (the
+  // program's KESTRION_SIM_TIME_SCALE); 1 where timing is what is tested.
+  int simTimeScale = 10;
 };
 
 inline std::string readFile(const std::string& path) {
@@ -68,6 +73,15 @@ class CliTest : public ::testing::Test {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
+    // Made before the fork: the child only calls what is safe in a copy of
+    // a process with threads.
+    std::vector<std::string> environment{"KESTRION_SIM_TIME_SCALE=" +
+                                         std::to_string(options.simTimeScale)};
+    for (char** e = environ; *e != nullptr; ++e)
+      if (std::string(*e).rfind("KESTRION_SIM_TIME_SCALE=", 0) != 0) environment.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     int terminal = -1, terminalSide = -1;
     if (options.terminalStderr && openpty(&terminal, &terminalSide, nullptr, nullptr, nullptr))
       return {};
@@ -79,7 +93,7 @@ class CliTest : public ::testing::Test {
                                         : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(scratch.c_str()))
         _exit(127);
-      execv(argv[0], argv.data());
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     CliResult r;

@@ -107,7 +107,10 @@ TEST_F(CliSim, AsSentShowsOnlyWhatTheImageCarries) {
 // A sampling period longer than the time-out: the next sample is due one
 // period after the last (before, measure failed after the time-out).
 TEST_F(CliSim, ASamplingPeriodLongerThanTheTimeoutMeasures) {
-  const CliResult r = run({"--port", "SIM", "--timeout", "1", "set", "Tvz=1,5", "measure", "3"});
+  RunOptions realTime;
+  realTime.simTimeScale = 1;
+  const CliResult r =
+      run({"--port", "SIM", "--timeout", "1", "set", "Tvz=1,5", "measure", "3"}, realTime);
   ASSERT_EQ(r.exitCode, kExitOk) << r.err;
   EXPECT_NE(r.out.find("3 samples written to Ht.txt"), std::string::npos) << r.out;
   EXPECT_EQ(lines(readFile(scratch + "/Ht.txt")).size(), 5u);
@@ -233,9 +236,11 @@ TEST_F(CliSim, AFailedOpenReportsTheNotice) {
 }
 
 TEST_F(CliSim, AnExportThatCannotBeWrittenFails) {
-  const CliResult r = run({"--port", "SIM", "measure", "3", "--export", "no/such/dir/t.txt"});
+  // A missing folder is refused before the board is touched (exit 2); a
+  // full device fails only when written.
+  const CliResult r = run({"--port", "SIM", "measure", "3", "--export", "/dev/full"});
   EXPECT_EQ(r.exitCode, kExitExportFailed);
-  EXPECT_NE(r.err.find("no/such/dir/t.txt: Failed to write the export file."), std::string::npos)
+  EXPECT_NE(r.err.find("/dev/full: Failed to write the export file."), std::string::npos)
       << r.err;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 
 #include "common/fakes.h"
@@ -46,6 +47,15 @@ struct ChecksumCase {
   Bytes bytes;
   uint16_t sum;
 };
+
+void PrintTo(const ChecksumCase& c, std::ostream* os) {
+  *os << "bytes";
+  char text[4];
+  for (uint8_t b : c.bytes) {
+    std::snprintf(text, sizeof text, " %02X", b);
+    *os << text;
+  }
+}
 
 class ChecksumTest : public testing::TestWithParam<ChecksumCase> {};
 
@@ -93,6 +103,10 @@ const WireCase kExamples[] = {
     {{0x47, 0x71, {0xF1}}, {0xAA, 0xAA, 0xAA, 0x47, 0x71, 0xF1, 0xAA, 0xAA, 0x55, 0x55}},
 };
 
+void PrintTo(const WireCase& c, std::ostream* os) {
+  PrintTo(c.frame, os);
+}
+
 class ExampleFrameTest : public testing::TestWithParam<WireCase> {};
 
 TEST_P(ExampleFrameTest, EncodesByteForByteInOneWrite) {
@@ -129,6 +143,10 @@ struct SequenceCase {
   Bytes stream;
   std::vector<Frame> delivered;
 };
+
+void PrintTo(const SequenceCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FrameSequenceTest : public testing::TestWithParam<SequenceCase> {};
 

@@ -431,6 +431,10 @@ TEST_F(CommThreadTest, StrayFrameResetsAndTheNextCommandRecoversOnceAcknowledged
 // How the line goes away while the port is open.
 enum class Loss { CompletionFails, NextReadCannotBeIssued };
 
+void PrintTo(Loss loss, std::ostream* os) {
+  *os << (loss == Loss::CompletionFails ? "completion fails" : "next read cannot be issued");
+}
+
 class PortLossTest : public CommThreadTest, public ::testing::WithParamInterface<Loss> {};
 
 TEST_P(PortLossTest, ClosesReportsResetsTheProtocolAndReopens) {

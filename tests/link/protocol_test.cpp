@@ -243,6 +243,10 @@ const EdgeCase kEdgeCases[] = {
 };
 // clang-format on
 
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
 class ProtocolEdgeTest : public ProtocolTest, public ::testing::WithParamInterface<EdgeCase> {
  protected:
   void enter(Start s) {

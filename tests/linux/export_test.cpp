@@ -168,6 +168,37 @@ TEST_F(PosixExport, ALinkToAFileNotYetWrittenMakesItAndALoopFails) {
   EXPECT_EQ(entries(), (std::set<std::string>{"Ht.txt", "loop", "made.txt"}));
 }
 
+// A FIFO without a reader would keep the writer (the window's UI thread)
+// waiting for ever: it is refused at once, and stays a FIFO.
+TEST_F(PosixExport, AFifoIsRefusedWithoutWaiting) {
+  const std::string fifo = (folder / "pipe").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(files.isWrittenInPlace(fifo.c_str()));
+  EXPECT_FALSE(store.doExportDataFile(fifo.c_str(), files));
+  struct stat st;
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(entries(), std::set<std::string>{"pipe"});
+}
+
+// A file the program keeps for itself is never written through a link: the
+// link gets no temporary (ELOOP) and what it leads to keeps its bytes.
+TEST_F(PosixExport, WithLinksRefusedALinkIsNotWrittenThrough) {
+  PosixExportFiles own(PosixExportFiles::Links::Refused);
+  writePrevious(0644);
+  const std::string link = (folder / "link").string();
+  fs::create_symlink("Ht.txt", link);
+  int error = 0;
+  EXPECT_FALSE(store.doExportDataFile(link.c_str(), own, &error));
+  EXPECT_EQ(error, ELOOP);
+  EXPECT_EQ(contents(target), kPrevious);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_FALSE(own.isWrittenInPlace("/dev/null"));
+  EXPECT_TRUE(store.doExportDataFile(target.c_str(), own)) << "a plain file is written";
+  EXPECT_TRUE(looksLikeExport(contents(target)));
+  EXPECT_EQ(entries(), (std::set<std::string>{"Ht.txt", "link"}));
+}
+
 TEST_F(PosixExport, ANameOf250CharactersGetsATemporary) {
   target = (folder / std::string(250, 'n')).string();
   ASSERT_TRUE(exported());
@@ -185,6 +216,10 @@ struct FullDiskCase {
   Target target;
   Disk disk;
 };
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FullDisk : public PosixExport, public ::testing::WithParamInterface<FullDiskCase> {
  protected:

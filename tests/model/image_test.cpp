@@ -66,6 +66,10 @@ struct Example {
   uint16_t tmpHyst;
 };
 
+void PrintTo(const Example& e, std::ostream* os) {
+  *os << (e.set.iRegul == REGUL_ONOFF ? "ON-OFF" : "PSD");
+}
+
 class ExampleImageTest : public testing::TestWithParam<Example> {};
 
 TEST_P(ExampleImageTest, PacksRemembersAndUnpacks) {

@@ -177,6 +177,10 @@ struct Step {
   bool TestFiles::*fails;
 };
 
+void PrintTo(const Step& s, std::ostream* os) {
+  *os << s.name;
+}
+
 class FailedStep : public Export, public ::testing::WithParamInterface<Step> {};
 
 TEST_P(FailedStep, LeavesThePreviousFileAndNoTemporary) {

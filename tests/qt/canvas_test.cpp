@@ -48,6 +48,10 @@ struct LineCase {
   std::vector<QPoint> drawn, notDrawn;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class LineTo : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(LineTo, StopsOnePixelShortOfItsEnd) {

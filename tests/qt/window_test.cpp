@@ -177,6 +177,10 @@ struct RadioCase {
   std::vector<int> after;
 };
 
+void PrintTo(const RadioCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class RadioButtons : public Window, public ::testing::WithParamInterface<RadioCase> {};
 
 TEST_P(RadioButtons, CheckOneOrClearAll) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "model/settings_fields.h"
 #include "model/suggestion.h"
 #include "sim/board_link.h"
 #include "tune/plant_refit.h"
@@ -16,17 +17,12 @@ namespace {
 // The plant the emulated board runs.
 const LagModel kBoardPlant{1.0, 0.5, 0.1, 0.0};
 
-bool sameSet(const regSettings_float& a, const regSettings_float& b) {
-  return a.iRegul == b.iRegul && a.iK == b.iK && a.iTi == b.iTi && a.iTd == b.iTd && a.iN == b.iN &&
-         a.iBeta == b.iBeta && a.iAwindup == b.iAwindup;
-}
-
 TEST(ModelSearch, FindsASetOnTheBoardsGridWithinTheLimitsBetterThanTheRules) {
   const regSettings_float current = sim::test::defaultFloat();
   SearchLimits limits;  // 5 %, Ms 1.6
   const Candidate c = searchOnModel(kBoardPlant, current, limits);
   ASSERT_TRUE(c.found);
-  EXPECT_TRUE(sameSet(asSent(c.set), c.set)) << "not on the board's grid";
+  EXPECT_TRUE(sameSettings(asSent(c.set), c.set)) << "not on the board's grid";
   EXPECT_EQ(c.set.iW, current.iW);
   EXPECT_EQ(c.set.iTvz, current.iTvz);
   const Assessment a = assessSet(kBoardPlant, c.set, limits);

@@ -104,5 +104,28 @@ TEST(Layout, OnlyTheFileNameBoxStartsWithText) {
   }
 }
 
+// Every settings field is shown by a control of the right kind, and each
+// type's button carries its name.
+TEST(Layout, EverySettingsFieldHasItsControl) {
+  const auto control = [](int id) -> const ControlSpec* {
+    for (const ControlSpec& c : kControls)
+      if (c.id == id) return &c;
+    return nullptr;
+  };
+  for (const SettingsField& f : kSettingsFields) {
+    if (f.kind == FieldKind::Type) continue;
+    const ControlSpec* c = control(f.controlId);
+    ASSERT_NE(c, nullptr) << f.name;
+    EXPECT_EQ(c->cls, f.kind == FieldKind::Number ? ControlClass::Edit : ControlClass::ComboBox)
+        << f.name;
+  }
+  for (const RegulatorType& t : kRegulatorTypes) {
+    const ControlSpec* c = control(t.buttonId);
+    ASSERT_NE(c, nullptr) << t.name;
+    EXPECT_EQ(c->style, StyleSet::RadioButton) << t.name;
+    EXPECT_STREQ(c->caption, t.name);
+  }
+}
+
 }  // namespace
 }  // namespace kestrion

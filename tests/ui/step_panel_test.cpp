@@ -292,6 +292,22 @@ TEST(MetricsText, RunRowsNameTheSettingsOrSayTheyAreUnknown) {
   EXPECT_EQ(inSamples[10], "38.5 samples");
 }
 
+// A board may hold a type the form never sends; the table calls it what the
+// form's buttons show for it.
+TEST(MetricsText, RunRowsNameTheTypeAsTheFormShowsIt) {
+  kestrion::Run run;
+  regSettings_float set{};
+  const struct {
+    int8_t regul;
+    const char* name;
+  } cases[] = {{0, "none"}, {-2, "none"}, {1, "PSD"}, {2, "BPSD"}, {3, "ON-OFF"}, {4, "ON-OFF"}};
+  for (const auto& c : cases) {
+    set.iRegul = c.regul;
+    run.settings = set;
+    EXPECT_EQ(runRow(run, "")[2], c.name) << int{c.regul};
+  }
+}
+
 TEST(MetricsText, RobustnessNamesEachMarginAndTheUnboundedOnes) {
   Robustness r;
   r.stable = true;

@@ -27,7 +27,8 @@ class ExportFiles {
                                            std::size_t tmpNameSize) = 0;
   // Asked when no temporary could be made: true when `target` is written in
   // place because it has no previous content to keep (it exists and is no
-  // regular file nor folder: a device, a FIFO).
+  // regular file nor folder: a device). A target that could keep the writer
+  // waiting (a FIFO without a reader) is never written in place.
   virtual bool isWrittenInPlace(const char* target) = 0;
   // Flushes `file` (the open temporary) and has the system put it on the
   // device, so that the replace cannot leave an empty or partial file after

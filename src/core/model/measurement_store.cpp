@@ -6,21 +6,18 @@
 #include <string>
 
 #include "model/atomic_file.h"
+#include "model/converter_scale.h"
 #include "model/textnum.h"
 
 namespace kestrion {
 
 namespace {
 
-// 12-bit readings around mid-scale, 170 counts a volt.
-constexpr double kMidScale = 2047;
-constexpr double kCountsPerVolt = 170;
-
 floatMeasData toVolts(const MeasData& raw) {
   floatMeasData out{};
-  out.iAdcVal = static_cast<float>((raw.iAdcVal - kMidScale) / kCountsPerVolt);
+  out.iAdcVal = static_cast<float>((raw.iAdcVal - kConverterZeroCounts) / kCountsPerVolt);
   out.iTime = raw.iTime;
-  out.iDacVal = static_cast<float>((raw.iDacVal - kMidScale) / kCountsPerVolt);
+  out.iDacVal = static_cast<float>((raw.iDacVal - kConverterZeroCounts) / kCountsPerVolt);
   out.iW = static_cast<float>(raw.iW / kCountsPerVolt);
   return out;  // iUVal has no source in the sample stream and stays 0
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/settings_fields.h"
+
 namespace kestrion {
 
 namespace {
@@ -25,17 +27,10 @@ std::string timeText(const StepMetrics& m, std::optional<double> value) {
   return withUnit(value, timeDecimals(m), m.timesInSamples ? "" : "s");
 }
 
-const char* regulatorName(int8_t type) {
-  switch (type) {
-    case REGUL_PSD:
-      return "PSD";
-    case REGUL_BPSD:
-      return "BPSD";
-    case REGUL_ONOFF:
-      return "ON-OFF";
-    default:
-      return "none";
-  }
+// As the form shows the type.
+const char* regulatorName(int8_t iRegul) {
+  const RegulatorType* type = shownRegulatorType(iRegul);
+  return type ? type->name : "none";
 }
 
 // Parameters as the form shows them after a set: up to 6 digits, no

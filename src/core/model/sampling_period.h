@@ -10,7 +10,7 @@
 
 namespace kestrion {
 
-constexpr double kTvzStepSeconds = 1.0 / 256.0;
+constexpr double kTvzStepSeconds = 1.0 / kTvzScale.counts;
 
 double boardSamplingPeriod(const regSettings_float& settings);
 

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "model/converter_scale.h"
+
 namespace kestrion {
 
 // Regulator types, the values of iRegul.
@@ -17,10 +19,30 @@ constexpr int8_t REGUL_PSD = 1;
 constexpr int8_t REGUL_BPSD = 2;
 constexpr int8_t REGUL_ONOFF = 4;
 
+// How a number becomes the board's fixed-point integer: a value below
+// `lowest` is raised to it, one strictly above `highest` is replaced by
+// `replacement` (not always `highest`: the gains go to 63), then
+// (value + offset) x counts is truncated toward zero. The grid, one step of
+// the board's field, is 1 / counts.
+struct FixedPointScale {
+  double lowest;
+  double highest;
+  float replacement;
+  double offset;  // W: added to positive values only
+  double counts;  // counts a unit
+};
+
+// K, Ti, Td, N, Beta and Awindup.
+constexpr FixedPointScale kGainScale = {0.0, 63.984, 63.0f, 0.0039062, 64.0};
+constexpr FixedPointScale kTvzScale = {0.0, 15.996, 15.995f, 0.003805, 256.0};
+constexpr FixedPointScale kHystScale = {0.0, 12.0, 12.0f, 0.0039062, 256.0};
+// The setpoint, in the converters' counts.
+constexpr FixedPointScale kWScale = {-12.0, 12.0, 12.0f, 0.0038062, kCountsPerVolt};
+
 // One parameter set in engineering units, as the form shows it.
 struct regSettings_float {
   int8_t iRegul;  // 1 PSD, 2 BPSD, 4 ON-OFF, 0 none
-  float iW;       // setpoint, volts (170 counts a volt)
+  float iW;       // setpoint, volts
   float iTvz;     // sampling period, seconds
   float iK;
   float iTi;
@@ -35,7 +57,7 @@ struct regSettings_float {
 // The same set in the board's fixed-point units.
 struct regSettings_frac {
   int8_t iRegul;
-  int32_t iW;         // W x 170
+  int32_t iW;         // W x kCountsPerVolt
   uint16_t iTvz;      // Tvz x 256
   uint16_t iK;        // x 64
   uint16_t iTi;       // x 64

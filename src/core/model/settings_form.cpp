@@ -1,9 +1,8 @@
-// The settings form: the table of its fields, reading the controls into a
-// settings record and showing a record in them. Numbers are read and written with the core's own
+// The settings form: reading the controls into a settings record and
+// showing a record in them. Numbers are read and written with the core's own
 // conversions, so the form behaves the same in every locale.
 #include "model/settings_form.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "model/export_files.h"
@@ -30,24 +29,10 @@ void firstCommaToPoint(char* text) {
 // The combo box index for iFltr, toward zero; anything outside the four
 // entries selects none.
 int filterIndex(float fltr) {
-  return fltr > -1.0f && fltr < 4.0f ? static_cast<int>(fltr) : -1;
+  return fltr > -1.0f && fltr < static_cast<float>(kFilterChoices) ? static_cast<int>(fltr) : -1;
 }
 
 }  // namespace
-
-const SettingsField kSettingsFields[kSettingsFieldCount] = {
-    {"W", FieldKind::Number, ID_W, &regSettings_float::iW},
-    {"Tvz", FieldKind::Number, ID_TVZ, &regSettings_float::iTvz},
-    {"type", FieldKind::Type, 0, nullptr},
-    {"K", FieldKind::Number, ID_K, &regSettings_float::iK},
-    {"Ti", FieldKind::Number, ID_TI, &regSettings_float::iTi},
-    {"Td", FieldKind::Number, ID_TD, &regSettings_float::iTd},
-    {"N", FieldKind::Number, ID_N, &regSettings_float::iN},
-    {"Beta", FieldKind::Number, ID_BETA, &regSettings_float::iBeta},
-    {"Awindup", FieldKind::Number, ID_AWINDUP, &regSettings_float::iAwindup},
-    {"filter", FieldKind::Filter, ID_FILTER, &regSettings_float::iFltr},
-    {"Hyst", FieldKind::Number, ID_HYST, &regSettings_float::iHyst},
-};
 
 void UiGetEDITboxes(FormView& form, regSettings_float* aPregSettings) {
   // The numeric fields from the `from`-th to before the `to`-th, in table
@@ -69,9 +54,9 @@ void UiGetEDITboxes(FormView& form, regSettings_float* aPregSettings) {
   readNumbers(0, kNumbersBeforeChoices);
 
   aPregSettings->iFltr = static_cast<float>(form.GetComboSelection(ID_FILTER));
-  for (int position = 0; position < 3; ++position) {
-    if (form.IsDlgButtonChecked(kRegulatorButtons[position]) == 1) {
-      aPregSettings->iRegul = static_cast<int8_t>(1 << position);
+  for (const RegulatorType& type : kRegulatorTypes) {
+    if (form.IsDlgButtonChecked(type.buttonId) == 1) {
+      aPregSettings->iRegul = type.value;
       break;
     }
   }
@@ -87,10 +72,9 @@ void UiSetEDITboxes(FormView& form, const regSettings_float* aPregSettings) {
     form.SetDlgItemText(field.controlId, text);
   }
   form.SetComboSelection(ID_FILTER, filterIndex(aPregSettings->iFltr));
-  // 1 PSD, 2 BPSD, 3 and up ON-OFF (the form's 4 among them); 0 or less
-  // lies below the range and clears all three.
-  const int regul = aPregSettings->iRegul;
-  form.CheckRadioButton(ID_PSD, ID_ONOFF, ID_PSD - 1 + std::min(regul, 3));
+  // No type checks an identifier below the range, which clears all three.
+  const RegulatorType* type = shownRegulatorType(aPregSettings->iRegul);
+  form.CheckRadioButton(ID_PSD, ID_ONOFF, type ? type->buttonId : ID_PSD - 1);
 }
 
 void UiGetEDITsmplBox(FormView& form, unsigned* aSmpls) {

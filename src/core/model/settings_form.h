@@ -1,7 +1,7 @@
-// The settings form: the one table of the settings fields and the control
-// that shows each, and the form's readers and writers over FormView. The
-// windows, the command line's NAME=VALUE reader and the fuzz target all go
-// through these, so every front end reads a number the same way.
+// The settings form: its readers and writers over FormView, over the fields
+// of model/settings_fields.h. The windows, the command line's NAME=VALUE
+// reader and the fuzz target all go through these, so every front end reads
+// a number the same way.
 //
 // Contract:
 // - Errors: none reported. A numeric box counts by its first 23
@@ -14,29 +14,9 @@
 
 #include "model/form_view.h"
 #include "model/settings.h"
+#include "model/settings_fields.h"
 
 namespace kestrion {
-
-enum class FieldKind {
-  Number,  // an edit box holding one float
-  Type,    // the three regulator radio buttons, into iRegul
-  Filter,  // the filter combo box, its index into iFltr
-};
-
-struct SettingsField {
-  const char* name;  // as the command line and its JSON name it
-  FieldKind kind;
-  int controlId;                     // 0 for Type (three buttons)
-  float regSettings_float::*number;  // null for Type
-};
-
-// In the order W, Tvz, type, K, Ti, Td, N, Beta, Awindup, filter, Hyst.
-constexpr std::size_t kSettingsFieldCount = 11;
-extern const SettingsField kSettingsFields[kSettingsFieldCount];
-
-// The regulator buttons, in the order of the type's bits (1 PSD, 2 BPSD,
-// 4 ON-OFF).
-constexpr int kRegulatorButtons[3] = {ID_PSD, ID_BPSD, ID_ONOFF};
 
 // Reads the boxes into aPregSettings: W to Beta, then the filter and the
 // type (the first checked button; none leaves iRegul), then Awindup and Hyst.

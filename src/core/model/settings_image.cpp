@@ -6,6 +6,7 @@
 
 #include "model/board_records.h"
 #include "model/settings.h"
+#include "model/settings_fields.h"
 
 namespace kestrion {
 
@@ -28,10 +29,6 @@ uint16_t secondOfPair(const uint8_t* at) {
   return static_cast<uint16_t>(((at[1] & 0x0F) << 8) | at[2]);
 }
 
-bool carriesHyst(uint8_t regul) {
-  return (regul & REGUL_ONOFF) != 0;
-}
-
 }  // namespace
 
 void SettingsImage::regCreatRegSetBuff(packet* packets, const regSettings_frac* aRegSettings) {
@@ -43,7 +40,7 @@ void SettingsImage::regCreatRegSetBuff(packet* packets, const regSettings_frac* 
   // W as 12-bit two's complement: its low 12 bits, whatever its sign.
   putPair(&image[1], static_cast<unsigned>(s.iW) & 0xFFF, s.iTvz);
   // Ti and the hysteresis share a slot; the one left out is remembered.
-  if (carriesHyst(regul)) {
+  if (carriesHysteresis(s.iRegul)) {
     putPair(&image[4], s.iK, s.iHyst);
     tmpTi = s.iTi;
   } else {
@@ -71,7 +68,7 @@ void SettingsImage::regParsRegParseBuf(regSettings_frac* aRegSettings,
   s.iW = (b[0] & kSignFlag) != 0 ? w - 4096 : w;
   s.iTvz = secondOfPair(&b[1]);
   s.iK = firstOfPair(&b[4]);
-  if (carriesHyst(b[0])) {
+  if (carriesHysteresis(static_cast<int8_t>(b[0]))) {
     s.iHyst = secondOfPair(&b[4]);
     s.iTi = tmpTi;
   } else {

@@ -9,7 +9,7 @@
 // Definitions (k runs over the received samples; first and last are the
 // first and last received ones):
 // - y0 = Y(first); yf = Y(last); step = yf − y0; s = sign(step).
-// - Undefined step: |step| < 2 ADC counts (2/170 V, compared with a margin
+// - Undefined step: |step| < 2 ADC counts (2/kCountsPerVolt V, compared with a margin
 //   of one part in a million so that a 2-count step held in float counts).
 //   Then every metric below is unknown (std::nullopt, never 0); y0, yf,
 //   step and the sample counts are still given.
@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "model/board_records.h"
+#include "model/converter_scale.h"
 
 namespace kestrion {
 
@@ -53,8 +54,7 @@ struct StepSample {
   double u;         // actuator (DAC reading), V
 };
 
-// One ADC count in volts, and the actuator level counted as "at the limit".
-constexpr double kVoltsPerCount = 1.0 / 170.0;
+// The actuator level counted as "at the limit".
 constexpr double kActuatorLimitShareLevelV = 11.9;
 
 struct StepMetrics {

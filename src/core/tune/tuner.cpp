@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/sampling_period.h"
+#include "model/settings_fields.h"
 #include "model/suggestion.h"
 #include "tune/plant_refit.h"
 
@@ -14,12 +15,6 @@ namespace {
 constexpr double kSettlingSpans = 4;
 constexpr double kOvershootStopFactor = 2;
 constexpr double kAtLimitStopPercent = 50;
-
-bool sameSet(const regSettings_float& a, const regSettings_float& b) {
-  return a.iRegul == b.iRegul && a.iK == b.iK && a.iTi == b.iTi && a.iTd == b.iTd && a.iN == b.iN &&
-         a.iBeta == b.iBeta && a.iFltr == b.iFltr && a.iAwindup == b.iAwindup && a.iW == b.iW &&
-         a.iTvz == b.iTvz;
-}
 
 double mismatchPercent(const std::vector<StepSample>& measured,
                        const std::vector<StepSample>& predicted, double w) {
@@ -153,7 +148,7 @@ void Tuner::plan() {
     return;
   }
   const Experiment& last = result_.experiments.back();
-  if (last.kind == ExperimentKind::Confirmation && sameSet(last.set, c.set)) {
+  if (last.kind == ExperimentKind::Confirmation && sameSettings(last.set, c.set)) {
     finish(TuneStop::SameSet);
     return;
   }

@@ -62,9 +62,6 @@ const ControlSpec kControls[41] = {
 };
 // clang-format on
 
-const char* const kFilterEntries[4] = {"No filtering", "Simple filter", "Back differences",
-                                       "Impulse invariant"};
-
 void DoCreateRegSettingsWindow(ControlFactory& factory) {
   for (std::size_t i = 0; i < kSettingsControlCount; ++i) {
     const ControlSpec& spec = kControls[i];

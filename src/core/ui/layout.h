@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "model/form_view.h"
+#include "model/settings_fields.h"
 
 namespace kestrion {
 
@@ -40,8 +41,6 @@ extern const ControlSpec kControls[41];
 constexpr std::size_t kControlCount = 41;
 // Rows 1 to 31 (settings column, bottom boxes); rows 32 to 41 (top row).
 constexpr std::size_t kSettingsControlCount = 31;
-
-extern const char* const kFilterEntries[4];
 
 // Creates the controls a front end shows.
 class ControlFactory {

@@ -1,0 +1,148 @@
+// kestrion-cli relay against the emulated board on a pseudo-terminal: the
+// point it measures is the known plant's sampled response, and the set in
+// force is on the board afterwards whichever way the experiment ends.
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "cli/exit_codes.h"
+#include "cli_process.h"
+#include "linux/board_thread.h"
+#include "model/lag_model.h"
+#include "sim/plant.h"
+
+namespace kestrion::test {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The emulator's plant as the board's loop samples it: the two lags behind
+// a zero-order hold, Y(k + 1) answering U(k), at z = e^(j w T). By partial
+// fractions each lag 1/(tau s + 1) becomes (1 - a) / (z - a), a = e^(-T/tau).
+std::complex<double> sampledPlant(const sim::PlantModel& p, double w, double period) {
+  const std::complex<double> z = std::polar(1.0, w * period);
+  const auto lag = [&](double tau) {
+    const double a = std::exp(-period / tau);
+    return (1 - a) / (z - a);
+  };
+  return p.gain * (p.tau1 * lag(p.tau1) - p.tau2 * lag(p.tau2)) / (p.tau1 - p.tau2);
+}
+
+void expectSameSet(const regSettings_float& a, const regSettings_float& b) {
+  EXPECT_EQ(a.iRegul, b.iRegul);
+  EXPECT_EQ(a.iW, b.iW);
+  EXPECT_EQ(a.iTvz, b.iTvz);
+  EXPECT_EQ(a.iK, b.iK);
+  EXPECT_EQ(a.iTi, b.iTi);
+  EXPECT_EQ(a.iTd, b.iTd);
+  EXPECT_EQ(a.iN, b.iN);
+  EXPECT_EQ(a.iBeta, b.iBeta);
+  EXPECT_EQ(a.iFltr, b.iFltr);
+  EXPECT_EQ(a.iAwindup, b.iAwindup);
+}
+
+class CliRelay : public CliTest {
+ protected:
+  void TearDown() override {
+    board.stop();
+    CliTest::TearDown();
+  }
+  BoardThread board;
+};
+
+TEST_F(CliRelay, MeasuresThePlantsSampledResponseAndPutsTheSetInForceBack) {
+  for (const char* hyst : {"0.1", "0.3"}) {
+    SCOPED_TRACE(hyst);
+    ASSERT_TRUE(board.start(aliasFolder, {}, 8.0));
+    const regSettings_float before = board->settings();
+    const CliResult r = run({"--port", board->alias(), "--json", "relay", "--hyst", hyst});
+    ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+    const auto report = nlohmann::json::parse(r.out);
+    const double w = report["point"]["frequency"].get<double>();
+    const std::complex<double> g = sampledPlant(sim::PlantModel{}, w, before.iTvz);
+    EXPECT_NEAR(report["point"]["gain"].get<double>(), std::abs(g), 0.03 * std::abs(g));
+    EXPECT_NEAR(report["point"]["phase"].get<double>(), std::arg(g) * 180 / kPi, 3.0);
+    EXPECT_GE(report["cyclesAnalysed"].get<unsigned>(), 2u);
+    EXPECT_NEAR(report["ultimate"]["gain"].get<double>(), 1 / std::abs(g), 0.03 / std::abs(g));
+    EXPECT_EQ(report["suggestion"]["set"]["type"], "PSD");
+    EXPECT_TRUE(report["restored"].get<bool>());
+    expectSameSet(board->settings(), before);
+  }
+}
+
+TEST_F(CliRelay, RefusesWithoutALimitCycleAndStillPutsTheSetBack) {
+  ASSERT_TRUE(board.start(aliasFolder, {}, 8.0));
+  const regSettings_float before = board->settings();
+  const CliResult r = run({"--port", board->alias(), "relay", "--hyst", "1", "--samples", "64"});
+  EXPECT_EQ(r.exitCode, cli::kExitTuneFailed) << r.err;
+  EXPECT_NE(r.err.find("relay: 2 cycles in 64 samples: raise Tvz or lower the hysteresis."),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "");
+  expectSameSet(board->settings(), before);
+}
+
+// An export file of a step of 5 V into `model` from rest, at 1/32 s.
+void writeStepExport(const std::string& path, const LagModel& model) {
+  std::vector<double> u(200, 5.0);
+  u[0] = 0;
+  const std::vector<double> y = simulateLagModel(model, 1.0 / 32, 0, u);
+  std::ofstream out(path, std::ios::binary);
+  out << "#\tExported regulator runtime data\r\n"
+         "Sample number\tW (set value)\tU(dac)\tU(regulator)\tY\r\n";
+  char row[160];
+  for (std::size_t k = 0; k < u.size(); ++k) {
+    std::snprintf(row, sizeof row, "%zu.000000\t5.000000\t%.6f\t0.000000\t%.6f\r\n", k, u[k], y[k]);
+    out << row;
+  }
+}
+
+TEST_F(CliRelay, ChecksTheStepModelAgainstThePoint) {
+  ASSERT_TRUE(board.start(aliasFolder, {}, 8.0));
+  // The step run measured in the same run: the emulator's own plant agrees.
+  CliResult r =
+      run({"--port", board->alias(), "--json", "measure", "255", "--export", "s.txt", "relay"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  const std::vector<std::string> objects = lines(r.out);
+  ASSERT_EQ(objects.size(), 2u) << r.out;
+  auto model = nlohmann::json::parse(objects[1]).at("model");
+  EXPECT_EQ(model["source"], "the step run");
+  EXPECT_NEAR(model["gainDifference"].get<double>(), 0, 3);
+  EXPECT_NEAR(model["phaseDifference"].get<double>(), 0, 3);
+  EXPECT_FALSE(model["disagrees"].get<bool>());
+
+  // A file of another plant, slower and with twice the gain: flagged.
+  writeStepExport(scratch + "/other.txt", {2.0, 0.8, 0.1, 0.0});
+  r = run({"--port", board->alias(), "relay", "--model", "other.txt"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  EXPECT_NE(r.out.find("Model from other.txt: K 2"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("DISAGREES"), std::string::npos) << r.out;
+
+  // A file that is not there stops the run before the board is touched.
+  const regSettings_float before = board->settings();
+  r = run({"--port", board->alias(), "relay", "--model", "missing.txt"});
+  EXPECT_EQ(r.exitCode, cli::kExitBadInput);
+  EXPECT_EQ(r.err.find("ON-OFF"), std::string::npos) << r.err;
+  expectSameSet(board->settings(), before);
+}
+
+// Ctrl-C in the middle of the measurement, at a Tvz of 1 s that would take
+// it 256 s: it ends there, and the set in force goes back over the protocol
+// still busy with the measurement.
+TEST_F(CliRelay, CtrlCStopsTheMeasurementAndPutsTheSetBack) {
+  ASSERT_TRUE(board.start(aliasFolder));
+  ASSERT_EQ(run({"--port", board->alias(), "set", "Tvz=1"}).exitCode, cli::kExitOk);
+  const regSettings_float before = board->settings();
+  RunOptions interrupt;
+  interrupt.interruptAfter = std::chrono::milliseconds(3000);
+  interrupt.limit = std::chrono::seconds(30);
+  const CliResult r = run({"--port", board->alias(), "relay"}, interrupt);
+  EXPECT_EQ(r.exitCode, cli::kExitInterrupted) << r.err;
+  EXPECT_NE(r.err.find("the set in force is back on the board"), std::string::npos) << r.err;
+  expectSameSet(board->settings(), before);
+}
+
+}  // namespace
+}  // namespace kestrion::test
