@@ -122,7 +122,7 @@ TEST(Tuner, SendsTheSetInForceAsTheFormWould) {
 TEST(Tuner, APlantThatDiffersFromItsIdentificationIsFittedAgainFromEveryRun) {
   // The gain grows after the identification run: the first confirmation
   // disagrees, and the plant is fitted again to both runs before the next.
-  ModelBoard board{{kBoardPlant, {1.5, 0.5, 0.1, 0.0}}};
+  ModelBoard board{{kBoardPlant, {1.5, 0.5, 0.1, 0.0}}, {}};
   const TuneResult r = runTuner(sim::test::defaultFloat(), {}, std::ref(board));
   ASSERT_EQ(r.error, TuneError::None) << tuneErrorText(r);
   ASSERT_GE(r.experiments.size(), 3u);
@@ -143,7 +143,7 @@ TEST(Tuner, APlantThatDiffersFromItsIdentificationIsFittedAgainFromEveryRun) {
 TEST(Tuner, ARunawayConfirmationStopsTheRun) {
   // Three times the gain on the board: the confirmation overshoots far
   // beyond twice the limit.
-  ModelBoard board{{kBoardPlant, {4.0, 0.5, 0.1, 0.06}}};
+  ModelBoard board{{kBoardPlant, {4.0, 0.5, 0.1, 0.06}}, {}};
   const TuneResult r = runTuner(sim::test::defaultFloat(), {}, std::ref(board));
   EXPECT_EQ(r.stop, TuneStop::OvershootTooHigh);
   EXPECT_EQ(r.experiments.size(), 2u);
@@ -152,7 +152,7 @@ TEST(Tuner, ARunawayConfirmationStopsTheRun) {
 
 TEST(Tuner, CancelStopsBeforeTheNextExperiment) {
   std::atomic<bool> cancel{false};
-  ModelBoard board{{kBoardPlant, {1.5, 0.5, 0.1, 0.0}}};
+  ModelBoard board{{kBoardPlant, {1.5, 0.5, 0.1, 0.0}}, {}};
   const TuneResult r =
       runTuner(sim::test::defaultFloat(), {}, std::ref(board), &cancel, nullptr,
                [&cancel](unsigned number, unsigned, const Experiment&) { cancel = number == 2; });
