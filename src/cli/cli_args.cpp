@@ -312,11 +312,12 @@ bool parseSamples(const std::string& text, unsigned* samples, std::string& error
     error = "measure takes a number of samples, not '" + text + "'";
     return false;
   }
-  // The board is sent the low 8 bits, 0 standing for 256; a count of 0
-  // starts nothing, and 512 and the like would ask for 256 unawares.
-  if ((*samples & 0xFFu) == 0 && *samples != static_cast<unsigned>(MEAS_BUFF_LEN)) {
+  // The board is sent the low 8 bits, 0 standing for 256: more would be
+  // sent as some other count (999 as 231), unawares.
+  if (*samples < 1 || *samples > static_cast<unsigned>(MEAS_BUFF_LEN)) {
     error = "measure " + text +
-            ": the board is sent the low 8 bits of the count, which are 0 here; give 1 to 256";
+            ": the board is sent the low 8 bits of the count (256 as 0), so it records 1 to 256 "
+            "samples; give 1 to 256";
     return false;
   }
   return true;
@@ -467,7 +468,9 @@ class HelpFormatter : public CLI::Formatter {
 };
 
 const char* const kHelpCommands = R"(
-Ports: SIM (the built-in emulated board), USB0 (/dev/ttyUSB0), ACM0
+Ports: SIM (the built-in emulated board, new for each run: a set or
+tune --apply on SIM lives for this run only; kestrion-board keeps its set
+between runs), USB0 (/dev/ttyUSB0), ACM0
 (/dev/ttyACM0), S0 or COM1 (/dev/ttyS0), ttyS0, or the alias kestrion-board
 prints; at most 6 characters, as in the window. Any other device, and
 /dev/ttyUSB0 by its full name: --device PATH.
@@ -490,8 +493,9 @@ more than once):
                      sent as filter 1. The output of load is valid input
                      to set.
   measure SAMPLES [--export FILE] [--tvz S] [--plot OUT]
-                     record a step response of SAMPLES samples (the board is
-                     sent the low 8 bits of the count: give 1 to 256) and
+                     record a step response of SAMPLES samples, 1 to 256
+                     (256 is sent as 0, the whole buffer; any other count is
+                     refused and nothing is sent) and
                      write the samples that arrived to FILE (default
                      Ht.txt) in the window's export format, also when some
                      are missing or the port is lost; a progress bar goes

@@ -4,8 +4,10 @@
 
 #include "cli/exit_codes.h"
 #include "cli/metrics_json.h"
+#include "cli/model_json.h"
 #include "cli/settings_text.h"
 #include "model/export_reader.h"
+#include "model/figures.h"
 #include "model/identification.h"
 #include "model/metrics_text.h"
 #include "model/step_analysis.h"
@@ -56,11 +58,23 @@ std::string settingsTitle(const regSettings_float& s) {
          shortestFloat(s.iTvz) + " s";
 }
 
-std::string cell(const std::string& text, int width) {
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%*s", width, text.c_str());
-  return buf;
+// `text` right-aligned in `width` characters (UTF-8: "V·s" is three).
+std::string cell(const std::string& text, std::size_t width) {
+  const auto characters =
+      static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      }));
+  return std::string(width > characters ? width - characters : 0, ' ') + text;
 }
+
+struct Column {
+  Figure figure;
+  std::size_t width;
+};
+constexpr Column kAnalyzeColumns[] = {
+    {Figure::Rise, 10},  {Figure::Overshoot, 12}, {Figure::Settling, 13},
+    {Figure::Error, 10}, {Figure::Iae, 12},       {Figure::Itae, 14},
+};
 
 }  // namespace
 
@@ -82,7 +96,7 @@ int runAnalyze(const Command& command, const FileIo& io) {
   int code = kExitOk;
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
   // Times in seconds with --tvz, else in samples.
-  const std::string unit = command.tvz ? " s" : " smp";
+  const bool inSamples = !command.tvz;
   bool headerShown = false;  // only above a row: unreadable files alone print no table
   for (const std::string& path : command.files) {
     std::vector<floatMeasData> samples;
@@ -100,20 +114,21 @@ int runAnalyze(const Command& command, const FileIo& io) {
       rows.push_back({{"file", path}, {"metrics", metricsJson(m)}});
       continue;
     }
-    if (!headerShown)
-      std::fprintf(io.out, "%-24s%s%s%s%s%s%s%s\n", "file", cell("rise" + unit, 10).c_str(),
-                   cell("overshoot %", 12).c_str(), cell("settling" + unit, 13).c_str(),
-                   cell("error V", 10).c_str(), cell("IAE", 10).c_str(), cell("ITAE", 10).c_str(),
-                   cell("samples", 10).c_str());
+    if (!headerShown) {
+      std::string head = "file";
+      head.append(20, ' ');
+      for (const Column& c : kAnalyzeColumns)
+        head += cell(figureHead(c.figure, inSamples, true), c.width);
+      std::fprintf(io.out, "%s%s  %s\n", head.c_str(), cell("samples", 10).c_str(), "note");
+    }
     headerShown = true;
-    const int timeDecimals = command.tvz ? 3 : 1;
-    std::fprintf(io.out, "%-24s%s%s%s%s%s%s%s\n", path.c_str(),
-                 cell(fixedText(m.riseTime, timeDecimals), 10).c_str(),
-                 cell(fixedText(m.overshootPercent, 2), 12).c_str(),
-                 cell(fixedText(m.settlingTime, timeDecimals), 13).c_str(),
-                 cell(fixedText(m.steadyStateError, 3), 10).c_str(),
-                 cell(fixedText(m.iae, 4), 10).c_str(), cell(fixedText(m.itae, 4), 10).c_str(),
-                 cell(std::to_string(m.received) + "/" + std::to_string(m.requested), 10).c_str());
+    std::string row = path;
+    row.append(path.size() < 24 ? 24 - path.size() : 0, ' ');
+    for (const Column& c : kAnalyzeColumns) row += cell(figureValue(m, c.figure), c.width);
+    row += cell(std::to_string(m.received) + "/" + std::to_string(m.requested), 10);
+    const std::string note = judgementText(m);
+    if (!note.empty()) row += "  " + note;
+    std::fprintf(io.out, "%s\n", row.c_str());
   }
   if (io.json) {
     const nlohmann::ordered_json result = {
@@ -194,26 +209,25 @@ int runSuggest(const Command& command, const FileIo& io) {
   }
   const StepMetrics& m = best.predicted;
   if (io.json) {
-    const nlohmann::ordered_json result = {
-        {"files", command.files},
-        {"period", period},
-        {"model",
-         {{"K", model.gain}, {"T1", model.tau1}, {"T2", model.tau2}, {"L", model.deadTime}}},
-        {"nrmsePercent", found.nrmsePercent},
-        {"set", settingsJson(best.set)},
-        {"predicted", metricsJson(m)},
-        {"robustness", robustnessJson(best.robustness)}};
+    const nlohmann::ordered_json result = {{"files", command.files},
+                                           {"period", period},
+                                           {"model", modelJson(model)},
+                                           {"fitError", found.fitErrorPercent},
+                                           {"warnings", warningsJson(found.warnings)},
+                                           {"set", settingsJson(best.set)},
+                                           {"predicted", metricsJson(m)},
+                                           {"robustness", robustnessJson(best.robustness)}};
     std::fprintf(io.out, "%s\n", dumpJson(result).c_str());
   } else {
-    std::fprintf(io.out,
-                 "Model: K %s, T1 %s s, T2 %s s, L %s s (fit NRMSE %s %% of %s)%s\n"
-                 "Predicted at W %s V: %s\nRobustness: %s\nThe set, as the board takes it:\n%s",
-                 fixedText(model.gain, 3).c_str(), fixedText(model.tau1, 3).c_str(),
-                 fixedText(model.tau2, 3).c_str(), fixedText(model.deadTime, 3).c_str(),
-                 fixedText(found.nrmsePercent, 2).c_str(), command.files.front().c_str(),
-                 runs.size() > 1 ? ", fitted again to every file" : "",
-                 shortestFloat(current.iW).c_str(), metricsSummary(m).c_str(),
-                 robustnessText(best.robustness).c_str(), formatSettingsText(best.set).c_str());
+    std::string text = identificationText(found);
+    if (runs.size() > 1)
+      text += "Fitted again to every file: K " + fixedText(model.gain, 3) + ", T1 " +
+              fixedText(model.tau1, 3) + " s, T2 " + fixedText(model.tau2, 3) + " s, L " +
+              fixedText(model.deadTime, 3) + " s\n";
+    text += "Predicted at W " + shortestFloat(current.iW) + " V: " + metricsSummary(m) +
+            "\nRobustness: " + robustnessText(best.robustness) +
+            "\nThe set, as the board takes it:\n" + formatSettingsText(best.set);
+    std::fputs(text.c_str(), io.out);
   }
   std::fflush(io.out);
   return kExitOk;

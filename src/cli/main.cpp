@@ -15,6 +15,7 @@
 #include "cli/port_target.h"
 #include "cli/ports_command.h"
 #include "cli/session.h"
+#include "link/port_by_name.h"
 #include "linux/comm_stack.h"
 #include "linux/export_files.h"
 #include "linux/posix_queue.h"
@@ -43,6 +44,16 @@ double simTimeScale() {
   char* end = nullptr;
   const double scale = std::strtod(text, &end);
   return *end == '\0' && scale >= 0.01 && scale <= 1000.0 ? scale : 1.0;
+}
+
+// Whether the run leaves a set on the board for later runs to find: its
+// last command on the board is a set, or a tune that applies its best.
+bool endsWithASet(const Options& options) {
+  for (auto c = options.commands.rbegin(); c != options.commands.rend(); ++c) {
+    if (!needsPort(c->kind)) continue;
+    return c->kind == CommandKind::Set || (c->kind == CommandKind::Tune && c->apply);
+  }
+  return false;
 }
 
 // Commands on files alone: no port opens, no thread starts.
@@ -113,6 +124,10 @@ int main(int argc, char** argv) {
   }
   Session session(stack.toComm(), results, files, options,
                   Session::Io{stdout, stderr, isatty(STDERR_FILENO) == 1, &interrupted});
-  return session.run(target.openName(), target.shownName(),
-                     [&target] { return target.whyOpenFailed(); });
+  const int code = session.run(target.openName(), target.shownName(),
+                               [&target] { return target.whyOpenFailed(); });
+  // SIM is a new board each run: what was set goes with it.
+  if (code == kExitOk && isSimPortName(target.openName().c_str()) && endsWithASet(options))
+    std::fputs("SIM lives for this run only; kestrion-board keeps its set between runs\n", stderr);
+  return code;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/figures.h"
 #include "model/metrics_text.h"
 
 namespace kestrion::cli {
@@ -32,21 +33,16 @@ nlohmann::ordered_json metricsJson(const StepMetrics& m) {
   nlohmann::ordered_json j;
   j["timesInSamples"] = m.timesInSamples;
   j["stepDefined"] = m.stepDefined;
-  j["y0"] = orNull(m.y0);
-  j["yf"] = orNull(m.yf);
-  j["step"] = orNull(m.step);
-  j["riseTime"] = orNull(m.riseTime);
-  j["settlingTime"] = orNull(m.settlingTime);
-  j["overshootPercent"] = orNull(m.overshootPercent);
-  j["undershootPercent"] = orNull(m.undershootPercent);
-  j["peak"] = orNull(m.peak);
-  j["peakTime"] = orNull(m.peakTime);
-  j["steadyStateError"] = orNull(m.steadyStateError);
-  j["steadyStateErrorPercent"] = orNull(m.steadyStateErrorPercent);
-  j["iae"] = orNull(m.iae);
-  j["ise"] = orNull(m.ise);
-  j["itae"] = orNull(m.itae);
-  j["atLimitPercent"] = orNull(m.atLimitPercent);
+  j["settled"] = m.settled;
+  for (std::size_t i = 0; i < kFigureCount; ++i)
+    j[kFigures[i].jsonKey] = orNull(m.*kFigures[i].value);
+  if (m.oscillation)
+    j["oscillation"] = {{"amplitude", m.oscillation->amplitude},
+                        {"period", m.oscillation->period},
+                        {"cycles", m.oscillation->cycles},
+                        {"mean", m.oscillation->mean}};
+  else
+    j["oscillation"] = nullptr;
   j["received"] = m.received;
   j["requested"] = m.requested;
   j["missingIds"] = m.missingIds;
@@ -54,19 +50,13 @@ nlohmann::ordered_json metricsJson(const StepMetrics& m) {
 }
 
 std::string metricsSummary(const StepMetrics& m) {
-  const bool s = !m.timesInSamples;
-  const auto time = [&](const std::optional<double>& v) {
-    return fixedText(v, s ? 2 : 1) + (v ? (s ? " s" : " samples") : "");
-  };
-  const auto with = [](const std::optional<double>& v, int decimals, const char* unit) {
-    return fixedText(v, decimals) + (v ? unit : "");
-  };
-  return "rise " + time(m.riseTime) + ", overshoot " + with(m.overshootPercent, 1, " %") +
-         ", settling " + time(m.settlingTime) + ", error " + with(m.steadyStateError, 2, " V") +
-         ", IAE " + with(m.iae, 3, s ? " V\u00b7s" : " V\u00b7samples") + ", ITAE " +
-         with(m.itae, 3, s ? " V\u00b7s\u00b2" : " V\u00b7samples\u00b2") + ", " +
-         std::to_string(m.received) + " of " + std::to_string(m.requested) + " samples" +
-         (s ? "" : " (times in samples: give --tvz for seconds)");
+  std::string line = figuresLine(m, {Figure::Rise, Figure::Overshoot, Figure::Settling,
+                                     Figure::Error, Figure::Iae, Figure::Itae}) +
+                     ", " + std::to_string(m.received) + " of " + std::to_string(m.requested) +
+                     " samples";
+  line += judgementClause(m);
+  if (m.timesInSamples) line += " (times in samples: give --tvz for seconds)";
+  return line;
 }
 
 }  // namespace kestrion::cli

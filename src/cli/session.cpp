@@ -10,8 +10,8 @@
 #include "cli/relay_report.h"
 #include "cli/settings_text.h"
 #include "cli/tune_report.h"
-#include "model/metrics_text.h"
 #include "model/identification.h"
+#include "model/metrics_text.h"
 #include "model/relay_analysis.h"
 #include "model/relay_check.h"
 #include "model/relay_suggestion.h"
@@ -197,9 +197,22 @@ int Session::runCommand(const Command& command) {
   return kExitUsage;
 }
 
-void Session::printSettings(const regSettings_float& record) {
+void Session::printSettings(const regSettings_float& record,
+                            const std::vector<LimitedValue>& limited) {
   const regSettings_float held = asTheImageCarries(record);
-  const std::string text = options_.json ? formatSettingsJson(held) : formatSettingsText(held);
+  std::string text;
+  if (options_.json && !limited.empty()) {
+    nlohmann::ordered_json object = settingsJson(held);
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const LimitedValue& l : limited)
+      list.push_back({{"field", l.field->name},
+                      {"typed", jsonNumber(l.typedValue)},
+                      {"sent", jsonNumber(l.sent)}});
+    object["limited"] = list;
+    text = dumpJson(object) + "\n";
+  } else {
+    text = options_.json ? formatSettingsJson(held) : formatSettingsText(held);
+  }
   std::fputs(text.c_str(), io_.out);
   std::fflush(io_.out);
 }
@@ -238,18 +251,33 @@ int Session::writeSettings(const char* what, const regSettings_float& set,
 }
 
 int Session::runSet(const Command& command) {
-  constexpr SettingsFields kEveryField = (1u << 11) - 1;
+  constexpr SettingsFields kEveryField = (1u << kSettingsFieldCount) - 1;
+  const auto named = [&](const SettingsField& f) {
+    return (command.named & (1u << (&f - kSettingsFields))) != 0;
+  };
   regSettings_float toSend = command.settings;
+  std::string slotNote;
   if (!command.replace && (command.named & kEveryField) != kEveryField) {
     regSettings_float board{};
     const int code =
         readSettings("set", "the board's settings, read to change only the fields given", board);
     if (code != kExitOk) return code;
     toSend = mergeSettings(asTheImageCarries(board), command.settings, command.named);
+    // A field not given takes the board's, which its image did not carry.
+    const SettingsField* zero = zeroFromSharedSlot(board, toSend);
+    if (zero != nullptr && !named(*zero))
+      slotNote = sharedSlotText(*zero, board.iRegul, FieldNames::Names);
   }
+  // Only what was typed is reported; the board's own values pass as they are.
+  std::vector<LimitedValue> limited;
+  for (const LimitedValue& l : limitedValues(toSend, nullptr))
+    if (command.replace || named(*l.field)) limited.push_back(l);
   regSettings_float asSent{};
   const int code = writeSettings("set", toSend, asSent);
-  if (code == kExitOk) printSettings(asSent);
+  if (code != kExitOk) return code;
+  printSettings(asSent, limited);
+  if (!limited.empty()) note(limitsText(limited, FieldNames::Names));
+  if (!slotNote.empty()) note(slotNote);
   return code;
 }
 

@@ -39,6 +39,7 @@
 #include "link/notices.h"
 #include "model/lag_model.h"
 #include "model/measurement_store.h"
+#include "model/settings_check.h"
 #include "model/step_analysis.h"
 
 namespace kestrion::cli {
@@ -101,7 +102,10 @@ class Session {
   void onSamples(Run& run);
   int finishMeasure(Run& run);
   int timedOut(const Run& run);
-  void printSettings(const regSettings_float& record);
+  // The record as the board holds it; with --json, `limited` (when any) as
+  // a "limited" list beside the fields.
+  void printSettings(const regSettings_float& record,
+                     const std::vector<LimitedValue>& limited = {});
   // The next result, or false once `deadline` has passed without one.
   bool nextResult(Message& m, Clock::time_point deadline);
   void error(const std::string& text);  // "kestrion-cli: text" on err, on a line of its own

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/metrics_json.h"
+#include "cli/model_json.h"
 #include "cli/settings_text.h"
 #include "model/metrics_text.h"
 
@@ -10,8 +11,12 @@ namespace kestrion::cli {
 
 namespace {
 
-nlohmann::ordered_json modelJson(const LagModel& m) {
-  return {{"K", m.gain}, {"T1", m.tau1}, {"T2", m.tau2}, {"L", m.deadTime}};
+nlohmann::ordered_json identificationJson(const Identification& id) {
+  if (id.error != IdentifyError::None) return {{"error", identifyErrorText(id.error)}};
+  nlohmann::ordered_json j = modelJson(id.model);
+  j["fitError"] = id.fitErrorPercent;
+  j["warnings"] = warningsJson(id.warnings);
+  return j;
 }
 
 std::string modelText(const LagModel& m) {
@@ -54,8 +59,7 @@ std::string tuneReportText(const TuneResult& r, const TuneEnding& ending) {
   std::string out;
   const Identification& id = r.identification;
   if (id.error == IdentifyError::None && !r.experiments.empty()) {
-    out +=
-        "Model: " + modelText(id.model) + ", fit NRMSE " + fixedText(id.nrmsePercent, 2) + " %\n";
+    out += identificationText(id);
     if (r.model.gain != id.model.gain || r.model.tau1 != id.model.tau1)
       out += "Fitted again to every run: " + modelText(r.model) + "\n";
   }
@@ -106,12 +110,9 @@ nlohmann::ordered_json tuneReportJson(const TuneResult& r, const TuneEnding& end
   const Identification& id = r.identification;
   if (r.experiments.empty() || !r.experiments[0].measured) {
     j["model"] = nullptr;
-  } else if (id.error != IdentifyError::None) {
-    j["model"] = {{"error", identifyErrorText(id.error)}};
   } else {
-    j["model"] = modelJson(id.model);
-    j["model"]["nrmsePercent"] = id.nrmsePercent;
-    j["fittedModel"] = modelJson(r.model);
+    j["model"] = identificationJson(id);
+    if (id.error == IdentifyError::None) j["fittedModel"] = modelJson(r.model);
   }
   nlohmann::ordered_json experiments = nlohmann::ordered_json::array();
   for (const Experiment& e : r.experiments)

@@ -25,7 +25,7 @@ Parsed parse(std::vector<const char*> words) {
 
 TEST(CliArgs, ReadsOptionsAndCommandsInOrder) {
   const Parsed p = parse({"--port", "SIM", "--timeout", "0.25", "set", "W=1", "type=bpsd",
-                          "measure", "300", "--export", "x.txt", "--json", "load"});
+                          "measure", "256", "--export", "x.txt", "--json", "load"});
   ASSERT_TRUE(p.ok) << p.error;
   EXPECT_EQ(p.options.port, "SIM");
   EXPECT_EQ(p.options.timeoutMs, 250);
@@ -35,7 +35,7 @@ TEST(CliArgs, ReadsOptionsAndCommandsInOrder) {
   EXPECT_EQ(p.options.commands[0].settings.iW, 1.0f);
   EXPECT_EQ(p.options.commands[0].settings.iRegul, 2);
   EXPECT_EQ(p.options.commands[1].kind, CommandKind::Measure);
-  EXPECT_EQ(p.options.commands[1].samples, 300u);
+  EXPECT_EQ(p.options.commands[1].samples, 256u);
   EXPECT_EQ(p.options.commands[1].exportFile, "x.txt");
   EXPECT_EQ(p.options.commands[2].kind, CommandKind::Load);
 }
@@ -78,6 +78,10 @@ TEST(CliArgs, RefusesBadCommandLines) {
       {{"--port", "SIM", "measure", "-3"}, "number of samples"},
       {{"--port", "SIM", "measure", "0"}, "low 8 bits"},
       {{"--port", "SIM", "measure", "512"}, "low 8 bits"},
+      // Before, 999 went out as 231 and 300 as 44, and the run said nothing.
+      {{"--port", "SIM", "measure", "999"}, "give 1 to 256"},
+      {{"--port", "SIM", "measure", "257"}, "give 1 to 256"},
+      {{"--port", "SIM", "measure", "4294967297"}, "number of samples"},
       {{"--port", "SIM", "--export", "f.txt", "measure", "5"}, "--export follows measure"},
       {{"--port", "SIM", "measure", "5", "--export", ""}, "file name"},
       {{"--port", "SIM", "W=1", "set"}, "'W=1' belongs after set"},
@@ -116,8 +120,8 @@ TEST(CliArgs, VersionNeedsNothingElse) {
   EXPECT_NE(versionLine().find(KESTRION_VERSION), std::string::npos);
 }
 
-TEST(CliArgs, AcceptsCountsWhoseLowBitsAreNotZero) {
-  for (const char* count : {"1", "255", "257"}) {
+TEST(CliArgs, AcceptsCountsFromOneTo256) {
+  for (const char* count : {"1", "255", "256"}) {
     const Parsed p = parse({"--port", "SIM", "measure", count});
     EXPECT_TRUE(p.ok) << count << ": " << p.error;
   }

@@ -73,8 +73,57 @@ TEST_F(CliSim, WithReplaceSettingsNotGivenAreTheEmptyFormsAndTheFilterGoesOutAsO
   const CliResult r = run({"--port", "SIM", "--json", "set", "--replace", "K=2,5", "Ti=70"});
   ASSERT_EQ(r.exitCode, kExitOk) << r.err;
   EXPECT_EQ(r.out, R"({"W":0,"Tvz":0,"type":null,"K":2.5,"Ti":63,"Td":0,"N":0,"Beta":0,)"
-                   R"("Awindup":0,"filter":1,"Hyst":0})"
+                   R"("Awindup":0,"filter":1,"Hyst":0,)"
+                   R"("limited":[{"field":"Ti","typed":70,"sent":63}]})"
                    "\n");
+}
+
+// Before, a value beyond its range was limited without a word: Ti=70 went
+// out as 63 and the run said nothing.
+TEST_F(CliSim, SetSaysWhichValuesWereLimited) {
+  const CliResult r = run({"--port", "SIM", "set", "K=99999", "N=1000", "Td=0,5"});
+  ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+  EXPECT_NE(r.err.find("Sent with limits: K 99999 \u2192 63, N 1000 \u2192 63\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("Td"), std::string::npos) << "within its range: " << r.err;
+  const CliResult json = run({"--port", "SIM", "--json", "set", "K=1e39", "W=-20", "load"});
+  ASSERT_EQ(json.exitCode, kExitOk) << json.err;
+  const std::vector<std::string> rows = lines(json.out);
+  ASSERT_EQ(rows.size(), 2u) << json.out;
+  const nlohmann::json limited = nlohmann::json::parse(rows[0]).at("limited");
+  ASSERT_EQ(limited.size(), 2u) << rows[0];
+  EXPECT_EQ(limited[0], nlohmann::json::parse(R"({"field":"W","typed":-20,"sent":-12})"));
+  EXPECT_EQ(limited[1], nlohmann::json::parse(R"({"field":"K","typed":null,"sent":63})"));
+  EXPECT_FALSE(nlohmann::json::parse(rows[1]).contains("limited")) << "load reports no limits";
+}
+
+// An ON-OFF board carries the hysteresis in Ti's place: a PSD set made from
+// what it holds would go out with Ti 0.
+TEST_F(CliSim, SetSaysWhenAFieldReadsZeroFromTheSharedSlot) {
+  const CliResult r = run({"--port", "SIM", "set", "type=ON-OFF", "Hyst=0,5", "set", "type=PSD"});
+  ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+  EXPECT_NE(r.err.find("Ti reads 0: the board's last set was ON-OFF, which carries the "
+                       "hysteresis in its place\n"),
+            std::string::npos)
+      << r.err;
+  const CliResult typed =
+      run({"--port", "SIM", "set", "type=ON-OFF", "Hyst=0,5", "set", "type=PSD", "Ti=2"});
+  ASSERT_EQ(typed.exitCode, kExitOk) << typed.err;
+  EXPECT_EQ(typed.err.find("reads 0"), std::string::npos) << typed.err;
+}
+
+// SIM is a new board for each run; a set made in one run is gone in the next.
+TEST_F(CliSim, ARunOnSimThatEndsWithASetSaysItIsGoneAfterwards) {
+  const char* note = "SIM lives for this run only; kestrion-board keeps its set between runs\n";
+  const CliResult set = run({"--port", "SIM", "set", "K=5"});
+  ASSERT_EQ(set.exitCode, kExitOk) << set.err;
+  EXPECT_NE(set.err.find(note), std::string::npos) << set.err;
+  const CliResult measured = run({"--port", "SIM", "set", "K=5", "measure", "5"});
+  ASSERT_EQ(measured.exitCode, kExitOk) << measured.err;
+  EXPECT_EQ(measured.err.find("SIM lives"), std::string::npos) << measured.err;
+  const CliResult help = run({"--help"});
+  EXPECT_NE(help.out.find("lives for this run only"), std::string::npos);
 }
 
 // Before set merged, "set K=2,5" sent every other field as 0: type none,
@@ -136,8 +185,10 @@ TEST_F(CliSim, MeasureGivesTheStepMetrics) {
   EXPECT_EQ(slow.exitCode, kExitUsage) << "a decimal comma is no command-line number";
   const CliResult twice = run({"--port", "SIM", "--json", "measure", "100", "--tvz", "0.0625"});
   ASSERT_EQ(twice.exitCode, kExitOk) << twice.err;
+  const CliResult once = run({"--port", "SIM", "--json", "measure", "100"});
+  ASSERT_EQ(once.exitCode, kExitOk) << once.err;
   EXPECT_NEAR(nlohmann::json::parse(twice.out)["metrics"]["riseTime"].get<double>(),
-              2 * m.at("riseTime").get<double>(), 1e-9);
+              2 * nlohmann::json::parse(once.out)["metrics"]["riseTime"].get<double>(), 1e-9);
 }
 
 // A step too small to measure: the metrics are unknown (null), never 0.
@@ -203,6 +254,7 @@ TEST_F(CliSim, BadArgumentsAndUnknownPortsHaveTheirOwnCodes) {
       {{"--port", "SIM"}, kExitUsage, "no command given"},
       {{"--port", "SIM", "set", "type=PID"}, kExitUsage, "type must be PSD, BPSD or ON-OFF"},
       {{"--port", "SIM", "measure", "512"}, kExitUsage, "low 8 bits"},
+      {{"--port", "SIM", "measure", "999"}, kExitUsage, "give 1 to 256"},
       {{"--port", "SIM", "tune", "--iterations", "12"}, kExitUsage, "--experiments N"},
       {{"--port", "SIM", "tune", "--max-ms", "0.5"}, kExitUsage, "--max-ms"},
       {{"--port", "SIM", "tune", "--objective", "ise"}, kExitUsage, "itae or iae"},
@@ -240,8 +292,7 @@ TEST_F(CliSim, AnExportThatCannotBeWrittenFails) {
   // full device fails only when written.
   const CliResult r = run({"--port", "SIM", "measure", "3", "--export", "/dev/full"});
   EXPECT_EQ(r.exitCode, kExitExportFailed);
-  EXPECT_NE(r.err.find("/dev/full: Failed to write the export file."), std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("/dev/full: Failed to write the export file."), std::string::npos) << r.err;
 }
 
 TEST_F(CliSim, HelpDocumentsCommandsAndExitCodes) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/form_view.h"
+#include "model/settings_fields.h"
 
 namespace kestrion::test {
 
@@ -30,6 +31,12 @@ struct FakeForm final : FormView {
     selection = index >= 0 && index < 4 ? index : -1;
   }
   void InvalidateRect(const Rect& r) override { invalidated.push_back(r); }
+
+  // Every numeric settings box holds `text`, as after Load regulator.
+  void fillSettings(const char* text = "0") {
+    for (const SettingsField& f : kSettingsFields)
+      if (f.kind == FieldKind::Number) texts[f.controlId] = text;
+  }
 
   std::map<int, std::string> texts;
   std::map<int, bool> checked;

@@ -57,7 +57,7 @@ TEST(Identification, RecoversKnownModels) {
       EXPECT_EQ(m.tau2, 0.0);
     }
     EXPECT_NEAR(m.deadTime, c.truth.deadTime, c.tolerance * 10 * T);
-    EXPECT_LT(id.nrmsePercent, c.quantised ? 0.5 : 0.01);
+    EXPECT_LT(id.fitErrorPercent, c.quantised ? 0.5 : 0.01);
   }
 }
 

@@ -64,7 +64,8 @@ TEST(ModelCheck, PhaseDifferenceTakesTheShortWayRound) {
   const double w = 15;
   const ModelCheck c = checkModelAtPoint(lagged, kT, {w, probe.model.gain, probe.model.phase + 4});
   EXPECT_NEAR(c.phaseDifferenceDeg, 4, 1e-9);
-  const ModelCheck d = checkModelAtPoint(lagged, kT, {w, probe.model.gain, probe.model.phase - 356});
+  const ModelCheck d =
+      checkModelAtPoint(lagged, kT, {w, probe.model.gain, probe.model.phase - 356});
   EXPECT_NEAR(d.phaseDifferenceDeg, 4, 1e-9);
 }
 

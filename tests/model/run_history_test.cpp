@@ -36,7 +36,8 @@ TEST(RunHistory, KeepsTheLastEightNumberedOldestFirst) {
   EXPECT_NEAR(h.latest()->samples.back().y, 10.0, 1e-12);
   EXPECT_EQ(h.find(2), nullptr);
   ASSERT_NE(h.find(5), nullptr);
-  EXPECT_NEAR(*h.find(5)->metrics.yf, 5.0, 1e-12);
+  // Four samples are their own final segment: yf is their mean, 5·(0+1+2+3)/12.
+  EXPECT_NEAR(*h.find(5)->metrics.yf, 2.5, 1e-12);
 }
 
 TEST(RunHistory, MetricsUseThePeriodTheBoardRunsAtForTheSettings) {

@@ -26,7 +26,8 @@ regSettings_float currentSet() {
 }
 
 TEST(Suggestion, SecondOrderGetsASeriesPidInTheBoardsForm) {
-  // K 1, T1 0.5, T2 0.1, L 0: tc = max(0, 0.5/4) = 0.125. T2 > L: PID.
+  // K 1, T1 0.5, T2 0.1, L 0: T2 > L: PID on θ = 0, so tc = max(T1/4, T/2)
+  // = max(0.125, 1/64) = 0.125.
   // Kc = 0.5/0.125 = 4, tI = min(0.5, 4·0.125) = 0.5, tD = 0.1.
   // Standard form: K = 4·(1 + 0.1/0.5) = 4.8, Ti = 0.6, Td = 0.05/0.6.
   // Anti-windup T/sqrt(Ti Td) = (1/32)/sqrt(0.05) = 0.139754.
@@ -40,7 +41,12 @@ TEST(Suggestion, SecondOrderGetsASeriesPidInTheBoardsForm) {
   EXPECT_FLOAT_EQ(s.rule.iTi, 0.6f);
   EXPECT_FLOAT_EQ(s.rule.iTd, static_cast<float>(0.05 / 0.6));
   EXPECT_FLOAT_EQ(s.rule.iAwindup, static_cast<float>(0.03125 / std::sqrt(0.05)));
-  EXPECT_EQ(s.rule.iRegul, REGUL_PSD);
+  // On the W step of 5 V the derivative on the error kicks the actuator to
+  // its limit and winds the integral down; the same gains as BPSD do better.
+  EXPECT_EQ(s.rule.iRegul, REGUL_BPSD);
+  EXPECT_EQ(s.asSent.iRegul, REGUL_BPSD);
+  EXPECT_LT(*s.asBpsd.metrics.itae, *s.asPsd.metrics.itae);
+  EXPECT_EQ(&s.predicted(), &s.asBpsd);
   EXPECT_EQ(s.rule.iN, 10.0f);
   EXPECT_EQ(s.rule.iBeta, 1.0f);
   EXPECT_EQ(s.rule.iFltr, 2.0f);
@@ -62,26 +68,31 @@ TEST(Suggestion, SecondOrderGetsASeriesPidInTheBoardsForm) {
 }
 
 TEST(Suggestion, FirstOrderWithDeadTimeGetsAPi) {
-  // K 2, T1 1, L 0.2: tc = max(0.2, 0.25) = 0.25; no second lag: PI.
-  // Kc = 1/(2·0.45) = 1.1111, tI = min(1, 1.8) = 1. Anti-windup T/Ti.
+  // K 2, T1 1, L 0.2: θ = 0.2, tc = θ + T/2 = 0.215625; no second lag: PI.
+  // Kc = 1/(2·0.415625) = 1.2030, tI = min(1, 1.6625) = 1. Anti-windup T/Ti.
   const Suggestion s = suggestPsd({2.0, 1.0, 0.0, 0.2}, currentSet());
-  EXPECT_DOUBLE_EQ(s.closedLoopTime, 0.25);
-  EXPECT_DOUBLE_EQ(s.seriesGain, 1 / 0.9);
+  EXPECT_DOUBLE_EQ(s.effectiveDelay, 0.2);
+  EXPECT_DOUBLE_EQ(s.closedLoopTime, 0.215625);
+  EXPECT_DOUBLE_EQ(s.seriesGain, 1 / 0.83125);
   EXPECT_DOUBLE_EQ(s.seriesTi, 1);
   EXPECT_EQ(s.rule.iTd, 0.0f);
   EXPECT_FLOAT_EQ(s.rule.iAwindup, 0.03125f);
-  // K 1.1111 → (1.1111 + 0.0039)·64 = 71.36 → 71.
-  EXPECT_EQ(s.asSent.iK, 71 / 64.0f);
+  // K 1.2030 → (1.2030 + 0.0039)·64 = 77.24 → 77.
+  EXPECT_EQ(s.asSent.iK, 77 / 64.0f);
   EXPECT_EQ(s.asSent.iTi, 1.0f);
+  // Without a derivative PSD and BPSD are one law: PSD stays.
+  EXPECT_EQ(*s.asPsd.metrics.itae, *s.asBpsd.metrics.itae);
+  EXPECT_EQ(s.asSent.iRegul, REGUL_PSD);
 }
 
 TEST(Suggestion, SmallSecondLagGoesByTheHalfRule) {
-  // K 1, T1 1, T2 0.1, L 0.3: T2 ≤ L, so T1 = 1.05, L = 0.35, PI.
-  // tc from the model as fitted: max(0.3, 0.25) = 0.3.
-  // Kc = 1.05/0.65, tI = min(1.05, 2.6) = 1.05.
+  // K 1, T1 1, T2 0.1, L 0.3: T2 ≤ L, so T1 = 1.05, θ = 0.35, PI.
+  // tc from the effective delay, not the fitted L: 0.35 + T/2 = 0.365625.
+  // Kc = 1.05/0.715625, tI = min(1.05, 2.8625) = 1.05.
   const Suggestion s = suggestPsd({1.0, 1.0, 0.1, 0.3}, currentSet());
-  EXPECT_DOUBLE_EQ(s.closedLoopTime, 0.3);
-  EXPECT_DOUBLE_EQ(s.seriesGain, 1.05 / 0.65);
+  EXPECT_DOUBLE_EQ(s.effectiveDelay, 0.35);
+  EXPECT_DOUBLE_EQ(s.closedLoopTime, 0.365625);
+  EXPECT_DOUBLE_EQ(s.seriesGain, 1.05 / 0.715625);
   EXPECT_DOUBLE_EQ(s.seriesTi, 1.05);
   EXPECT_DOUBLE_EQ(s.seriesTd, 0);
 }

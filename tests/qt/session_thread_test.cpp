@@ -228,6 +228,8 @@ INSTANTIATE_TEST_SUITE_P(Ports, Board, ::testing::Values("SIM", "pty"));
 TEST_F(Session, RequestOnAClosedPortTellsTheUser) {
   click(ID_LOAD_REGULATOR);
   ASSERT_TRUE(awaitNotice("COM port is closed.\n"));
+  for (const SettingsField& f : kSettingsFields)
+    if (f.kind == FieldKind::Number) type(f.controlId, "1");
   click(ID_SET_REGULATOR);
   ASSERT_TRUE(QTest::qWaitFor([&] { return notices().size() == 2; }, 10000));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

@@ -166,7 +166,7 @@ TEST_F(TwoFiles, ExportFilesToAReportWithEachFilesMetrics) {
   ASSERT_EQ(plotExportFiles({a, b}, options, out.c_str(), files, &problem), PlotFileError::Ok);
   const std::string text = run("pdftotext " + out + " - 2>&1");
   // a.txt: 4 (1 - exp(-k / 20)) at 1/32 s: 10-90 % in 20 ln 9 samples, 1.37 s.
-  EXPECT_NE(text.find("#1 " + a + ", Y green, W red, U black: rise 1.37 s, overshoot 0.00 %"),
+  EXPECT_NE(text.find("#1 " + a + ", Y green, W red, U black: rise 1.37 s, overshoot 0.0 %"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("#2 " + b + ", Y: rise 0.69 s"), std::string::npos) << text;

@@ -30,7 +30,7 @@ TEST(IdentificationOnBoard, DefaultSetWithin5Percent) {
   const std::vector<StepSample> x = stepOf(defaultFloat(), &period);
   const Identification id = identifyPlant(x, period);
   expectBoardPlant(id, 0.05, period);
-  EXPECT_LT(id.nrmsePercent, 1.0);
+  EXPECT_LT(id.fitErrorPercent, 1.0);
 }
 
 TEST(IdentificationOnBoard, ActuatorSaturatedPartOfTheTimeWithin10Percent) {

@@ -141,13 +141,21 @@ TEST(Tuner, APlantThatDiffersFromItsIdentificationIsFittedAgainFromEveryRun) {
 }
 
 TEST(Tuner, ARunawayConfirmationStopsTheRun) {
-  // Three times the gain on the board: the confirmation overshoots far
-  // beyond twice the limit.
-  ModelBoard board{{kBoardPlant, {4.0, 0.5, 0.1, 0.06}}, {}};
-  const TuneResult r = runTuner(sim::test::defaultFloat(), {}, std::ref(board));
-  EXPECT_EQ(r.stop, TuneStop::OvershootTooHigh);
-  EXPECT_EQ(r.experiments.size(), 2u);
-  EXPECT_FALSE(r.best);
+  // Four times the gain on the board: the confirmation overshoots far beyond
+  // twice the limit; with some dead time as well it rings at the actuator's
+  // limit.
+  const struct {
+    LagModel board;
+    TuneStop stop;
+  } cases[] = {{{4.0, 0.5, 0.1, 0.0}, TuneStop::OvershootTooHigh},
+               {{4.0, 0.5, 0.1, 0.06}, TuneStop::ActuatorAtLimit}};
+  for (const auto& c : cases) {
+    ModelBoard board{{kBoardPlant, c.board}, {}};
+    const TuneResult r = runTuner(sim::test::defaultFloat(), {}, std::ref(board));
+    EXPECT_EQ(r.stop, c.stop) << tuneStopText(r.stop);
+    EXPECT_EQ(r.experiments.size(), 2u);
+    EXPECT_FALSE(r.best);
+  }
 }
 
 TEST(Tuner, CancelStopsBeforeTheNextExperiment) {

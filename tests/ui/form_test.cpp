@@ -198,6 +198,7 @@ TEST_F(Window, GetHtPostsTheCountReadAsUnsigned) {
 }
 
 TEST_F(Window, SetRegulatorPostsTheFormAsAHeapRecord) {
+  form.fillSettings();
   form.texts[ID_W] = "2,5";
   form.CheckRadioButton(ID_PSD, ID_ONOFF, ID_ONOFF);
   logic.OnBtnClick(ID_SET_REGULATOR);
@@ -210,6 +211,18 @@ TEST_F(Window, SetRegulatorPostsTheFormAsAHeapRecord) {
   EXPECT_EQ(s->iW, 2.5f);
   EXPECT_EQ(s->iRegul, 4);
   EXPECT_EQ(s->iFltr, -1.0f);
+}
+
+TEST_F(Window, SetRegulatorTakesACommaAndBlanksAroundANumber) {
+  form.fillSettings("1");
+  form.texts[ID_K] = " 2,5 ";
+  form.texts[ID_W] = "\t-3";
+  logic.OnBtnClick(ID_SET_REGULATOR);
+  ASSERT_EQ(channel.posted.size(), 1u);
+  EXPECT_EQ(channel.posted[0].id, MSG_REG_SET);
+  const auto* sent = reinterpret_cast<const regSettings_float*>(channel.posted[0].lParam);
+  EXPECT_EQ(sent->iK, 2.5f);
+  EXPECT_EQ(sent->iW, -3.0f);
 }
 
 TEST_F(Window, OpenPortPostsAtMostSixCharactersInAZeroedBlockOfEight) {
@@ -255,6 +268,7 @@ TEST_F(Window, ClosingReleasesThePlot) {
 TEST_F(Window, RefusedPostsFreeTheirPayloads) {
   // The sanitizer run reports the blocks if they leak.
   channel.refuse = true;
+  form.fillSettings();
   logic.OnBtnClick(ID_SET_REGULATOR);
   logic.OnBtnClick(ID_OPEN_PORT);
   EXPECT_TRUE(channel.posted.empty());

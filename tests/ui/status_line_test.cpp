@@ -137,12 +137,88 @@ TEST_F(Status, ASettingsAnswerStopsTheWait) {
 TEST_F(Status, SetRegulatorEndsWithTheBoardsAcknowledgement) {
   open();
   at(0);
+  form.fillSettings();
   click(ID_SET_REGULATOR);
   settings(MSG_REG_SET, 0.05f);  // the values as sent, before the write
   at(2'000);
   EXPECT_EQ(status(), "Waiting for the board: 2 s") << "the echo is not the board's answer";
   idle(0x20);
   EXPECT_EQ(status(), "Set regulator: the board took the set");
+}
+
+// Before, "abc" went out as 0 and an empty form as W 0, no type and every
+// gain 0, and the panel said the board took the set.
+TEST_F(Status, SetRegulatorSendsNothingWhileABoxHoldsNoNumber) {
+  open();
+  const struct {
+    int id;
+    const char* text;
+    const char* said;
+  } cases[] = {
+      {ID_W, "", "W is empty: type a value or press Load regulator first."},
+      {ID_HYST, "   ", "Hysteresis is empty: type a value or press Load regulator first."},
+      {ID_K, "abc", "K is not a number: nothing sent."},
+      {ID_K, "1.2.3", "K is not a number: nothing sent."},
+      {ID_W, "5V", "W is not a number: nothing sent."},
+      {ID_TD, "-", "Td is not a number: nothing sent."},
+      {ID_N, "nan", "N is not a number: nothing sent."},
+      {ID_AWINDUP, "1,5,2", "Dynamic antiwindup is not a number: nothing sent."},
+      // The form reads 23 characters: a number beyond them is not read whole.
+      {ID_TI, "                      78", "Ti is not a number: nothing sent."},
+  };
+  for (const auto& c : cases) {
+    form.fillSettings("1");
+    form.texts[c.id] = c.text;
+    const int before = channel.posts;
+    click(ID_SET_REGULATOR);
+    EXPECT_EQ(channel.posts, before) << c.text;
+    EXPECT_EQ(status(), c.said) << '"' << c.text << '"';
+  }
+  form.texts.clear();
+  const int before = channel.posts;
+  click(ID_SET_REGULATOR);
+  EXPECT_EQ(channel.posts, before) << "a fresh start's empty form";
+  EXPECT_EQ(status(), "W is empty: type a value or press Load regulator first.");
+}
+
+TEST_F(Status, SetRegulatorSaysWhichValuesWereLimited) {
+  open();
+  form.fillSettings("1");
+  form.texts[ID_K] = "99999";
+  form.texts[ID_N] = "1000";
+  click(ID_SET_REGULATOR);
+  EXPECT_EQ(status(), "Set regulator: sent. Sent with limits: K 99999 \u2192 63, N 1000 \u2192 63");
+  idle(0x20);
+  EXPECT_EQ(status(),
+            "Set regulator: the board took the set. Sent with limits: K 99999 \u2192 63, "
+            "N 1000 \u2192 63");
+  click(ID_LOAD_REGULATOR);
+  EXPECT_EQ(status(), "Load regulator: sent") << "the note belongs to its set";
+}
+
+// The image carries Ti or the hysteresis: after an ON-OFF set, Ti reads 0,
+// and a PSD set made from that form would go out with Ti 0.
+TEST_F(Status, ASharedFieldThatReadsZeroIsSaid) {
+  open();
+  click(ID_LOAD_REGULATOR);
+  auto* onOff = static_cast<regSettings_float*>(std::calloc(1, sizeof(regSettings_float)));
+  onOff->iRegul = REGUL_ONOFF;
+  onOff->iK = 1;
+  onOff->iHyst = 0.5f;
+  logic.onPosted(Message{MSG_REG_GET, 0, reinterpret_cast<uintptr_t>(onOff)});
+  idle(0x10);
+  const std::string note =
+      "Ti reads 0: the board's last set was ON-OFF, which carries the hysteresis in its place";
+  EXPECT_EQ(status(), "Load regulator: the board's set is in the form. " + note);
+  EXPECT_EQ(form.texts[ID_TI], "0");
+  form.CheckRadioButton(ID_PSD, ID_ONOFF, ID_PSD);
+  click(ID_SET_REGULATOR);
+  idle(0x20);
+  EXPECT_EQ(status(), "Set regulator: the board took the set. " + note);
+  form.texts[ID_TI] = "2";
+  click(ID_SET_REGULATOR);
+  idle(0x20);
+  EXPECT_EQ(status(), "Set regulator: the board took the set") << "a Ti typed is no note";
 }
 
 TEST_F(Status, AMeasurementCountsItsSamplesAndNamesTheMissingOnes) {
@@ -317,6 +393,7 @@ TEST_F(Status, APortLostMidMeasurementKeepsWhatArrivedAsARun) {
 TEST_F(Status, ARequestTheBusyLinkDroppedAsksForAnotherPress) {
   open();
   measure("50");
+  form.fillSettings();
   click(ID_SET_REGULATOR);
   logic.onPosted(Message{MSG_REQUEST_DROPPED, MSG_REG_SET, 0});
   EXPECT_EQ(status(),

@@ -231,7 +231,10 @@ TEST_F(Panel, SuggestFillsTheFormFromTheLatestRunAndSendsNothing) {
   EXPECT_EQ(line(ID_PANEL_STATUS).rfind("Model K 1.0", 0), 0u) << line(ID_PANEL_STATUS);
   EXPECT_NE(line(ID_PANEL_STATUS).find("In the form"), std::string::npos);
   EXPECT_FALSE(form.texts[ID_K].empty()) << "the form holds the suggested set";
-  EXPECT_TRUE(form.checked[ID_PSD]);
+  // The same gains with the derivative on the output do better on this
+  // plant than PSD's kick on the W step: BPSD is what the form gets.
+  EXPECT_TRUE(form.checked[ID_BPSD]);
+  EXPECT_NE(line(ID_PANEL_STATUS).find("BPSD predicted"), std::string::npos);
   EXPECT_EQ(form.texts[ID_TVZ], "0.0507812") << "the run's own period, as the board runs it";
   EXPECT_FALSE(logic.panel().prediction().empty());
 }

@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <unsupported/Eigen/NonLinearOptimization>
 #include <unsupported/Eigen/NumericalDiff>
+
+#include "model/figures.h"
+#include "model/sample_noise.h"
 
 namespace kestrion {
 
@@ -15,12 +19,15 @@ constexpr unsigned kMaxWholeDelay = 64;
 constexpr double kSecondOrderGain = 0.9;  // second order kept below this share of the error
 constexpr double kAtLimitMostShare = 0.5;
 
-// The measurement on a grid of whole periods from the first sample: the
-// actuator of every period (a gap holds the value before it) and where the
-// received outputs sit on the grid.
+constexpr double kRestActuator = 0.0;  // u0, V
+constexpr std::size_t kStartLeast = 3, kStartMost = 8;
+
+// The measurement on a grid of whole periods from the first sample, as
+// deviations from the initial rest: the actuator of every period less u0 (a
+// gap holds the value before it) and where the received outputs, less y0,
+// sit on the grid.
 struct Record {
   double period = 0;
-  double y0 = 0;
   std::vector<double> u;        // one a period, first sample to last but one
   std::vector<std::size_t> at;  // grid index of each received output
   std::vector<double> y;        // the received outputs
@@ -29,16 +36,16 @@ struct Record {
 Record recordOf(const std::vector<StepSample>& x, double period) {
   Record r;
   r.period = period;
-  r.y0 = x.front().y;
+  const double y0 = x.front().y;
   const unsigned first = x.front().number;
   std::size_t k = 0;
   for (unsigned n = first; n < x.back().number; ++n) {
     while (k + 1 < x.size() && x[k + 1].number <= n) ++k;
-    r.u.push_back(x[k].u);
+    r.u.push_back(x[k].u - kRestActuator);
   }
   for (const StepSample& s : x) {
     r.at.push_back(s.number - first);
-    r.y.push_back(s.y);
+    r.y.push_back(s.y - y0);
   }
   return r;
 }
@@ -84,7 +91,7 @@ struct Residuals {
   int values() const { return static_cast<int>(record->y.size()); }
   int operator()(const Eigen::VectorXd& p, Eigen::VectorXd& out) const {
     const std::vector<double> sim =
-        simulateLagModel(shape.model(p, record->period), record->period, record->y0, record->u);
+        simulateLagModel(shape.model(p, record->period), record->period, 0, record->u);
     for (std::size_t i = 0; i < record->y.size(); ++i)
       out[static_cast<Eigen::Index>(i)] = sim[record->at[i]] - record->y[i];
     return 0;
@@ -97,7 +104,7 @@ struct Fit {
 };
 
 double sumOfSquares(const Record& r, const LagModel& m) {
-  const std::vector<double> sim = simulateLagModel(m, r.period, r.y0, r.u);
+  const std::vector<double> sim = simulateLagModel(m, r.period, 0, r.u);
   double sse = 0;
   for (std::size_t i = 0; i < r.y.size(); ++i) {
     const double e = sim[r.at[i]] - r.y[i];
@@ -156,24 +163,65 @@ IdentifyError check(const std::vector<StepSample>& x, double period) {
   if (!(std::isfinite(period) && period > 0)) return IdentifyError::NoPeriod;
   if (x.size() < kIdentifyMinSamples) return IdentifyError::TooFewSamples;
   const double twoCounts = 2 * kVoltsPerCount * (1 - 1e-6);
-  if (span(x, &StepSample::u) < twoCounts) return IdentifyError::NoActuatorChange;
-  const auto atLimit = std::count_if(x.begin(), x.end(), [](const StepSample& s) {
-    return std::fabs(s.u) >= kActuatorLimitShareLevelV;
-  });
-  if (atLimit > kAtLimitMostShare * static_cast<double>(x.size()))
+  const auto count = [&](double sign) {
+    return std::count_if(x.begin(), x.end(), [sign](const StepSample& s) {
+      return sign * s.u >= kActuatorLimitShareLevelV;
+    });
+  };
+  const auto high = count(1), low = count(-1);
+  const auto all = static_cast<decltype(high)>(x.size());
+  const bool oneLimitThroughout = high == all || low == all;
+  if (span(x, &StepSample::u) < twoCounts && !oneLimitThroughout)
+    return IdentifyError::NoActuatorChange;
+  if (high + low > kAtLimitMostShare * static_cast<double>(x.size()) && !oneLimitThroughout)
     return IdentifyError::ActuatorAtLimit;
   if (span(x, &StepSample::y) < twoCounts) return IdentifyError::NoResponse;
   return IdentifyError::None;
 }
 
-// The steady-state gain the run's end suggests: the output over the mean
-// actuator of its last tenth, the model having no offset.
-double startGain(const std::vector<StepSample>& x) {
-  const std::size_t tail = std::max<std::size_t>(1, x.size() / 10);
+// The steady-state gain the run's end suggests: the output's deviation over
+// the mean actuator's of its last tenth.
+double startGain(const Record& r) {
+  const std::size_t tail = std::max<std::size_t>(1, r.u.size() / 10);
   double u = 0;
-  for (std::size_t k = x.size() - tail; k < x.size(); ++k) u += x[k].u;
+  for (std::size_t k = r.u.size() - tail; k < r.u.size(); ++k) u += r.u[k];
   u /= static_cast<double>(tail);
-  return std::fabs(u) > 0.05 ? x.back().y / u : 1.0;
+  return std::fabs(u) > 0.05 ? r.y.back() / u : 1.0;
+}
+
+// Least-squares slope of `y` against `t` over their first n values.
+double slope(const std::vector<double>& t, const std::vector<double>& y, std::size_t n) {
+  double tm = 0, ym = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    tm += t[i];
+    ym += y[i];
+  }
+  tm /= static_cast<double>(n);
+  ym /= static_cast<double>(n);
+  double ty = 0, tt = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    ty += (t[i] - tm) * (y[i] - ym);
+    tt += (t[i] - tm) * (t[i] - tm);
+  }
+  return ty / tt;
+}
+
+// The output's slope over the first samples less the model's there, in V/s,
+// when the noise does not explain it; nothing when it does.
+std::optional<double> motionAtStart(const std::vector<StepSample>& x, const Record& r,
+                                    const LagModel& m) {
+  const std::size_t n = std::clamp(x.size() / 10, kStartLeast, kStartMost);
+  const std::vector<double> sim = simulateLagModel(m, r.period, 0, r.u);
+  std::vector<double> t(n), residual(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    t[i] = static_cast<double>(r.at[i]) * r.period;
+    residual[i] = r.y[i] - sim[r.at[i]];
+  }
+  const double excess = slope(t, residual, n);
+  const double allowed =
+      std::max(2 * kVoltsPerCount, 3 * outputNoise(x.data(), x.size())) / (t[n - 1] - t[0]);
+  if (std::fabs(excess) <= allowed) return std::nullopt;
+  return excess;
 }
 
 }  // namespace
@@ -199,6 +247,18 @@ const char* identifyErrorText(IdentifyError error) {
   return "Unknown identification error.";
 }
 
+std::string identifyWarningText(const IdentifyWarning& warning) {
+  const std::string number = fixedText(warning.value, 1);
+  switch (warning.kind) {
+    case IdentifyWarning::Kind::MovingAtStart:
+      return "The output was moving at the start (" + number +
+             " V/s): wait for rest and measure again.";
+    case IdentifyWarning::Kind::PoorFit:
+      return "The model fits poorly (" + number + " %): the suggestion may be off.";
+  }
+  return "";
+}
+
 Identification identifyPlant(const std::vector<StepSample>& x, double period) {
   Identification out;
   out.error = check(x, period);
@@ -206,7 +266,7 @@ Identification identifyPlant(const std::vector<StepSample>& x, double period) {
 
   const Record r = recordOf(x, period);
   const double duration = period * static_cast<double>(r.u.size());
-  const double gain = startGain(x);
+  const double gain = startGain(r);
 
   // Whole-sample dead times, each second-order fit started from the last
   // one's result and from the middle start.
@@ -259,7 +319,12 @@ Identification identifyPlant(const std::vector<StepSample>& x, double period) {
     yMin = std::min(yMin, y);
     yMax = std::max(yMax, y);
   }
-  out.nrmsePercent = 100 * std::sqrt(chosen.sse / static_cast<double>(r.y.size())) / (yMax - yMin);
+  out.fitErrorPercent =
+      100 * std::sqrt(chosen.sse / static_cast<double>(r.y.size())) / (yMax - yMin);
+  if (const std::optional<double> moving = motionAtStart(x, r, m))
+    out.warnings.push_back({IdentifyWarning::Kind::MovingAtStart, *moving});
+  if (out.fitErrorPercent > kPoorFitPercent)
+    out.warnings.push_back({IdentifyWarning::Kind::PoorFit, out.fitErrorPercent});
   return out;
 }
 

@@ -10,21 +10,13 @@ namespace kestrion {
 
 namespace {
 
-constexpr int kMaxDecimals = 9;
-
-// Times: hundredths of a second, or tenths of a sample.
-int timeDecimals(const StepMetrics& m) {
-  return m.timesInSamples ? 1 : 2;
-}
+// The noise shows in the panel above this share of the step.
+constexpr double kNoiseShownShare = 0.01;
 
 std::string withUnit(std::optional<double> value, int decimals, const char* unit) {
   std::string text = fixedText(value, decimals);
   if (value && unit[0] != '\0') text.append(" ").append(unit);
   return text;
-}
-
-std::string timeText(const StepMetrics& m, std::optional<double> value) {
-  return withUnit(value, timeDecimals(m), m.timesInSamples ? "" : "s");
 }
 
 // As the form shows the type.
@@ -45,34 +37,35 @@ std::string parameterText(float value) {
 
 }  // namespace
 
-std::string fixedText(std::optional<double> value, int decimals) {
-  if (!value || !std::isfinite(*value)) return TXT_UNKNOWN;
-  decimals = decimals < 0 ? 0 : decimals > kMaxDecimals ? kMaxDecimals : decimals;
-  double scale = 1;
-  for (int i = 0; i < decimals; ++i) scale *= 10;
-  const double scaled = std::round(std::fabs(*value) * scale);
-  if (scaled > 9e15) return TXT_UNKNOWN;  // beyond exact integers: nothing sane to show
-  const auto units = static_cast<long long>(scaled);
-  const long long whole = units / static_cast<long long>(scale);
-  const long long fraction = units % static_cast<long long>(scale);
-  char text[64];
-  if (decimals > 0)
-    std::snprintf(text, sizeof text, "%s%lld.%0*lld", *value < 0 && units != 0 ? "-" : "", whole,
-                  decimals, fraction);
-  else
-    std::snprintf(text, sizeof text, "%s%lld", *value < 0 && units != 0 ? "-" : "", whole);
-  return text;
+std::string judgementText(const StepMetrics& m) {
+  if (m.oscillation)
+    return "Oscillating: \u00b1" +
+           quantityText(m.oscillation->amplitude, FigureUnit::Volts, 2, m.timesInSamples) +
+           ", period " + quantityText(m.oscillation->period, FigureUnit::Time, 2, m.timesInSamples);
+  if (!m.stepDefined || m.settled) return "";
+  return "Not settled in " + figureText(m, Figure::Duration) + ": measure longer";
+}
+
+std::string judgementClause(const StepMetrics& m) {
+  std::string text = judgementText(m);
+  if (text.empty()) return text;
+  text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return "; " + text;
 }
 
 std::string metricsLine(const StepMetrics& m) {
-  return "Rise " + timeText(m, m.riseTime) + "   Overshoot " +
-         withUnit(m.overshootPercent, 1, "%") + "   Settling " + timeText(m, m.settlingTime) +
-         "   Error " + withUnit(m.steadyStateError, 2, "V");
+  const auto figure = [&](Figure f) { return figureTitle(f) + " " + figureText(m, f, false); };
+  if (m.oscillation) return judgementText(m);
+  if (m.stepDefined && !m.settled) return figure(Figure::Rise) + "   " + judgementText(m);
+  return figure(Figure::Rise) + "   " + figure(Figure::Overshoot) + "   " +
+         figure(Figure::Settling) + "   " + figure(Figure::Error);
 }
 
 std::string detailLine(const StepMetrics& m) {
-  std::string line = "IAE " + withUnit(m.iae, 3, m.timesInSamples ? "" : "V\u00b7s") + "   " +
+  std::string line = figureTitle(Figure::Iae) + " " + figureText(m, Figure::Iae, false) + "   " +
                      std::to_string(m.received) + " of " + std::to_string(m.requested) + " samples";
+  if (m.stepDefined && m.noise && *m.noise > kNoiseShownShare * std::fabs(*m.step))
+    line += "   " + figureTitle(Figure::Noise) + " " + figureText(m, Figure::Noise);
   if (m.timesInSamples) line += "   " + std::string(TXT_LOAD_FOR_SECONDS);
   return line;
 }
@@ -82,6 +75,21 @@ std::string cursorLine(float number, float w, float y, float u, std::optional<do
   if (period) line += ":   t " + fixedText(number * *period, 3) + " s";
   return line + "   W " + fixedText(w, 2) + " V   Y " + fixedText(y, 2) + " V   U " +
          fixedText(u, 2) + " V";
+}
+
+std::string modelText(const LagModel& model, double fitErrorPercent) {
+  return "Model K " + fixedText(model.gain, 2) + ", T1 " + fixedText(model.tau1, 2) + " s, T2 " +
+         fixedText(model.tau2, 2) + " s, L " + fixedText(model.deadTime, 2) + " s (fit error " +
+         fixedText(fitErrorPercent, 1) + " %)";
+}
+
+std::string warningsText(const std::vector<IdentifyWarning>& warnings) {
+  std::string text;
+  for (const IdentifyWarning& w : warnings) {
+    if (!text.empty()) text += " ";
+    text += identifyWarningText(w);
+  }
+  return text;
 }
 
 std::string robustnessText(const Robustness& r) {
@@ -95,15 +103,17 @@ std::string robustnessText(const Robustness& r) {
          bounded(r.delayMargin, 3, "s");
 }
 
-std::string suggestionText(const LagModel& model, double nrmsePercent, const StepMetrics& predicted,
+std::string suggestionText(const Identification& found, int8_t regulator,
+                           const StepMetrics& predicted,
                            const std::optional<Robustness>& robustness, bool limited) {
-  return "Model K " + fixedText(model.gain, 2) + ", T1 " + fixedText(model.tau1, 2) + " s, T2 " +
-         fixedText(model.tau2, 2) + " s, L " + fixedText(model.deadTime, 2) + " s (fit " +
-         fixedText(nrmsePercent, 1) + " %). Predicted: rise " +
-         timeText(predicted, predicted.riseTime) + ", overshoot " +
-         withUnit(predicted.overshootPercent, 1, "%") +
-         (robustness ? "; " + robustnessText(*robustness) : std::string()) + ". In the form" +
-         (limited ? ", cut to the board's range" : "") + ", unsent.";
+  std::string text = modelText(found.model, found.fitErrorPercent) + ". " +
+                     regulatorName(regulator) + " predicted: rise " +
+                     figureText(predicted, Figure::Rise) + ", overshoot " +
+                     figureText(predicted, Figure::Overshoot) +
+                     (robustness ? "; " + robustnessText(*robustness) : std::string()) +
+                     ". In the form" + (limited ? ", cut to the board's range" : "") + ", unsent.";
+  if (!found.warnings.empty()) text += " " + warningsText(found.warnings);
+  return text;
 }
 
 const char* const kRunColumns[kRunColumnCount] = {
@@ -123,12 +133,11 @@ std::vector<std::string> runRow(const Run& run, const std::string& clock) {
     for (int i = 0; i < 5; ++i) row.push_back(TXT_UNKNOWN);
   }
   // The table sets runs in samples beside runs in seconds, with no hint
-  // beside it as in the panel: each time names its unit.
-  const char* const timeUnit = m.timesInSamples ? "samples" : "s";
-  row.push_back(withUnit(m.riseTime, timeDecimals(m), timeUnit));
-  row.push_back(withUnit(m.overshootPercent, 1, "%"));
-  row.push_back(withUnit(m.settlingTime, timeDecimals(m), timeUnit));
-  row.push_back(fixedText(m.iae, 3));
+  // beside it as in the panel: each time names its unit. The IAE column
+  // compares numbers of one unit in a run's own time base.
+  for (Figure f : {Figure::Rise, Figure::Overshoot, Figure::Settling})
+    row.push_back(figureText(m, f));
+  row.push_back(figureValue(m, Figure::Iae));
   // The loop of the run's set on the plant identified from the run.
   const std::optional<Robustness>& r = run.robustness;
   if (r && !r->stable) {

@@ -23,18 +23,18 @@ bool sameIgnoringCase(const char* a, const char* b) {
 
 // clang-format off
 const SettingsField kSettingsFields[kSettingsFieldCount] = {
-  // name      unit kind                number        fixed         image slot                     control     session key     help
-  {"W",        "V", FieldKind::Number,  &F::iW,       &kWScale,     {1, 12, Carried::Always},      ID_W,       "form/W",       "setpoint"},
-  {"Tvz",      "s", FieldKind::Number,  &F::iTvz,     &kTvzScale,   {2, 12, Carried::Always},      ID_TVZ,     "form/Tvz",     "sampling period"},
-  {"type",     "",  FieldKind::Type,    nullptr,      nullptr,      {0, 4, Carried::Always},       0,          "form/regulator", "regulator type"},
-  {"K",        "",  FieldKind::Number,  &F::iK,       &kGainScale,  {4, 12, Carried::Always},      ID_K,       "form/K",       "gain"},
-  {"Ti",       "s", FieldKind::Number,  &F::iTi,      &kGainScale,  {5, 12, Carried::UnlessOnOff}, ID_TI,      "form/Ti",      "integral time"},
-  {"Td",       "s", FieldKind::Number,  &F::iTd,      &kGainScale,  {7, 12, Carried::Always},      ID_TD,      "form/Td",      "derivative time"},
-  {"N",        "",  FieldKind::Number,  &F::iN,       &kGainScale,  {8, 12, Carried::Always},      ID_N,       "form/N",       "derivative filter"},
-  {"Beta",     "",  FieldKind::Number,  &F::iBeta,    &kGainScale,  {10, 12, Carried::Always},     ID_BETA,    "form/Beta",    "setpoint weight"},
-  {"Awindup",  "",  FieldKind::Number,  &F::iAwindup, &kGainScale,  {11, 12, Carried::Always},     ID_AWINDUP, "form/Awindup", "dynamic anti-windup"},
-  {"filter",   "",  FieldKind::Filter,  &F::iFltr,    nullptr,      {13, 8, Carried::Always},      ID_FILTER,  "form/filter",  "difference filtering"},
-  {"Hyst",     "V", FieldKind::Number,  &F::iHyst,    &kHystScale,  {5, 12, Carried::OnlyOnOff},   ID_HYST,    "form/Hyst",    "hysteresis of ON-OFF"},
+  // name        label                   unit kind               number        fixed        image slot                     control     session key       help
+  {"W",        "W",                     "V",  FieldKind::Number,  &F::iW,        &kWScale,     {1, 12, Carried::Always},       ID_W,        "form/W",          "setpoint"},
+  {"Tvz",      "Tvz",                   "s",  FieldKind::Number,  &F::iTvz,      &kTvzScale,   {2, 12, Carried::Always},       ID_TVZ,      "form/Tvz",        "sampling period"},
+  {"type",     "Regulator",             "",   FieldKind::Type,    nullptr,       nullptr,      {0, 4, Carried::Always},        0,           "form/regulator",  "regulator type"},
+  {"K",        "K",                     "",   FieldKind::Number,  &F::iK,        &kGainScale,  {4, 12, Carried::Always},       ID_K,        "form/K",          "gain"},
+  {"Ti",       "Ti",                    "s",  FieldKind::Number,  &F::iTi,       &kGainScale,  {5, 12, Carried::UnlessOnOff},  ID_TI,       "form/Ti",         "integral time"},
+  {"Td",       "Td",                    "s",  FieldKind::Number,  &F::iTd,       &kGainScale,  {7, 12, Carried::Always},       ID_TD,       "form/Td",         "derivative time"},
+  {"N",        "N",                     "",   FieldKind::Number,  &F::iN,        &kGainScale,  {8, 12, Carried::Always},       ID_N,        "form/N",          "derivative filter"},
+  {"Beta",     "Beta",                  "",   FieldKind::Number,  &F::iBeta,     &kGainScale,  {10, 12, Carried::Always},      ID_BETA,     "form/Beta",       "setpoint weight"},
+  {"Awindup",  "Dynamic antiwindup",    "",   FieldKind::Number,  &F::iAwindup,  &kGainScale,  {11, 12, Carried::Always},      ID_AWINDUP,  "form/Awindup",    "dynamic anti-windup"},
+  {"filter",   "Difference filtering",  "",   FieldKind::Filter,  &F::iFltr,     nullptr,      {13, 8, Carried::Always},       ID_FILTER,   "form/filter",     "difference filtering"},
+  {"Hyst",     "Hysteresis",            "V",  FieldKind::Number,  &F::iHyst,     &kHystScale,  {5, 12, Carried::OnlyOnOff},    ID_HYST,     "form/Hyst",       "hysteresis of ON-OFF"},
 };
 
 const RegulatorType kRegulatorTypes[kRegulatorTypeCount] = {

@@ -44,8 +44,9 @@ struct ImageSlot {
 };
 
 struct SettingsField {
-  const char* name;  // the command line's NAME and JSON key, the form's label short
-  const char* unit;  // "" for a pure number
+  const char* name;   // the command line's NAME and JSON key
+  const char* label;  // beside its control in the window
+  const char* unit;   // "" for a pure number
   FieldKind kind;
   float regSettings_float::*number;  // null for Type
   const FixedPointScale* fixed;      // range and grid; null for Type and Filter

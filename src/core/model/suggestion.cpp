@@ -64,29 +64,43 @@ const char* suggestErrorText(SuggestError error) {
 }
 
 Suggestion suggestPsd(const LagModel& model, const regSettings_float& current,
-                      std::optional<double> closedLoopTime) {
+                      std::optional<double> closedLoopTime, unsigned count) {
   Suggestion s;
   if (!(model.gain > 0)) s.error = SuggestError::GainNotPositive;
   if (!(model.tau1 > 0)) s.error = SuggestError::NoLag;
   if (closedLoopTime && !(*closedLoopTime > 0)) s.error = SuggestError::BadClosedLoopTime;
   if (s.error != SuggestError::None) return s;
 
-  const double tc = closedLoopTime ? *closedLoopTime : std::max(model.deadTime, model.tau1 / 4);
-  double tau1 = model.tau1, tau2 = model.tau2, L = model.deadTime;
-  if (tau2 <= L) {
+  double tau1 = model.tau1, tau2 = model.tau2, theta = model.deadTime;
+  if (tau2 <= theta) {
     tau1 += tau2 / 2;
-    L += tau2 / 2;
+    theta += tau2 / 2;
     tau2 = 0;
   }
+  const double samplingDelay = boardSamplingPeriod(current) / 2;
+  const double tc = closedLoopTime ? *closedLoopTime
+                    : theta > 0    ? theta + samplingDelay
+                                   : std::max(tau1 / 4, samplingDelay);
+  s.effectiveDelay = theta;
   s.closedLoopTime = tc;
-  s.seriesGain = tau1 / (model.gain * (tc + L));
-  s.seriesTi = std::min(tau1, 4 * (tc + L));
+  s.seriesGain = tau1 / (model.gain * (tc + theta));
+  s.seriesTi = std::min(tau1, 4 * (tc + theta));
   s.seriesTd = tau2;
 
   const double ti = s.seriesTi + s.seriesTd;
   const double td = s.seriesTi * s.seriesTd / ti;
   s.rule = psdSet(current, s.seriesGain * (1 + s.seriesTd / s.seriesTi), ti, td);
   s.asSent = asSent(s.rule, &s.limited);
+
+  regSettings_float bpsd = s.asSent;
+  bpsd.iRegul = REGUL_BPSD;
+  s.asPsd = predictStep(model, s.asSent, count);
+  s.asBpsd = predictStep(model, bpsd, count);
+  const std::optional<double> psdItae = s.asPsd.metrics.itae, bpsdItae = s.asBpsd.metrics.itae;
+  if (bpsdItae && (!psdItae || *bpsdItae < *psdItae)) {
+    s.rule.iRegul = REGUL_BPSD;
+    s.asSent.iRegul = REGUL_BPSD;
+  }
   return s;
 }
 

@@ -1,16 +1,22 @@
-// A PSD set for an identified plant (lag_model.h) by the SIMC rules, in the
-// board's parameter form, limited and quantised as Set regulator sends it;
-// and the closed-loop step that set is predicted to give.
+// A PSD or BPSD set for an identified plant (lag_model.h) by the SIMC
+// rules, in the board's parameter form, limited and quantised as Set
+// regulator sends it; and the closed-loop step that set is predicted to give.
 //
-// SIMC (Skogestad) for K e^(-Ls)/((T1 s + 1)(T2 s + 1)), closed-loop time
-// constant tc (default max(L, T1/4)):
-//   second lag worth a derivative (T2 > L): series PID
-//     Kc = T1 / (K (tc + L)),  tI = min(T1, 4 (tc + L)),  tD = T2
-//   otherwise the half rule first (T1 += T2/2, L += T2/2, T2 = 0), then PI
-//     Kc = T1 / (K (tc + L)),  tI = min(T1, 4 (tc + L)),  tD = 0
+// SIMC (Skogestad) for K e^(-Ls)/((T1 s + 1)(T2 s + 1)):
+//   second lag worth a derivative (T2 > L): series PID on
+//     θ = L:  Kc = T1 / (K (tc + θ)),  tI = min(T1, 4 (tc + θ)),  tD = T2
+//   otherwise the half rule first (T1 += T2/2, θ = L + T2/2, T2 = 0), then PI
+//     Kc = T1 / (K (tc + θ)),  tI = min(T1, 4 (tc + θ)),  tD = 0
+// θ is the effective delay. The closed-loop time constant tc defaults to
+// θ + T/2, the delay the sampling adds (T the board's period for the set in
+// force); with no delay at all (θ = 0) it is max(T1/4, T/2) so that a lag
+// alone is not tuned to an arbitrarily fast loop. A chosen tc overrides.
 // The rules give the series form Kc (1 + 1/(tI s)) (1 + tD s). The board's
 // PSD (regulator.h) is the standard form K (1 + 1/(Ti s) + Td s), so
 //   K = Kc (1 + tD/tI),  Ti = tI + tD,  Td = tI tD / (tI + tD).
+// The type: the same gains run as PSD (derivative on the error) and as BPSD
+// (derivative on the output, no kick when W steps) on the model; BPSD is
+// suggested when its predicted ITAE is lower, PSD otherwise.
 // The rest of the set: Beta 1 (the rules assume no setpoint weighting),
 // derivative filter "back differences" with N = 10 (the backward-difference
 // form of Td s / (1 + Td s / N)), anti-windup T / sqrt(Ti Td) (T / Ti without
@@ -37,8 +43,14 @@ enum class SuggestError { None, GainNotPositive, NoLag, BadClosedLoopTime };
 
 const char* suggestErrorText(SuggestError error);
 
+struct Prediction {
+  std::vector<StepSample> samples;  // numbered 0..count−1, as a measurement
+  StepMetrics metrics;
+};
+
 struct Suggestion {
   SuggestError error = SuggestError::None;
+  double effectiveDelay = 0;  // θ, s
   double closedLoopTime = 0;  // tc used, s
   // The rule's series form.
   double seriesGain = 0, seriesTi = 0, seriesTd = 0;
@@ -48,15 +60,21 @@ struct Suggestion {
   regSettings_float asSent = {};
   // Some value lay outside the board's range and was cut to it.
   bool limited = false;
+  // The sent gains' predicted step as PSD and as BPSD; asSent's type is the
+  // one with the lower ITAE.
+  Prediction asPsd, asBpsd;
+  const Prediction& predicted() const { return asSent.iRegul == REGUL_BPSD ? asBpsd : asPsd; }
 };
 
 // `current`: the set in force (W, Tvz and the hysteresis are taken from it);
-// `closedLoopTime`: tc in seconds, nullopt for the default.
+// `closedLoopTime`: tc in seconds, nullopt for the default; `count`: the
+// samples of the predicted steps.
 Suggestion suggestPsd(const LagModel& model, const regSettings_float& current,
-                      std::optional<double> closedLoopTime = std::nullopt);
+                      std::optional<double> closedLoopTime = std::nullopt, unsigned count = 255);
 
 // The set of the rules' form with gain k, Ti and Td (standard form, in s):
-// the rest as described above, W, Tvz and the hysteresis from `current`.
+// the rest as described above (type PSD), W, Tvz and the hysteresis from
+// `current`.
 // K and Ti are at least 1/64, one step of their fields: a 0 on the board
 // would switch the regulator or its integral off.
 regSettings_float psdSet(const regSettings_float& current, double k, double ti, double td);
@@ -64,11 +82,6 @@ regSettings_float psdSet(const regSettings_float& current, double k, double ti, 
 // fields and read back. `limited`, when given, tells whether K, Ti, Td or
 // the anti-windup had to be cut to the board's range.
 regSettings_float asSent(const regSettings_float& set, bool* limited = nullptr);
-
-struct Prediction {
-  std::vector<StepSample> samples;  // numbered 0..count−1, as a measurement
-  StepMetrics metrics;
-};
 
 // The step response of `count` samples that `set` gives on `model`, run as
 // the board runs a measurement: from rest at 0 V, each period the output is

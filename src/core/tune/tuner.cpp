@@ -122,10 +122,12 @@ void Tuner::measured(std::vector<StepSample> samples) {
 
   e.mismatchPercent = mismatchPercent(e.data, e.prediction, e.set.iW);
   const double P = options_.limits.maxOvershootPercent;
-  if (e.metrics.overshootPercent && *e.metrics.overshootPercent > kOvershootStopFactor * P) {
-    finish(TuneStop::OvershootTooHigh);
-  } else if (e.metrics.atLimitPercent && *e.metrics.atLimitPercent > kAtLimitStopPercent) {
+  if (e.metrics.atLimitPercent && *e.metrics.atLimitPercent > kAtLimitStopPercent) {
     finish(TuneStop::ActuatorAtLimit);
+  } else if (!e.metrics.overshootPercent ||
+             *e.metrics.overshootPercent > kOvershootStopFactor * P) {
+    // No step to measure an overshoot on is no better than too much.
+    finish(TuneStop::OvershootTooHigh);
   } else if (*e.mismatchPercent <= kAgreementPercent) {
     finish(TuneStop::Agreed);
   } else {

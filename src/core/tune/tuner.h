@@ -12,9 +12,10 @@
 //    the plant is fitted again to every run so far (plant_refit.h) and the
 //    search and the confirmation run again, while the budget of experiments
 //    (the identification included) lasts.
-// Safety: a measured overshoot above 2 × P, or the actuator at its limit in
-// more than half of a confirmation's samples, stops the run; so does a
-// search that picks the set it has just measured.
+// Safety: the actuator at its limit in more than half of a confirmation's
+// samples, or a measured overshoot above 2 × P (or none to measure: no
+// defined step), stops the run; so does a search that picks the set it has
+// just measured.
 // Best: among the confirmations whose measured overshoot is within P, the
 // lowest measured objective (over the shortest of their lengths, so that
 // runs of different lengths compare alike).
@@ -52,7 +53,7 @@ enum class TuneStop {
   Agreed,            // prediction and measurement agree
   BudgetSpent,       // no experiment left
   SameSet,           // the search chose the set just measured
-  OvershootTooHigh,  // measured overshoot above 2 × P
+  OvershootTooHigh,  // measured overshoot above 2 × P, or no step to measure it on
   ActuatorAtLimit,   // at the limit for more than half of a confirmation
   Cancelled,
   Failed,  // see TuneResult::error

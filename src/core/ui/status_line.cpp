@@ -170,6 +170,7 @@ void StatusLine::commandSent(BoardCommand command, unsigned samples) {
     setMeasurementText();
     note_.clear();
   } else {
+    settingsNote_.clear();
     set(std::string(commandName(command)) + ": sent");
   }
 }
@@ -219,10 +220,10 @@ void StatusLine::exchangeEnded(unsigned completed) {
     finishMeasurement();
   } else if (command_ == BoardCommand::SetRegulator && completed == kWrite) {
     waiting_ = false;
-    set("Set regulator: the board took the set");
+    set(withSettingsNote("Set regulator: the board took the set"));
   } else if (command_ == BoardCommand::LoadRegulator && completed == kRead) {
     waiting_ = false;
-    set("Load regulator: the board's set is in the form");
+    set(withSettingsNote("Load regulator: the board's set is in the form"));
   } else {
     waiting_ = false;
     set("Open: " + port_);  // a reset acknowledged: the link is ready
@@ -231,6 +232,16 @@ void StatusLine::exchangeEnded(unsigned completed) {
 
 void StatusLine::settingsArrived() {
   lastSignMs_ = nowMs_;
+}
+
+void StatusLine::noteSettings(const std::string& note) {
+  if (note.empty() || !waiting_ || command_ == BoardCommand::Measure) return;
+  settingsNote_ = settingsNote_.empty() ? note : settingsNote_ + ". " + note;
+  set(text_ + ". " + note);
+}
+
+std::string StatusLine::withSettingsNote(const char* line) const {
+  return settingsNote_.empty() ? line : line + (". " + settingsNote_);
 }
 
 void StatusLine::samplesRefused() {

@@ -61,6 +61,9 @@ class StatusLine {
   void exchangeEnded(unsigned completed);
   // Settings read from the board arrived.
   void settingsArrived();
+  // Said with the Set or Load regulator under way, and again when it ends
+  // (values limited, a field that reads 0).
+  void noteSettings(const std::string& note);
 
   // The samples box held no count of 1 or more; nothing was sent.
   void samplesRefused();
@@ -94,6 +97,7 @@ class StatusLine {
   // Silence the board may keep before the window says it is waiting.
   uint64_t graceMs() const;
   void finishMeasurement();
+  std::string withSettingsNote(const char* line) const;
 
   std::string text_;
   std::string taken_;
@@ -113,7 +117,8 @@ class StatusLine {
   unsigned seenUpTo_ = 0;
   bool ended_ = false;
   bool endedUntaken_ = false;
-  std::string note_;  // said along with the measurement, e.g. a cut count
+  std::string note_;          // said along with the measurement, e.g. a cut count
+  std::string settingsNote_;  // said along with Set or Load regulator
 };
 
 }  // namespace kestrion

@@ -103,15 +103,15 @@ std::optional<regSettings_float> StepPanel::suggest() {
     status.show(std::string("Suggest: ") + identifyErrorText(found.error));
     return std::nullopt;
   }
-  const Suggestion set = suggestPsd(found.model, *run->settings);
+  const Suggestion set = suggestPsd(found.model, *run->settings, std::nullopt,
+                                    static_cast<unsigned>(run->samples.size()));
   if (set.error != SuggestError::None) {
     status.show(std::string("Suggest: ") + suggestErrorText(set.error));
     return std::nullopt;
   }
-  const Prediction predicted =
-      predictStep(found.model, set.asSent, static_cast<unsigned>(run->samples.size()));
+  const Prediction& predicted = set.predicted();
   prediction_ = predicted.samples;
-  status.show(suggestionText(found.model, found.nrmsePercent, predicted.metrics,
+  status.show(suggestionText(found, set.asSent.iRegul, predicted.metrics,
                              loopRobustness(found.model, set.asSent), set.limited));
   if (overlay_) updateLayers();
   return set.asSent;

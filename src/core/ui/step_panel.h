@@ -97,6 +97,8 @@ class StepPanel {
   // Writes what changed into the panel's controls.
   void refresh();
 
+  // The settings last set or loaded, as the board holds them, if any.
+  const std::optional<regSettings_float>& boardSettings() const { return settings_; }
   // The sampling period of the settings last set or loaded, if any.
   std::optional<double> period() const;
   const StepMetrics& latest() const { return latest_; }

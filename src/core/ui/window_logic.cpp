@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link/notices.h"
+#include "model/settings_check.h"
 #include "ui/layout.h"
 #include "ui/step_panel_layout.h"
 
@@ -72,13 +73,9 @@ void MainWindowLogic::windowClosing() {
 
 bool MainWindowLogic::OnBtnClick(unsigned controlId) {
   switch (controlId) {
-    case ID_SET_REGULATOR: {
-      regSettings_float settings{};  // a box without a number leaves its 0
-      UiGetEDITboxes(form_, &settings);
-      postSetSettings(toComm_, settings);
-      panel_.status.commandSent(BoardCommand::SetRegulator, 0);
+    case ID_SET_REGULATOR:
+      setRegulator();
       break;
-    }
     case ID_LOAD_REGULATOR:
       postGetSettings(toComm_);
       panel_.status.commandSent(BoardCommand::LoadRegulator, 0);
@@ -136,6 +133,26 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
   return true;
 }
 
+void MainWindowLogic::setRegulator() {
+  // An empty box or a typo would go out as 0: nothing leaves until every
+  // box holds a number.
+  const EntryCheck check = checkSettingsBoxes(form_);
+  if (check.error != EntryError::None) {
+    panel_.status.show(entryErrorText(check));
+    return;
+  }
+  regSettings_float settings{};
+  UiGetEDITboxes(form_, &settings);
+  postSetSettings(toComm_, settings);
+  StatusLine& status = panel_.status;
+  status.commandSent(BoardCommand::SetRegulator, 0);
+  status.noteSettings(limitsText(limitedValues(settings, &form_), FieldNames::Labels));
+  if (const auto& held = panel_.boardSettings()) {
+    if (const SettingsField* zero = zeroFromSharedSlot(*held, settings))
+      status.noteSettings(sharedSlotText(*zero, held->iRegul, FieldNames::Labels));
+  }
+}
+
 void MainWindowLogic::noteNotice(uintptr_t word) {
   switch (noticeCode(word)) {
     case Notice::OpenFailed:
@@ -175,7 +192,11 @@ long MainWindowLogic::onUsrMessage(unsigned message, uintptr_t wParam, uintptr_t
         UiSetEDITboxes(form_, settings);
         // Both are the board's own values: read back, or as it will be sent.
         panel_.settingsKnown(*settings);
-        if (message == MSG_REG_GET) panel_.status.settingsArrived();
+        if (message == MSG_REG_GET) {
+          panel_.status.settingsArrived();
+          if (const SettingsField* zero = zeroNotCarried(*settings))
+            panel_.status.noteSettings(sharedSlotText(*zero, settings->iRegul, FieldNames::Labels));
+        }
       }
       break;
     case MSG_MEAS_HT:

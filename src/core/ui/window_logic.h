@@ -3,8 +3,9 @@
 // measurement store and the plot.
 //
 // Contract:
-// - Errors: text without a number reads as 0; a failed post or allocation
-//   posts nothing; a failed export leaves the previous file as it was and
+// - Errors: Set regulator sends nothing while a box is empty or holds no
+//   number (the status line names it); a failed post or allocation posts
+//   nothing; a failed export leaves the previous file as it was and
 //   tells the user.
 // - Threading: UI thread only. Requests leave through the channel to the
 //   communication thread; results arrive through onUsrMessage.
@@ -66,6 +67,9 @@ class MainWindowLogic {
   // Shows `text` (cut to 255 characters) from TextBuffer, captioned
   // "Notification".
   void showNotification(const char* text);
+  // Set regulator: refused, naming the box, unless every box holds a
+  // number; the limits and a shared field that reads 0 are said.
+  void setRegulator();
   // Tells the panel what Get H(t) with `typed` in the samples box sends.
   void noteMeasurementSent(unsigned typed);
   // Tells the panel what a notice (its MSG_MSGBOX wParam) means for the port.
