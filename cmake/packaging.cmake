@@ -1,7 +1,8 @@
 # What `cmake --install` puts beside the programs, and how CPack packs it:
 # on Linux a Debian package (the three programs, man pages, bash completion,
-# desktop entry and icon), for Windows a .zip of kestrion.exe, the README and
-# the licence. `bash tools/package` builds both into dist/.
+# desktop entry and icon), for Windows a .zip of kestrion.exe, kestrion-cli.exe,
+# the README and the licence (tools/package makes the installer from the same
+# files with NSIS). `bash tools/package` builds both into dist/.
 include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME kestrion)

@@ -29,11 +29,13 @@ const CommandSpec kCommands[] = {
     {"tune", CommandKind::Tune, "tune"},
     {"relay", CommandKind::Relay, "relay"},
     {"analyze", CommandKind::Analyze, "analyze FILE..."},
+    {"identify", CommandKind::Identify, "identify FILE..."},
     {"plot", CommandKind::Plot, "plot FILE..."},
     {"ports", CommandKind::Ports, "ports"},
     {"suggest", CommandKind::Suggest, "suggest FILE..."},
 };
-const char* const kCommandNames = "load, set, measure, tune, relay, analyze, plot, ports, suggest";
+const char* const kCommandNames =
+    "load, set, measure, tune, relay, analyze, identify, plot, ports, suggest";
 
 const CommandSpec* findCommand(const std::string& word) {
   for (const CommandSpec& c : kCommands)
@@ -54,6 +56,7 @@ struct Piece {
   bool replace = false;
   std::string plotFile, outFile;
   std::string maxOvershoot, maxMs, objective, experiments, iterations;  // tune, suggest
+  std::string tc;                                                       // identify
   bool apply = false;
   std::string samples, hyst, modelFile;  // relay
 };
@@ -162,6 +165,11 @@ void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
     case CommandKind::Analyze:
       app.add_option("FILE", p.positionals, "export files");
       addTvzOption(app, p);
+      break;
+    case CommandKind::Identify:
+      app.add_option("FILE", p.positionals, "export files");
+      addTvzOption(app, p);
+      addValueOption(app, "--tc", p.tc, "S", "the closed-loop time constant for the suggestion, s");
       break;
     case CommandKind::Plot:
       app.add_option("FILE", p.positionals, "export files");
@@ -429,6 +437,7 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
       }
       break;
     case CommandKind::Analyze:
+    case CommandKind::Identify:
     case CommandKind::Plot:
       if (p.positionals.empty()) {
         error = std::string(p.command->name) + " needs one or more export files";
@@ -441,6 +450,11 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
         return false;
       }
       command.outFile = p.outFile;
+      if (command.kind == CommandKind::Identify) {
+        double tc = 0;
+        if (!parseBounded(p.tc, "--tc", 1.0 / 256, 1000, tc, error)) return false;
+        if (!p.tc.empty()) command.closedLoopTime = tc;
+      }
       break;
     case CommandKind::Ports:
       if (!p.positionals.empty()) {
@@ -461,7 +475,7 @@ class HelpFormatter : public CLI::Formatter {
   std::string make_usage(const CLI::App* app, std::string) const override {
     return "Usage: kestrion-cli (--port NAME | --device PATH) [--timeout SECONDS] [--json]\n"
            "                   COMMAND [COMMAND...]\n"
-           "       kestrion-cli [--json] (analyze | plot) FILE... [OPTIONS]\n"
+           "       kestrion-cli [--json] (analyze | identify | plot) FILE... [OPTIONS]\n"
            "       kestrion-cli [--json] ports\n\n" +
            app->get_description() + "\n";
   }
@@ -563,6 +577,13 @@ more than once):
                      the step metrics of export files (a decimal point or
                      comma), one row a file (with --json one object); times
                      in seconds with --tvz, else in samples. Needs no port.
+  identify FILE... --tvz S [--tc S]
+                     the plant's model of each export file, a step run from
+                     rest sampled every S seconds: K, T1, T2, L, its fit
+                     error (NRMSE, %) and warnings (moving at the start, fit
+                     error over 2 %), and the SIMC suggestion as the board
+                     would take it (PSD or BPSD, whichever the model
+                     predicts better). Needs no port.
   plot FILE... --out OUT.(png|svg|pdf) [--tvz S]
                      draws export files overlaid on one report page, with a
                      legend naming each file and its metrics. Needs no port.
@@ -623,6 +644,7 @@ Examples:
   kestrion-cli --port SIM relay --hyst 0.1
   kestrion-cli suggest step.txt --tvz 0.03125 --max-ms 1.4
   kestrion-cli analyze run1.txt run2.txt --tvz 0.03125
+  kestrion-cli identify run1.txt --tvz 0.03125
   kestrion-cli plot run1.txt run2.txt --out runs.pdf --tvz 0.03125
 )";
 

@@ -20,7 +20,7 @@
 
 namespace kestrion::cli {
 
-enum class CommandKind { Load, Set, Measure, Tune, Relay, Analyze, Plot, Ports, Suggest };
+enum class CommandKind { Load, Set, Measure, Tune, Relay, Analyze, Identify, Plot, Ports, Suggest };
 
 // Load, set, measure, tune and relay talk to the board; the others need no
 // port.
@@ -43,6 +43,7 @@ struct Command {
   bool iaeObjective = false;  // --objective iae; ITAE otherwise
   unsigned experiments = 4;   // tune: board experiments, the identification included
   bool apply = false;
+  std::optional<double> closedLoopTime;  // identify --tc: SIMC's closed-loop time constant
   // relay; `samples` is its measurement's count (default 256)
   std::optional<double> hysteresis;  // --hyst, volts; nullopt for the default
   std::string modelFile;             // --model: an export file of a step run

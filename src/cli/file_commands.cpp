@@ -11,6 +11,7 @@
 #include "model/identification.h"
 #include "model/metrics_text.h"
 #include "model/step_analysis.h"
+#include "model/suggestion.h"
 #include "report/plot_image.h"
 #include "report/report_plot.h"
 #include "tune/model_search.h"
@@ -40,14 +41,20 @@ unsigned requestedOf(const std::vector<floatMeasData>& samples) {
 
 bool checkImageName(const std::string& path, const FileIo& io) {
   ImageFormat format;
-  if (imageFormatForName(path.c_str(), &format)) return true;
-  complain(io, path + ": " + plotFileErrorText(PlotFileError::UnknownFormat));
+  const PlotFileError refusal = !imageFormatForName(path.c_str(), &format)
+                                    ? PlotFileError::UnknownFormat
+                                : !canRenderImage(format) ? PlotFileError::NotHere
+                                                          : PlotFileError::Ok;
+  if (refusal == PlotFileError::Ok) return true;
+  complain(io, path + ": " + plotFileErrorText(refusal));
   return false;
 }
 
 int plotFailure(const std::string& path, PlotFileError error, const FileIo& io) {
   complain(io, path + ": " + plotFileErrorText(error));
-  return error == PlotFileError::UnknownFormat ? kExitUsage : kExitExportFailed;
+  return error == PlotFileError::UnknownFormat || error == PlotFileError::NotHere
+             ? kExitUsage
+             : kExitExportFailed;
 }
 
 std::string settingsTitle(const regSettings_float& s) {
@@ -129,6 +136,94 @@ int runAnalyze(const Command& command, const FileIo& io) {
     const std::string note = judgementText(m);
     if (!note.empty()) row += "  " + note;
     std::fprintf(io.out, "%s\n", row.c_str());
+  }
+  if (io.json) {
+    const nlohmann::ordered_json result = {
+        {"period", command.tvz ? nlohmann::ordered_json(*command.tvz) : nullptr}, {"files", rows}};
+    std::fprintf(io.out, "%s\n", dumpJson(result).c_str());
+  }
+  std::fflush(io.out);
+  return code;
+}
+
+namespace {
+
+// The set the suggestion starts from for a file: the run's own W and the
+// period given; the rest the suggestion sets itself.
+regSettings_float setOfRun(const std::vector<StepSample>& x, double period) {
+  regSettings_float s = {};
+  s.iRegul = REGUL_PSD;
+  s.iW = static_cast<float>(x.back().w);
+  s.iTvz = static_cast<float>(period);
+  return s;
+}
+
+nlohmann::ordered_json suggestionJson(const Suggestion& s) {
+  if (s.error != SuggestError::None) return {{"error", suggestErrorText(s.error)}};
+  return {{"closedLoopTime", s.closedLoopTime},
+          {"effectiveDelay", s.effectiveDelay},
+          {"limited", s.limited},
+          {"set", settingsJson(asTheImageCarries(s.asSent))},
+          {"predicted", metricsJson(s.predicted().metrics)},
+          {"itae",
+           {{"PSD", numberOrNull(s.asPsd.metrics.itae)},
+            {"BPSD", numberOrNull(s.asBpsd.metrics.itae)}}}};
+}
+
+std::string suggestionLines(const Suggestion& s) {
+  if (s.error != SuggestError::None)
+    return std::string("No suggestion: ") + suggestErrorText(s.error) + "\n";
+  const bool bpsd = s.asSent.iRegul == REGUL_BPSD;
+  const StepMetrics& other = (bpsd ? s.asPsd : s.asBpsd).metrics;
+  return "Suggestion (SIMC, tc " + fixedText(s.closedLoopTime, 3) + " s, effective delay " +
+         fixedText(s.effectiveDelay, 3) + " s" +
+         (s.limited ? ", limited to the board's range" : "") + "): predicted " +
+         metricsSummary(s.predicted().metrics) + "; as " + (bpsd ? "PSD" : "BPSD") + " ITAE " +
+         figureText(other, Figure::Itae) + "\n" + formatSettingsText(asTheImageCarries(s.asSent));
+}
+
+}  // namespace
+
+int runIdentify(const Command& command, const FileIo& io) {
+  int code = kExitOk;
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  for (const std::string& path : command.files) {
+    std::vector<floatMeasData> records;
+    int line = 0;
+    const ExportReadError read = readExportFile(path.c_str(), records, &line);
+    if (read != ExportReadError::Ok) {
+      complain(io, inputProblem(path, read, line));
+      code = kExitBadInput;
+      continue;
+    }
+    const std::vector<StepSample> x =
+        stepSamplesOf(records.data(), static_cast<unsigned>(records.size()));
+    const double period = command.tvz.value_or(0);
+    const Identification id = identifyPlant(x, period);
+    nlohmann::ordered_json row = {{"file", path}};
+    if (id.error != IdentifyError::None) {
+      const std::string why = id.error == IdentifyError::NoPeriod
+                                  ? "The sampling period is not known: give --tvz."
+                                  : identifyErrorText(id.error);
+      complain(io, path + ": " + why);
+      if (code == kExitOk) code = kExitTuneFailed;
+      row["error"] = why;
+      rows.push_back(row);
+      continue;
+    }
+    const Suggestion s = suggestPsd(id.model, setOfRun(x, period), command.closedLoopTime,
+                                    static_cast<unsigned>(x.size()));
+    if (io.json) {
+      row["error"] = nullptr;
+      row["model"] = modelJson(id.model);
+      row["fitError"] = id.fitErrorPercent;
+      row["warnings"] = warningsJson(id.warnings);
+      row["suggestion"] = suggestionJson(s);
+      rows.push_back(row);
+      continue;
+    }
+    std::fprintf(io.out, "%s\n%s%s", path.c_str(), identificationText(id).c_str(),
+                 suggestionLines(s).c_str());
   }
   if (io.json) {
     const nlohmann::ordered_json result = {

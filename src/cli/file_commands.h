@@ -1,8 +1,8 @@
 // The commands of kestrion-cli that work on files and need no port:
-// analyze (step metrics of export files), plot (a report image of export
-// files) and suggest (the plant from export files and the set the search
-// finds on it), and the report image of a measurement just taken
-// (measure --plot).
+// analyze (step metrics of export files), identify (their plant's model and
+// a suggested set), suggest (the set the tuner's search finds on that plant)
+// and plot (a report image of export files), and the report image of a
+// measurement just taken (measure --plot).
 //
 // Contract:
 // - Errors: each returns an exit code (exit_codes.h) and says why on `err`;
@@ -31,6 +31,11 @@ struct FileIo {
 };
 
 int runAnalyze(const Command& command, const FileIo& io);
+// identify: the plant's model of each export file (a step run from rest,
+// sampled every --tvz), its fit error and warnings, and the SIMC suggestion
+// as the board would take it. A file that identifies nothing says why and
+// gives kExitTuneFailed; one that cannot be read kExitBadInput.
+int runIdentify(const Command& command, const FileIo& io);
 int runPlot(const Command& command, ExportFiles& files, const FileIo& io);
 // The plant identified from the first file and fitted to all of them
 // (plant_refit.h), then the search (model_search.h) from a PSD set at the

@@ -55,11 +55,11 @@ _kestrion_cli() {
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
     case $word in
       set) in_set=1 on_files= ;;
-      analyze|plot|suggest) in_set= on_files=1 ;;
+      analyze|identify|plot|suggest) in_set= on_files=1 ;;
       load|measure|tune|relay|ports) in_set= on_files= ;;
     esac
   done
-  local words="load set measure tune relay analyze plot ports suggest"
+  local words="load set measure tune relay analyze identify plot ports suggest"
   if [ -n "$on_files" ]; then
     COMPREPLY=($(compgen -f -- "$cur") $(compgen -W "$words" -- "$cur"))
     return

@@ -1,14 +1,12 @@
 // kestrion-cli: the board's settings and step response from a shell, through
 // the same communication thread, protocol, store and export as the windows.
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 #include "cli/cli_args.h"
+#include "cli/cli_system.h"
 #include "cli/exit_codes.h"
 #include "cli/file_commands.h"
 #include "cli/output_names.h"
@@ -16,23 +14,11 @@
 #include "cli/ports_command.h"
 #include "cli/session.h"
 #include "link/port_by_name.h"
-#include "linux/comm_stack.h"
-#include "linux/export_files.h"
-#include "linux/posix_queue.h"
 
 using namespace kestrion;
 using namespace kestrion::cli;
 
 namespace {
-
-// Ctrl-C, SIGTERM and SIGHUP (a second one too): tune ends after the
-// exchange in progress, relay at once; both write the set in force back,
-// tune prints what it found. The one state a signal handler may reach.
-std::atomic<bool> interrupted{false};
-
-void onInterrupt(int) {
-  interrupted.store(true);
-}
 
 // The test harness runs the built-in SIM board faster than real time where
 // timing is not what a test checks: KESTRION_SIM_TIME_SCALE=X, X from 0.01
@@ -60,10 +46,11 @@ bool endsWithASet(const Options& options) {
 int runWithoutPort(const Options& options, ExportFiles& files) {
   const FileIo io{stdout, stderr, options.json};
   for (const Command& command : options.commands) {
-    const int code = command.kind == CommandKind::Analyze   ? runAnalyze(command, io)
-                     : command.kind == CommandKind::Plot    ? runPlot(command, files, io)
-                     : command.kind == CommandKind::Suggest ? runSuggest(command, io)
-                                                            : runPorts(io.out, io.err, io.json);
+    const int code = command.kind == CommandKind::Analyze    ? runAnalyze(command, io)
+                     : command.kind == CommandKind::Identify ? runIdentify(command, io)
+                     : command.kind == CommandKind::Plot     ? runPlot(command, files, io)
+                     : command.kind == CommandKind::Suggest  ? runSuggest(command, io)
+                                                             : runPorts(io.out, io.err, io.json);
     if (code != kExitOk) return code;
   }
   return kExitOk;
@@ -94,40 +81,35 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  PosixExportFiles files;
+  ExportFiles& files = exportFiles();
   const bool portNeeded = std::any_of(options.commands.begin(), options.commands.end(),
                                       [](const Command& c) { return needsPort(c.kind); });
   if (!portNeeded) return runWithoutPort(options, files);
 
-  PortTarget target;
-  const bool resolved = options.device.empty() ? target.resolvePort(options.port, error)
-                                               : target.resolveDevice(options.device, error);
+  const std::unique_ptr<PortTarget> target = makePortTarget();
+  const bool resolved = options.device.empty() ? target->resolvePort(options.port, error)
+                                               : target->resolveDevice(options.device, error);
   if (!resolved) {
     std::fprintf(stderr, "kestrion-cli: %s\n", error.c_str());
     return kExitUnknownPort;
   }
 
-  // The results queue outlives the stack, whose thread posts to it.
-  PosixQueue results(Direction::ToUi);
-  PosixCommStack stack(results, simTimeScale());
-  stack.UiCreateThread();
+  // Tune stops between measurements and prints what it found, relay stops
+  // and writes the set in force back. Made before the thread, so that it is
+  // still there while the thread ends.
+  std::atomic<bool> interrupted{false};
+  const std::unique_ptr<CommLink> link = startCommLink(simTimeScale());
   const auto runs = [&options](CommandKind kind) {
     return std::any_of(options.commands.begin(), options.commands.end(),
                        [kind](const Command& c) { return c.kind == kind; });
   };
-  const bool relaying = runs(CommandKind::Relay);
-  if (runs(CommandKind::Tune) || relaying) {
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-  }
-  Session session(stack.toComm(), results, files, options,
-                  Session::Io{stdout, stderr, isatty(STDERR_FILENO) == 1, &interrupted});
-  const int code = session.run(target.openName(), target.shownName(),
-                               [&target] { return target.whyOpenFailed(); });
+  if (runs(CommandKind::Tune) || runs(CommandKind::Relay)) catchStopRequests(interrupted);
+  Session session(link->toComm(), link->results(), files, options,
+                  Session::Io{stdout, stderr, isTerminal(stderr), &interrupted});
+  const int code = session.run(target->openName(), target->shownName(),
+                               [&target] { return target->whyOpenFailed(); });
   // SIM is a new board each run: what was set goes with it.
-  if (code == kExitOk && isSimPortName(target.openName().c_str()) && endsWithASet(options))
+  if (code == kExitOk && isSimPortName(target->openName().c_str()) && endsWithASet(options))
     std::fputs("SIM lives for this run only; kestrion-board keeps its set between runs\n", stderr);
   return code;
 }

@@ -7,25 +7,21 @@
 
 namespace kestrion::cli {
 
-namespace {
-
-nlohmann::ordered_json orNull(const std::optional<double>& value) {
+nlohmann::ordered_json numberOrNull(const std::optional<double>& value) {
   if (!value || !std::isfinite(*value)) return nullptr;
   return *value;
 }
-
-}  // namespace
 
 nlohmann::ordered_json robustnessJson(const std::optional<Robustness>& r) {
   if (!r) return nullptr;
   nlohmann::ordered_json j;
   j["stable"] = r->stable;
-  j["ms"] = orNull(r->ms);
-  j["mt"] = orNull(r->mt);
-  j["gainMargin"] = orNull(r->gainMarginDb);
-  j["phaseMargin"] = orNull(r->phaseMarginDeg);
-  j["delayMargin"] = orNull(r->delayMargin);
-  j["crossover"] = orNull(r->crossover);
+  j["ms"] = numberOrNull(r->ms);
+  j["mt"] = numberOrNull(r->mt);
+  j["gainMargin"] = numberOrNull(r->gainMarginDb);
+  j["phaseMargin"] = numberOrNull(r->phaseMarginDeg);
+  j["delayMargin"] = numberOrNull(r->delayMargin);
+  j["crossover"] = numberOrNull(r->crossover);
   return j;
 }
 
@@ -35,7 +31,7 @@ nlohmann::ordered_json metricsJson(const StepMetrics& m) {
   j["stepDefined"] = m.stepDefined;
   j["settled"] = m.settled;
   for (std::size_t i = 0; i < kFigureCount; ++i)
-    j[kFigures[i].jsonKey] = orNull(m.*kFigures[i].value);
+    j[kFigures[i].jsonKey] = numberOrNull(m.*kFigures[i].value);
   if (m.oscillation)
     j["oscillation"] = {{"amplitude", m.oscillation->amplitude},
                         {"period", m.oscillation->period},

@@ -16,6 +16,8 @@
 namespace kestrion::cli {
 
 nlohmann::ordered_json metricsJson(const StepMetrics& m);
+// A figure's value, null when unknown or not finite.
+nlohmann::ordered_json numberOrNull(const std::optional<double>& value);
 
 // {"stable", "ms", "mt", "gainMargin" (dB), "phaseMargin" (degrees),
 // "delayMargin" (s), "crossover" (rad/s)}, null for an unbounded margin;

@@ -1,12 +1,9 @@
 // Output names checked and told apart before a run starts.
 #include "cli/output_names.h"
 
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <vector>
 
+#include "cli/file_identity.h"
 #include "report/plot_image.h"
 
 namespace kestrion::cli {
@@ -15,67 +12,26 @@ namespace {
 
 enum class Role { Input, Export, Image };
 
-// One file by what the system knows it as.
-struct Identity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::string name;  // empty for a file that exists
-  bool operator==(const Identity& o) const {
-    return device == o.device && inode == o.inode && name == o.name;
-  }
-};
-
 struct Use {
-  Identity file;
+  FileIdentity file;
   Role role;
   std::size_t command;
   std::string path;  // as typed
 };
 
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The identity of `path`; false when its folder cannot be looked at.
-bool identify(const std::string& path, Identity& id) {
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) {
-    id = Identity{st.st_dev, st.st_ino, std::string()};
-    return true;
-  }
-  // A link to a file not yet made stands for that file.
-  std::string file = path;
-  char target[PATH_MAX];
-  const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
-  if (n > 0) {
-    const std::string link(target, static_cast<std::size_t>(n));
-    file = link[0] == '/' ? link : folderOf(path) + "/" + link;
-  }
-  if (stat(folderOf(file).c_str(), &st) != 0) return false;
-  id = Identity{st.st_dev, st.st_ino, baseOf(file)};
-  return true;
-}
-
 // Why `path` cannot be written as an output, or "" when it can.
 std::string nameProblem(const std::string& path, Role role) {
   if (path.empty()) return "an empty file name";
-  if (path.back() == '/') return path + ": a file name ends in a name, not in '/'";
-  if (baseOf(path).size() > NAME_MAX || path.size() >= PATH_MAX)
-    return path + ": the file name is too long";
+  if (endsInSeparator(path))
+    return path + ": a file name ends in a name, not in '" + path.back() + "'";
+  if (pathTooLong(path)) return path + ": the file name is too long";
   ImageFormat format;
   if (role == Role::Image && !imageFormatForName(path.c_str(), &format))
     return path + ": " + plotFileErrorText(PlotFileError::UnknownFormat);
-  struct stat st;
-  if (stat(folderOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return path + ": no such folder";
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return path + ": is a folder";
+  if (role == Role::Image && !canRenderImage(format))
+    return path + ": " + plotFileErrorText(PlotFileError::NotHere);
+  if (pathKind(folderOf(path)) != PathKind::Folder) return path + ": no such folder";
+  if (pathKind(path) == PathKind::Folder) return path + ": is a folder";
   return std::string();
 }
 
@@ -110,8 +66,8 @@ bool checkOutputs(const Options& options, std::string& error) {
       error = nameProblem(path, role);
       if (!error.empty()) return false;
     }
-    Identity id;
-    if (identify(path, id)) uses.push_back(Use{id, role, command, path});
+    FileIdentity id;
+    if (identifyFile(path, id)) uses.push_back(Use{id, role, command, path});
     return true;
   };
   for (std::size_t i = 0; i < options.commands.size(); ++i) {

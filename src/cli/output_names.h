@@ -6,8 +6,8 @@
 // Contract:
 // - Errors: checkOutputs returns false with a one-line reason in `error`
 //   (exit 2: nothing was sent, nothing written).
-// - Same file: device and inode, links followed; a file not yet made is
-//   known by its folder's device and inode and its own name.
+// - Same file: as the system knows it (file_identity.h); a file not yet
+//   made is known by its folder and its own name.
 // - Across commands, an export of one command never is a plot image of
 //   another; an export read by a later analyze or plot is what the user
 //   means and is allowed.

@@ -72,6 +72,7 @@ struct Session::Run {
   Ending ending = Ending::Deadline;
   bool gotResult = false;
   bool idleWithoutResult = false;  // the protocol was reset before any result
+  bool corrupted = false;          // a frame failed its checksum meanwhile
   bool dropped = false;            // our request gave way to a reset
   int exitCode = kExitOk;          // for Ending::Failed
   regSettings_float record{};
@@ -187,6 +188,8 @@ int Session::runCommand(const Command& command) {
       return runRelay(command);
     case CommandKind::Analyze:
       return runAnalyze(command, FileIo{io_.out, io_.err, options_.json});
+    case CommandKind::Identify:
+      return runIdentify(command, FileIo{io_.out, io_.err, options_.json});
     case CommandKind::Plot:
       return runPlot(command, files_, FileIo{io_.out, io_.err, options_.json});
     case CommandKind::Suggest:
@@ -543,6 +546,9 @@ Session::Step Session::handle(const Message& m, Run& run) {
         if (run.exitCode != kExitOk) return Step::Failed;
       }
       return Step::Continue;
+    case MSG_FRAME_CORRUPTED:
+      run.corrupted = true;
+      return Step::Continue;
     case MSG_REG_GET:
     case MSG_REG_SET:
       if (m.lParam && ((m.id == MSG_REG_GET && run.exchange == Exchange::Read) ||
@@ -661,8 +667,11 @@ int Session::finishMeasure(Run& run) {
 }
 
 int Session::timedOut(const Run& run) {
-  std::string text = std::string(run.what) + ": no answer from the board on " + portName_ +
-                     " within " + seconds(options_.timeoutMs / 1000.0);
+  // An answer that failed its checksum is one, though nothing came through.
+  const char* what =
+      run.corrupted ? "the board's answer was corrupted (checksum)" : "no answer from the board";
+  std::string text = std::string(run.what) + ": " + what + " on " + portName_ + " within " +
+                     seconds(options_.timeoutMs / 1000.0);
   text += std::string(" (waited for ") + run.waitedFor + ")";
   if (run.exchange == Exchange::Write && run.gotResult)
     text += "; the settings were not acknowledged";

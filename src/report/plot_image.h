@@ -1,6 +1,8 @@
 // The plot as an image file: PNG, SVG or PDF by the name's extension, drawn
-// by the plot's own code on a cairo canvas and written like the export (a
-// temporary beside the target, committed, then moved over it).
+// by the plot's own code on the system's canvas (Linux: cairo; Windows: GDI
+// and the imaging component for PNG, the SVG canvas for SVG, no PDF) and
+// written like the export (a temporary beside the target, committed, then
+// moved over it).
 //
 // Contract:
 // - savePlotArea writes the plot's background rectangle with everything on
@@ -25,7 +27,8 @@ enum class PlotFileError {
   UnknownFormat,  // the name ends in none of .png, .svg, .pdf
   NoRuns,         // a report was asked of no run
   BadInput,       // an input file could not be read (see InputProblem)
-  DrawFailed,     // cairo could not draw or encode the image
+  NotHere,        // this system writes no file of that format (PDF on Windows)
+  DrawFailed,     // the image could not be drawn or encoded
   WriteFailed,    // the file could not be written
 };
 
@@ -35,13 +38,18 @@ const char* plotFileErrorText(PlotFileError error);
 // The format that the name's extension (any case) names; false for none.
 bool imageFormatForName(const char* path, ImageFormat* format);
 
+// Whether this system writes `format`.
+bool canRenderImage(ImageFormat format);
+
 // Draws the page that covers `page` of the plot's coordinates with `draw`
 // and encodes it. PNG pages get `pngScale` pixels a unit; SVG and PDF are in
 // points, a unit a point. Empty on failure.
 std::string renderImage(ImageFormat format, const Rect& page, double pngScale,
                         const std::function<void(Canvas&)>& draw);
 
-// The plot area's image in `format`; empty on failure.
+// The plot area's image in `format`; empty on failure. (renderImage and
+// canRenderImage are the system's: report/cairo_image.cpp on Linux,
+// win32/report_image.cpp on Windows.)
 std::string encodePlotArea(Graph& graph, ImageFormat format);
 
 // For the windows' "Save plot": the plot area to `path`, in the format its

@@ -101,6 +101,7 @@ PlotFileError writeReportPlot(const std::vector<ReportRun>& runs, const ReportOp
                               const char* outPath, ExportFiles& files) {
   ImageFormat format;
   if (!imageFormatForName(outPath, &format)) return PlotFileError::UnknownFormat;
+  if (!canRenderImage(format)) return PlotFileError::NotHere;
   if (runs.empty()) return PlotFileError::NoRuns;
   const std::string bytes = renderReport(runs, options, format);
   if (bytes.empty()) return PlotFileError::DrawFailed;
@@ -129,6 +130,7 @@ PlotFileError plotExportFiles(const std::vector<std::string>& paths, const Repor
                               const char* outPath, ExportFiles& files, InputProblem* problem) {
   ImageFormat format;
   if (!imageFormatForName(outPath, &format)) return PlotFileError::UnknownFormat;
+  if (!canRenderImage(format)) return PlotFileError::NotHere;
   if (paths.empty()) return PlotFileError::NoRuns;
   std::vector<ReportRun> runs;
   for (const std::string& path : paths) {

@@ -5,7 +5,8 @@
 
 namespace kestrion {
 
-Win32CommStack::Win32CommStack(MessageChannel& toUi) : thread_(port_, queue_, toUi) {}
+Win32CommStack::Win32CommStack(MessageChannel& toUi, double simTimeScale)
+    : sim_(nullptr, simTimeScale), thread_(port_, queue_, toUi) {}
 
 unsigned __stdcall Win32CommStack::ComThread(void* data) {
   auto* params = static_cast<commParams_*>(data);

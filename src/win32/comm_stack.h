@@ -20,7 +20,9 @@ namespace kestrion {
 
 class Win32CommStack {
  public:
-  explicit Win32CommStack(MessageChannel& toUi);
+  // `simTimeScale` > 1 runs the built-in SIM board that many times faster
+  // than real time (for tests).
+  explicit Win32CommStack(MessageChannel& toUi, double simTimeScale = 1.0);
   ~Win32CommStack() { UiEndThread(); }
   Win32CommStack(const Win32CommStack&) = delete;
   Win32CommStack& operator=(const Win32CommStack&) = delete;

@@ -51,10 +51,11 @@ void putLe(std::string& out, uint32_t value, int bytes) {
 
 }  // namespace
 
-bool drawPlotArea(Graph& graph, PenCache& pens, PlotPixels& out) {
-  const Rect area = graph.rcBckgnd;
-  const int width = area.right - area.left;
-  const int height = area.bottom - area.top;
+bool drawPage(const Rect& page, double scale, const std::function<void(Canvas&)>& draw,
+              PenCache& pens, HFONT font, PlotPixels& out) {
+  if (scale <= 0) scale = 1;
+  const int width = static_cast<int>((page.right - page.left) * scale);
+  const int height = static_cast<int>((page.bottom - page.top) * scale);
   if (width <= 0 || height <= 0) return false;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -70,22 +71,42 @@ bool drawPlotArea(Graph& graph, PenCache& pens, PlotPixels& out) {
   bool drawn = false;
   if (bitmap != nullptr) {
     HGDIOBJ previous = SelectObject(dc, bitmap);
-    // The plot's own client coordinates, moved so that the area starts at 0.
-    SetViewportOrgEx(dc, -area.left, -area.top, nullptr);
+    HGDIOBJ previousFont = font != nullptr ? SelectObject(dc, font) : nullptr;
+    // A white page, then the page's own coordinates moved so that it starts
+    // at 0 (and, scaled, through the world transform).
+    PatBlt(dc, 0, 0, width, height, WHITENESS);
+    if (scale == 1) {
+      SetViewportOrgEx(dc, -page.left, -page.top, nullptr);
+    } else {
+      SetGraphicsMode(dc, GM_ADVANCED);
+      const XFORM transform{static_cast<FLOAT>(scale),
+                            0,
+                            0,
+                            static_cast<FLOAT>(scale),
+                            static_cast<FLOAT>(-page.left * scale),
+                            static_cast<FLOAT>(-page.top * scale)};
+      SetWorldTransform(dc, &transform);
+    }
     {
       GdiCanvas canvas(dc, pens);
-      graph.GraphOnPaint(canvas);
+      draw(canvas);
     }
     GdiFlush();
     out.width = width;
     out.height = height;
     out.bgrx.assign(static_cast<const char*>(bits), static_cast<std::size_t>(width) * height * 4);
+    if (previousFont != nullptr) SelectObject(dc, previousFont);
     SelectObject(dc, previous);
     DeleteObject(bitmap);
     drawn = true;
   }
   if (dc != nullptr) DeleteDC(dc);
   return drawn;
+}
+
+bool drawPlotArea(Graph& graph, PenCache& pens, PlotPixels& out) {
+  return drawPage(
+      graph.rcBckgnd, 1, [&](Canvas& canvas) { graph.GraphOnPaint(canvas); }, pens, nullptr, out);
 }
 
 std::string encodePng(const PlotPixels& pixels) {

@@ -12,6 +12,7 @@
 //   when the thread has not).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "model/export_files.h"
@@ -29,6 +30,10 @@ struct PlotPixels {
   std::string bgrx;
 };
 bool drawPlotArea(Graph& graph, PenCache& pens, PlotPixels& out);
+// The rectangle `page` of the plot's coordinates on white, drawn by `draw`
+// at `scale` pixels a unit, in `font` (nullptr: the device's own).
+bool drawPage(const Rect& page, double scale, const std::function<void(Canvas&)>& draw,
+              PenCache& pens, HFONT font, PlotPixels& out);
 
 // Encoded image bytes; empty on failure (PNG: WIC missing or failing).
 std::string encodePng(const PlotPixels& pixels);

@@ -92,6 +92,21 @@ TEST_F(CliBoard, SetFailsWhenTheSecondPacketIsNotAcknowledged) {
   EXPECT_EQ(r.out, "");
 }
 
+// Before, a load whose only answer failed its checksum said "no answer from
+// the board", which sends the user to the cable's other end.
+TEST_F(CliBoard, AnAnswerWithABadChecksumIsSaidToBeCorrupted) {
+  sim::BoardOptions faults;
+  faults.fault = sim::Fault::CorruptFrame;
+  faults.nth = 1;  // the acknowledgement of the read
+  ASSERT_TRUE(startBoard(faults));
+  const CliResult r = run({"--port", board->alias(), "--timeout", "1", "load"});
+  EXPECT_EQ(r.exitCode, cli::kExitTimeout);
+  EXPECT_NE(r.err.find("load: the board's answer was corrupted (checksum)"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("no answer"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
 // The board names the wrong command in its answer to the second packet: the
 // protocol abandons the write with a reset, and the run must not pass for a
 // sent set.

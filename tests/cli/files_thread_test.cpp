@@ -82,6 +82,51 @@ TEST_F(CliFiles, AnalyzeReportsTheFilesItCanReadAndNamesTheOthers) {
   EXPECT_EQ(lines(some.out)[0].rfind("file", 0), 0u) << some.out;
 }
 
+// The emulated plant, 1/((0.5 s + 1)(0.1 s + 1)), from the default set's
+// run; the suggestion as the board takes it. Its derivative on the error
+// kicks on the 5 V step, so BPSD with the same gains is predicted better.
+TEST_F(CliFiles, IdentifyGivesTheModelItsFitErrorAndTheSuggestion) {
+  const CliResult r = run({"--json", "identify", "a.txt", "--tvz", "0.03125"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  const auto file = nlohmann::json::parse(r.out).at("files").at(0);
+  EXPECT_TRUE(file.at("error").is_null());
+  EXPECT_NEAR(file["model"]["K"].get<double>(), 1.0, 0.01);
+  EXPECT_NEAR(file["model"]["T1"].get<double>(), 0.5, 0.01);
+  EXPECT_NEAR(file["model"]["T2"].get<double>(), 0.1, 0.01);
+  EXPECT_NEAR(file["model"]["L"].get<double>(), 0.0, 0.01);
+  EXPECT_LT(file["fitError"].get<double>(), 0.5);
+  EXPECT_TRUE(file["warnings"].empty());
+  const auto& s = file.at("suggestion");
+  EXPECT_EQ(s["set"]["type"], "BPSD");
+  EXPECT_LT(s["itae"]["BPSD"].get<double>(), s["itae"]["PSD"].get<double>());
+  EXPECT_EQ(s["set"]["W"].get<double>(), 5.0) << "the run's own setpoint";
+  EXPECT_EQ(s["set"]["Tvz"].get<double>(), 0.03125);
+  EXPECT_NEAR(s["closedLoopTime"].get<double>(), 0.125, 0.005) << "T1/4: no delay of its own";
+
+  const CliResult chosen = run({"--json", "identify", "a.txt", "--tvz", "0.03125", "--tc", "0.5"});
+  ASSERT_EQ(chosen.exitCode, cli::kExitOk) << chosen.err;
+  const auto slower = nlohmann::json::parse(chosen.out)["files"][0]["suggestion"];
+  EXPECT_EQ(slower["closedLoopTime"].get<double>(), 0.5);
+  EXPECT_LT(slower["set"]["K"].get<double>(), s["set"]["K"].get<double>());
+
+  const CliResult text = run({"identify", "a.txt", "--tvz", "0.03125"});
+  ASSERT_EQ(text.exitCode, cli::kExitOk) << text.err;
+  EXPECT_NE(text.out.find("Model: K 1.00"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("fit error"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("type=BPSD"), std::string::npos) << text.out;
+}
+
+TEST_F(CliFiles, IdentifyNeedsThePeriodAndSaysWhatItCannotIdentify) {
+  const CliResult none = run({"identify", "a.txt"});
+  EXPECT_EQ(none.exitCode, cli::kExitTuneFailed);
+  EXPECT_NE(none.err.find("a.txt: The sampling period is not known: give --tvz."),
+            std::string::npos)
+      << none.err;
+  const CliResult missing = run({"identify", "missing.txt", "a.txt", "--tvz", "0.03125"});
+  EXPECT_EQ(missing.exitCode, cli::kExitBadInput);
+  EXPECT_NE(missing.out.find("Model: K"), std::string::npos) << "the readable file still counts";
+}
+
 bool runs(const std::string& command) {
   return std::system(command.c_str()) == 0;
 }

@@ -178,6 +178,20 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"TwoFramesBackToBack", concat({kAck, kAck}), {kAckFrame, kAckFrame}}),
     [](const testing::TestParamInfo<SequenceCase>& info) { return info.param.name; });
 
+// Only a frame whose checksum fails counts as corrupted: a cut frame, a bad
+// end byte or noise is not one the board's answer could be told by.
+TEST(FrameDecoder, CountsTheFramesDroppedForTheirChecksum) {
+  Codec codec;
+  feed(codec.min, kAck);
+  feed(codec.min, {0xAA, 0xAA, 0xAA, 0x01, 0x71, 0x17, 0xFC, 0x89, 0x00});  // end altered
+  feed(codec.min, {0x55, 0xAA, 0xAA, 0x55});
+  EXPECT_EQ(codec.min.rx_checksum_failures, 0u);
+  feed(codec.min, {0xAA, 0xAA, 0xAA, 0x01, 0x71, 0x16, 0xFC, 0x89, 0x55});  // payload altered
+  feed(codec.min, {0xAA, 0xAA, 0xAA, 0x01, 0x71, 0x17, 0xFC, 0x88, 0x55});  // checksum altered
+  EXPECT_EQ(codec.min.rx_checksum_failures, 2u);
+  EXPECT_EQ(codec.log.frames, std::vector<Frame>{kAckFrame});
+}
+
 TEST(FrameDecoder, HuntingIgnoresStuffAndShortRuns) {
   Codec codec;
   for (const Bytes& noise : {Bytes{0x55}, Bytes{0xAA, 0xAA, 0x55}}) {

@@ -92,6 +92,73 @@ TEST(Identification, RefusesDataThatIdentifyNothing) {
             std::string::npos);
 }
 
+TEST(Identification, ASensorOffsetLeavesTheGainAlone) {
+  // The plant of the first case read 1 V high: the fit works on deviations
+  // from y0 = 1 V, so K stays 1.000 (fitting absolute values gave 1.249).
+  const LagModel truth{1.0, 0.5, 0.1, 0.0};
+  std::vector<StepSample> x = run(truth, false);
+  for (StepSample& s : x) s.y += 1.0;
+  const Identification id = identifyPlant(x, T);
+  ASSERT_EQ(id.error, IdentifyError::None);
+  EXPECT_NEAR(id.model.gain, 1.0, 1e-3);
+  EXPECT_NEAR(id.model.tau1, 0.5, 1e-3 * 0.5);
+  EXPECT_NEAR(id.model.tau2, 0.1, 1e-3 * 0.1);
+  EXPECT_TRUE(id.warnings.empty());
+}
+
+TEST(Identification, AnActuatorAtOneLimitThroughoutIsAnOpenLoopStep) {
+  // 12 V from rest at 0 V for 255 samples: the step response itself.
+  const LagModel truth{0.4, 0.5, 0.1, 0.0};
+  const std::vector<double> u(255, 12.0);
+  const std::vector<double> y = simulateLagModel(truth, T, 0, u);
+  std::vector<StepSample> x;
+  for (unsigned k = 0; k < 255; ++k) x.push_back({k, 5.0, y[k], 12.0});
+  const Identification id = identifyPlant(x, T);
+  ASSERT_EQ(id.error, IdentifyError::None);
+  EXPECT_NEAR(id.model.gain, 0.4, 1e-3 * 0.4);
+  EXPECT_NEAR(id.model.tau1, 0.5, 1e-3 * 0.5);
+  EXPECT_NEAR(id.model.tau2, 0.1, 1e-3 * 0.1);
+  EXPECT_TRUE(id.warnings.empty());
+}
+
+TEST(Identification, ARunThatStartsMidTransientIsFlagged) {
+  // The staircase's plant, its actuator at 8 V for 0.25 s before the record
+  // began: the record starts at y = 2.1 V rising at about 10 V/s, where a
+  // model from rest there starts flat.
+  const LagModel truth{1.0, 0.5, 0.1, 0.0};
+  std::vector<double> u(8, 8.0);
+  for (const StepSample& s : run(truth, false)) u.push_back(s.u);
+  const std::vector<double> y = simulateLagModel(truth, T, 0, u);
+  std::vector<StepSample> x;
+  for (unsigned k = 0; k < 255; ++k) x.push_back({k, 5.0, y[k + 8], u[k + 8]});
+  const Identification id = identifyPlant(x, T);
+  ASSERT_EQ(id.error, IdentifyError::None);
+  ASSERT_FALSE(id.warnings.empty());
+  EXPECT_EQ(id.warnings[0].kind, IdentifyWarning::Kind::MovingAtStart);
+  EXPECT_GT(id.warnings[0].value, 1.0) << "V/s in the direction it moved";
+  EXPECT_NE(identifyWarningText(id.warnings[0]).find("moving at the start"), std::string::npos);
+
+  // The same plant from rest moves too once U acts, but as the model says:
+  // no warning.
+  EXPECT_TRUE(identifyPlant(run(truth, true), T).warnings.empty());
+}
+
+TEST(Identification, APoorFitSaysSo) {
+  // A response no lag model can follow: a square wave of 1 V under the
+  // staircase actuator, fit error far above 2 %.
+  std::vector<StepSample> x = run({1.0, 0.5, 0.1, 0.0}, false);
+  for (StepSample& s : x) s.y = (s.number / 20) % 2 ? 3.0 : 2.0;
+  const Identification id = identifyPlant(x, T);
+  ASSERT_EQ(id.error, IdentifyError::None);
+  EXPECT_GT(id.fitErrorPercent, kPoorFitPercent);
+  bool poor = false;
+  for (const IdentifyWarning& w : id.warnings)
+    poor = poor || (w.kind == IdentifyWarning::Kind::PoorFit && w.value == id.fitErrorPercent);
+  EXPECT_TRUE(poor);
+  EXPECT_EQ(identifyWarningText({IdentifyWarning::Kind::PoorFit, 7.46}),
+            "The model fits poorly (7.5 %): the suggestion may be off.");
+}
+
 TEST(Identification, MissingSamplesHoldTheActuatorAndLeaveTheFitIntact) {
   const LagModel truth{1.0, 0.5, 0.1, 0.0};
   std::vector<StepSample> x = run(truth, false);

@@ -26,18 +26,19 @@ regSettings_float currentSet() {
 }
 
 TEST(Suggestion, SecondOrderGetsASeriesPidInTheBoardsForm) {
-  // K 1, T1 0.5, T2 0.1, L 0: T2 > L: PID on θ = 0, so tc = max(T1/4, T/2)
-  // = max(0.125, 1/64) = 0.125.
-  // Kc = 0.5/0.125 = 4, tI = min(0.5, 4·0.125) = 0.5, tD = 0.1.
-  // Standard form: K = 4·(1 + 0.1/0.5) = 4.8, Ti = 0.6, Td = 0.05/0.6.
-  // Anti-windup T/sqrt(Ti Td) = (1/32)/sqrt(0.05) = 0.139754.
+  // K 1, T1 0.5, T2 0.1, L 0: T2 > L: PID. θ = 0 + T/2 = 1/64; no delay
+  // of the plant's own, so tc = max(T1/4, θ) = 0.125.
+  // Kc = 0.5/0.140625 = 3.5556, tI = min(0.5, 4·0.140625) = 0.5, tD = 0.1.
+  // Standard form: K = 3.5556·(1 + 0.1/0.5) = 4.2667, Ti = 0.6,
+  // Td = 0.05/0.6. Anti-windup T/sqrt(Ti Td) = (1/32)/sqrt(0.05) = 0.139754.
   const Suggestion s = suggestPsd({1.0, 0.5, 0.1, 0.0}, currentSet());
   ASSERT_EQ(s.error, SuggestError::None);
+  EXPECT_DOUBLE_EQ(s.effectiveDelay, 1.0 / 64);
   EXPECT_DOUBLE_EQ(s.closedLoopTime, 0.125);
-  EXPECT_DOUBLE_EQ(s.seriesGain, 4);
+  EXPECT_DOUBLE_EQ(s.seriesGain, 0.5 / 0.140625);
   EXPECT_DOUBLE_EQ(s.seriesTi, 0.5);
   EXPECT_DOUBLE_EQ(s.seriesTd, 0.1);
-  EXPECT_FLOAT_EQ(s.rule.iK, 4.8f);
+  EXPECT_FLOAT_EQ(s.rule.iK, static_cast<float>(1.2 * 0.5 / 0.140625));
   EXPECT_FLOAT_EQ(s.rule.iTi, 0.6f);
   EXPECT_FLOAT_EQ(s.rule.iTd, static_cast<float>(0.05 / 0.6));
   EXPECT_FLOAT_EQ(s.rule.iAwindup, static_cast<float>(0.03125 / std::sqrt(0.05)));
@@ -56,9 +57,9 @@ TEST(Suggestion, SecondOrderGetsASeriesPidInTheBoardsForm) {
   EXPECT_EQ(s.rule.iHyst, 0.25f);
 
   // As sent, in 1/64 steps: (v + 0.0039)·64 truncated.
-  // K 4.8 → 307.45 → 307; Ti 0.6 → 38.65 → 38; Td 0.08333 → 5.58 → 5;
+  // K 4.2667 → 273.32 → 273; Ti 0.6 → 38.65 → 38; Td 0.08333 → 5.58 → 5;
   // N 10 → 640; anti-windup 0.13975 → 9.19 → 9.
-  EXPECT_EQ(s.asSent.iK, 307 / 64.0f);
+  EXPECT_EQ(s.asSent.iK, 273 / 64.0f);
   EXPECT_EQ(s.asSent.iTi, 38 / 64.0f);
   EXPECT_EQ(s.asSent.iTd, 5 / 64.0f);
   EXPECT_EQ(s.asSent.iN, 10.0f);
@@ -68,17 +69,17 @@ TEST(Suggestion, SecondOrderGetsASeriesPidInTheBoardsForm) {
 }
 
 TEST(Suggestion, FirstOrderWithDeadTimeGetsAPi) {
-  // K 2, T1 1, L 0.2: θ = 0.2, tc = θ + T/2 = 0.215625; no second lag: PI.
-  // Kc = 1/(2·0.415625) = 1.2030, tI = min(1, 1.6625) = 1. Anti-windup T/Ti.
+  // K 2, T1 1, L 0.2: θ = 0.2 + T/2 = 0.215625 = tc; no second lag: PI.
+  // Kc = 1/(2·0.43125) = 1.1594, tI = min(1, 1.725) = 1. Anti-windup T/Ti.
   const Suggestion s = suggestPsd({2.0, 1.0, 0.0, 0.2}, currentSet());
-  EXPECT_DOUBLE_EQ(s.effectiveDelay, 0.2);
+  EXPECT_DOUBLE_EQ(s.effectiveDelay, 0.215625);
   EXPECT_DOUBLE_EQ(s.closedLoopTime, 0.215625);
-  EXPECT_DOUBLE_EQ(s.seriesGain, 1 / 0.83125);
+  EXPECT_DOUBLE_EQ(s.seriesGain, 1 / 0.8625);
   EXPECT_DOUBLE_EQ(s.seriesTi, 1);
   EXPECT_EQ(s.rule.iTd, 0.0f);
   EXPECT_FLOAT_EQ(s.rule.iAwindup, 0.03125f);
-  // K 1.2030 → (1.2030 + 0.0039)·64 = 77.24 → 77.
-  EXPECT_EQ(s.asSent.iK, 77 / 64.0f);
+  // K 1.1594 → (1.1594 + 0.0039)·64 = 74.45 → 74.
+  EXPECT_EQ(s.asSent.iK, 74 / 64.0f);
   EXPECT_EQ(s.asSent.iTi, 1.0f);
   // Without a derivative PSD and BPSD are one law: PSD stays.
   EXPECT_EQ(*s.asPsd.metrics.itae, *s.asBpsd.metrics.itae);
@@ -86,29 +87,31 @@ TEST(Suggestion, FirstOrderWithDeadTimeGetsAPi) {
 }
 
 TEST(Suggestion, SmallSecondLagGoesByTheHalfRule) {
-  // K 1, T1 1, T2 0.1, L 0.3: T2 ≤ L, so T1 = 1.05, θ = 0.35, PI.
-  // tc from the effective delay, not the fitted L: 0.35 + T/2 = 0.365625.
-  // Kc = 1.05/0.715625, tI = min(1.05, 2.8625) = 1.05.
+  // K 1, T1 1, T2 0.1, L 0.3: T2 ≤ L, so T1 = 1.05, L = 0.35, PI.
+  // tc from the effective delay, not the fitted L: θ = 0.35 + T/2 =
+  // 0.365625. Kc = 1.05/0.73125, tI = min(1.05, 2.925) = 1.05.
   const Suggestion s = suggestPsd({1.0, 1.0, 0.1, 0.3}, currentSet());
-  EXPECT_DOUBLE_EQ(s.effectiveDelay, 0.35);
+  EXPECT_DOUBLE_EQ(s.effectiveDelay, 0.365625);
   EXPECT_DOUBLE_EQ(s.closedLoopTime, 0.365625);
-  EXPECT_DOUBLE_EQ(s.seriesGain, 1.05 / 0.715625);
+  EXPECT_DOUBLE_EQ(s.seriesGain, 1.05 / 0.73125);
   EXPECT_DOUBLE_EQ(s.seriesTi, 1.05);
   EXPECT_DOUBLE_EQ(s.seriesTd, 0);
 }
 
 TEST(Suggestion, ChosenClosedLoopTime) {
-  // tc 0.05 on K 1, T1 0.5, T2 0.1: Kc = 10, tI = min(0.5, 0.2) = 0.2,
-  // tD = 0.1: K = 15, Ti = 0.3, Td = 0.02/0.3.
+  // tc 0.05 on K 1, T1 0.5, T2 0.1 (θ = T/2 = 1/64): Kc = 0.5/0.065625,
+  // tI = min(0.5, 0.2625) = 0.2625, tD = 0.1: K = Kc (1 + 0.1/0.2625),
+  // Ti = 0.3625, Td = 0.02625/0.3625.
   const Suggestion s = suggestPsd({1.0, 0.5, 0.1, 0.0}, currentSet(), 0.05);
-  EXPECT_DOUBLE_EQ(s.seriesGain, 10);
-  EXPECT_FLOAT_EQ(s.rule.iK, 15.0f);
-  EXPECT_FLOAT_EQ(s.rule.iTi, 0.3f);
-  EXPECT_FLOAT_EQ(s.rule.iTd, static_cast<float>(0.02 / 0.3));
+  EXPECT_DOUBLE_EQ(s.closedLoopTime, 0.05);
+  EXPECT_DOUBLE_EQ(s.seriesGain, 0.5 / 0.065625);
+  EXPECT_FLOAT_EQ(s.rule.iK, static_cast<float>(0.5 / 0.065625 * (1 + 0.1 / 0.2625)));
+  EXPECT_FLOAT_EQ(s.rule.iTi, 0.3625f);
+  EXPECT_FLOAT_EQ(s.rule.iTd, static_cast<float>(0.02625 / 0.3625));
 }
 
 TEST(Suggestion, ValuesBeyondTheBoardsFieldsAreLimitedAndSaid) {
-  // Gain 0.01: Kc = 0.5/(0.01·0.125) = 400, above the field's 63.984: 63.
+  // Gain 0.01: Kc = 0.5/(0.01·0.140625) = 356, above the field's 63.984: 63.
   const Suggestion big = suggestPsd({0.01, 0.5, 0.1, 0.0}, currentSet());
   EXPECT_EQ(big.asSent.iK, 63.0f);
   EXPECT_TRUE(big.limited);

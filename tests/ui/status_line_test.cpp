@@ -221,6 +221,21 @@ TEST_F(Status, ASharedFieldThatReadsZeroIsSaid) {
   EXPECT_EQ(status(), "Set regulator: the board took the set") << "a Ti typed is no note";
 }
 
+TEST_F(Status, ASilenceAfterACorruptedFrameSaysTheAnswerWasCorrupted) {
+  open();
+  at(0);
+  click(ID_LOAD_REGULATOR);
+  logic.onPosted(Message{MSG_FRAME_CORRUPTED, 0, 0});
+  at(5'000);
+  EXPECT_EQ(status(),
+            "The board's answer was corrupted (checksum): check the cable and the port; the next "
+            "command resets the link.");
+  click(ID_LOAD_REGULATOR);
+  at(10'000);
+  EXPECT_EQ(status().rfind("No answer from the board for 5 s", 0), 0u)
+      << "the next command starts afresh: " << status();
+}
+
 TEST_F(Status, AMeasurementCountsItsSamplesAndNamesTheMissingOnes) {
   open();
   at(0);

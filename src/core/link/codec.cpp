@@ -96,7 +96,12 @@ void Min::min_rx_byte(uint8_t byte) {
       break;
     case RX_GET_SUM_LO:
       rx_frame_checksum |= byte;
-      rx_frame_state = rx_frame_checksum == fletcher16_rx_finalize() ? RX_GET_END : RX_HUNT;
+      if (rx_frame_checksum == fletcher16_rx_finalize()) {
+        rx_frame_state = RX_GET_END;
+      } else {
+        ++rx_checksum_failures;
+        rx_frame_state = RX_HUNT;
+      }
       break;
     case RX_GET_END:
       if (byte == MIN_END_BYTE && sink_ != nullptr) {

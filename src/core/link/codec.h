@@ -87,6 +87,9 @@ class Min {
   uint16_t rx_frame_checksum = 0;
   uint16_t rx_sum1 = 0;
   uint16_t rx_sum2 = 0;
+  // Frames dropped for a bad checksum since the start, so that a caller can
+  // tell a corrupted answer from none.
+  unsigned rx_checksum_failures = 0;
 
   // Sender state; every frame starts it afresh.
   uint16_t tx_sum1 = 0;

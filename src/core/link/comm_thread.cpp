@@ -37,6 +37,12 @@ CommThread::CommThread(SerialPort& port, CommQueue& queue, MessageChannel& toUi)
   min.setSink(&proto);
 }
 
+void CommThread::min_rx_byte(uint8_t byte) {
+  const unsigned failures = min.rx_checksum_failures;
+  min.min_rx_byte(byte);
+  if (min.rx_checksum_failures != failures) poster.UiSendFrameCorrupted();
+}
+
 void CommThread::readFailed() {
   portLost_ = true;
 }

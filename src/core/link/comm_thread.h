@@ -41,7 +41,9 @@ class CommThread : public SerialHost {
   bool cmHandleMessage(const Message& aCmThrdMsg);
 
   // SerialHost
-  void min_rx_byte(uint8_t byte) override { min.min_rx_byte(byte); }
+  // Feeds the codec; a frame it drops for its checksum is told to the window
+  // side (MSG_FRAME_CORRUPTED).
+  void min_rx_byte(uint8_t byte) override;
   void notify(const char* text) override { poster.UiSendCreateMsgBox(text); }
   void readFailed() override;
 

@@ -44,6 +44,10 @@ constexpr unsigned MSG_PORT_OPENED = 0x8016;  // WM_APP + 22
 // Posted to the user-interface side when a request met the protocol busy and
 // gave way to a reset: wParam is the request's message id; no payload.
 constexpr unsigned MSG_REQUEST_DROPPED = 0x8017;  // WM_APP + 23
+// Posted to the user-interface side when a frame from the board failed its
+// checksum and was dropped; no payload. A host waiting for an answer can
+// then say that one came, corrupted.
+constexpr unsigned MSG_FRAME_CORRUPTED = 0x8018;  // WM_APP + 24
 
 // Requests (to the communication thread) and results (to the window) that
 // the handlers take: 0x8001 to 0x800B inclusive.

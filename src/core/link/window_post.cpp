@@ -49,6 +49,10 @@ void UiPoster::UiSendPortOpened() {
   toUi_.post(Message{MSG_PORT_OPENED, 0, 0});
 }
 
+void UiPoster::UiSendFrameCorrupted() {
+  toUi_.post(Message{MSG_FRAME_CORRUPTED, 0, 0});
+}
+
 void UiPoster::UiSendRequestDropped(unsigned aMsgId) {
   toUi_.post(Message{MSG_REQUEST_DROPPED, aMsgId, 0});
 }

@@ -37,6 +37,8 @@ class UiPoster {
   // Posts MSG_MEAS_HT with a heap copy of the 256 records at `aMeasData`, in
   // wParam.
   void UiSendMeasMsg(const MeasData* aMeasData);
+  // Posts MSG_FRAME_CORRUPTED; no payload.
+  void UiSendFrameCorrupted();
   // Posts MSG_PROTO_IDLE with `aCompleted`, a command code, in wParam; no
   // payload.
   void UiSendProtoIdle(unsigned char aCompleted);

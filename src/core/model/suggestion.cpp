@@ -77,10 +77,14 @@ Suggestion suggestPsd(const LagModel& model, const regSettings_float& current,
     theta += tau2 / 2;
     tau2 = 0;
   }
-  const double samplingDelay = boardSamplingPeriod(current) / 2;
+  // The hold and the sampling delay the loop by half a period: part of the
+  // effective delay. Without any delay of the plant's own, T1/4 keeps the
+  // loop from being tuned arbitrarily fast.
+  const double ownDelay = theta;
+  theta += boardSamplingPeriod(current) / 2;
   const double tc = closedLoopTime ? *closedLoopTime
-                    : theta > 0    ? theta + samplingDelay
-                                   : std::max(tau1 / 4, samplingDelay);
+                    : ownDelay > 0 ? theta
+                                   : std::max(tau1 / 4, theta);
   s.effectiveDelay = theta;
   s.closedLoopTime = tc;
   s.seriesGain = tau1 / (model.gain * (tc + theta));

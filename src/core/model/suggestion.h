@@ -3,14 +3,16 @@
 // regulator sends it; and the closed-loop step that set is predicted to give.
 //
 // SIMC (Skogestad) for K e^(-Ls)/((T1 s + 1)(T2 s + 1)):
-//   second lag worth a derivative (T2 > L): series PID on
-//     θ = L:  Kc = T1 / (K (tc + θ)),  tI = min(T1, 4 (tc + θ)),  tD = T2
-//   otherwise the half rule first (T1 += T2/2, θ = L + T2/2, T2 = 0), then PI
+//   second lag worth a derivative (T2 > L): series PID
+//     Kc = T1 / (K (tc + θ)),  tI = min(T1, 4 (tc + θ)),  tD = T2
+//   otherwise the half rule first (T1 += T2/2, L += T2/2, T2 = 0), then PI
 //     Kc = T1 / (K (tc + θ)),  tI = min(T1, 4 (tc + θ)),  tD = 0
-// θ is the effective delay. The closed-loop time constant tc defaults to
-// θ + T/2, the delay the sampling adds (T the board's period for the set in
-// force); with no delay at all (θ = 0) it is max(T1/4, T/2) so that a lag
-// alone is not tuned to an arbitrarily fast loop. A chosen tc overrides.
+// θ is the effective delay: L (after the half rule) + T/2, the delay the
+// sampling and the hold add (T the board's period for the set in force).
+// The closed-loop time constant tc defaults to θ, the rules' tight control;
+// a plant without a delay of its own (L = 0 after the half rule) gets
+// max(T1/4, θ), so that a lag alone is not tuned to an arbitrarily fast
+// loop. A chosen tc overrides.
 // The rules give the series form Kc (1 + 1/(tI s)) (1 + tD s). The board's
 // PSD (regulator.h) is the standard form K (1 + 1/(Ti s) + Td s), so
 //   K = Kc (1 + tD/tI),  Ti = tI + tD,  Td = tI tD / (tI + tD).
@@ -50,7 +52,7 @@ struct Prediction {
 
 struct Suggestion {
   SuggestError error = SuggestError::None;
-  double effectiveDelay = 0;  // θ, s
+  double effectiveDelay = 0;  // θ, s, with the sampling's T/2
   double closedLoopTime = 0;  // tc used, s
   // The rule's series form.
   double seriesGain = 0, seriesTi = 0, seriesTd = 0;

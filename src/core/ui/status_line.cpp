@@ -109,6 +109,11 @@ void StatusLine::silentFor(uint64_t limitMs) {
     set(text_ + "; nothing more for " + seconds + " s");
     return;
   }
+  if (corrupted_) {
+    set("The board's answer was corrupted (checksum): check the cable and the port; the next "
+        "command resets the link.");
+    return;
+  }
   set("No answer from the board for " + seconds +
       " s: check the cable and the port; the next command resets the link.");
 }
@@ -158,6 +163,7 @@ void StatusLine::commandSent(BoardCommand command, unsigned samples) {
     return;
   }
   waiting_ = true;
+  corrupted_ = false;
   command_ = command;
   lastSignMs_ = nowMs_;
   if (command == BoardCommand::Measure) {
@@ -228,6 +234,10 @@ void StatusLine::exchangeEnded(unsigned completed) {
     waiting_ = false;
     set("Open: " + port_);  // a reset acknowledged: the link is ready
   }
+}
+
+void StatusLine::answerCorrupted() {
+  if (waiting_) corrupted_ = true;
 }
 
 void StatusLine::settingsArrived() {

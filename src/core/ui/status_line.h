@@ -61,6 +61,9 @@ class StatusLine {
   void exchangeEnded(unsigned completed);
   // Settings read from the board arrived.
   void settingsArrived();
+  // A frame from the board failed its checksum: a silence that follows is
+  // a corrupted answer, not none.
+  void answerCorrupted();
   // Said with the Set or Load regulator under way, and again when it ends
   // (values limited, a field that reads 0).
   void noteSettings(const std::string& note);
@@ -107,6 +110,7 @@ class StatusLine {
   uint64_t nowMs_ = 0;
 
   bool waiting_ = false;
+  bool corrupted_ = false;  // a frame failed its checksum during this wait
   BoardCommand command_ = BoardCommand::SetRegulator;
   uint64_t lastSignMs_ = 0;
   double periodS_ = 0;

@@ -29,6 +29,7 @@ void MainWindowLogic::onPosted(const Message& m) {
     StatusLine& status = panel_.status;
     if (m.id == MSG_PROTO_IDLE) status.exchangeEnded(static_cast<unsigned>(m.wParam));
     if (m.id == MSG_PORT_OPENED) status.portOpened();
+    if (m.id == MSG_FRAME_CORRUPTED) status.answerCorrupted();
     if (m.id == MSG_REQUEST_DROPPED) {
       if (m.wParam == MSG_REG_SET) status.commandDropped(BoardCommand::SetRegulator);
       if (m.wParam == MSG_REG_GET) status.commandDropped(BoardCommand::LoadRegulator);

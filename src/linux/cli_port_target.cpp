@@ -1,5 +1,5 @@
-#include "cli/port_target.h"
-
+// kestrion-cli's port on Linux: port names as the window takes them, and any
+// serial device through an alias of its own.
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
@@ -10,16 +10,38 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/port_target.h"
 #include "link/port_by_name.h"
 #include "linux/port_names.h"
 
 namespace kestrion::cli {
 
-PortTarget::~PortTarget() {
+namespace {
+
+class LinuxPortTarget final : public PortTarget {
+ public:
+  LinuxPortTarget() = default;
+  ~LinuxPortTarget() override;
+  LinuxPortTarget(const LinuxPortTarget&) = delete;
+  LinuxPortTarget& operator=(const LinuxPortTarget&) = delete;
+
+  bool resolvePort(const std::string& name, std::string& error) override;
+  bool resolveDevice(const std::string& path, std::string& error) override;
+  // An open of a real port raises its modem lines.
+  std::string whyOpenFailed() const override;
+
+ private:
+  bool checkDevice(const std::string& path, std::string& error);
+
+  std::string devicePath_;           // what the name stands for; empty for SIM
+  std::string aliasFolder_, alias_;  // the alias made for --device
+};
+
+LinuxPortTarget::~LinuxPortTarget() {
   if (!alias_.empty()) removeAlias(aliasFolder_, alias_);
 }
 
-bool PortTarget::checkDevice(const std::string& path, std::string& error) {
+bool LinuxPortTarget::checkDevice(const std::string& path, std::string& error) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
     error = "unknown port " + shownName_ + ": " + path + ": " + std::strerror(errno);
@@ -29,7 +51,7 @@ bool PortTarget::checkDevice(const std::string& path, std::string& error) {
   return true;
 }
 
-std::string PortTarget::whyOpenFailed() const {
+std::string LinuxPortTarget::whyOpenFailed() const {
   if (devicePath_.empty()) return "";
   const std::string& path = devicePath_;
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -56,7 +78,7 @@ std::string PortTarget::whyOpenFailed() const {
   return why;
 }
 
-bool PortTarget::resolvePort(const std::string& name, std::string& error) {
+bool LinuxPortTarget::resolvePort(const std::string& name, std::string& error) {
   shownName_ = name;
   openName_ = name;
   if (isSimPortName(name.c_str())) return true;
@@ -83,7 +105,7 @@ bool PortTarget::resolvePort(const std::string& name, std::string& error) {
   return checkDevice(path, error);
 }
 
-bool PortTarget::resolveDevice(const std::string& path, std::string& error) {
+bool LinuxPortTarget::resolveDevice(const std::string& path, std::string& error) {
   shownName_ = path;
   std::string absolute = path;
   if (absolute.empty() || absolute[0] != '/') {
@@ -109,6 +131,12 @@ bool PortTarget::resolveDevice(const std::string& path, std::string& error) {
   }
   error = "cannot make an alias in " + aliasFolder_ + " for " + path;
   return false;
+}
+
+}  // namespace
+
+std::unique_ptr<PortTarget> makePortTarget() {
+  return std::make_unique<LinuxPortTarget>();
 }
 
 }  // namespace kestrion::cli

@@ -1,10 +1,11 @@
-#include "cli/ports_command.h"
-
+// `kestrion-cli ports` on Linux: the ports that libserialport finds, with
+// their holders, and the running kestrion-board programs.
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "cli/exit_codes.h"
+#include "cli/ports_command.h"
 #include "cli/settings_text.h"
 #include "linux/port_list.h"
 
