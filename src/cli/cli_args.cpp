@@ -31,11 +31,12 @@ const CommandSpec kCommands[] = {
     {"analyze", CommandKind::Analyze, "analyze FILE..."},
     {"identify", CommandKind::Identify, "identify FILE..."},
     {"plot", CommandKind::Plot, "plot FILE..."},
+    {"bode", CommandKind::Bode, "bode FILE..."},
     {"ports", CommandKind::Ports, "ports"},
     {"suggest", CommandKind::Suggest, "suggest FILE..."},
 };
 const char* const kCommandNames =
-    "load, set, measure, tune, relay, analyze, identify, plot, ports, suggest";
+    "load, set, measure, tune, relay, analyze, identify, plot, bode, ports, suggest";
 
 const CommandSpec* findCommand(const std::string& word) {
   for (const CommandSpec& c : kCommands)
@@ -59,6 +60,7 @@ struct Piece {
   std::string tc;                                                       // identify
   bool apply = false;
   std::string samples, hyst, modelFile;  // relay
+  bool nyquist = false;                  // bode
 };
 
 // Whole-text numbers only: a command line has no room for "12abc".
@@ -105,8 +107,12 @@ void addTvzOption(CLI::App& app, Piece& p) {
 
 bool parseTvz(const std::string& text, std::optional<double>& out, std::string& error) {
   if (text.empty()) return true;
+  // A decimal comma, as set takes it.
+  std::string number = text;
+  const std::size_t comma = number.find(',');
+  if (comma != std::string::npos) number[comma] = '.';
   double seconds = 0;
-  if (!wholeDouble(text, &seconds) || !(seconds > 0) || seconds > kMaxTimeoutSeconds) {
+  if (!wholeDouble(number, &seconds) || !(seconds > 0) || seconds > kMaxTimeoutSeconds) {
     error = "--tvz takes seconds, more than 0, not '" + text + "'";
     return false;
   }
@@ -176,6 +182,11 @@ void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
       addValueOption(app, "--out", p.outFile, "FILE", "the image: OUT.png, .svg or .pdf");
       addTvzOption(app, p);
       break;
+    case CommandKind::Bode:
+      app.add_option("FILE", p.positionals, "export files of step runs, and NAME=VALUE settings");
+      addValueOption(app, "--out", p.outFile, "FILE", "the image: OUT.png, .svg or .pdf");
+      app.add_flag("--nyquist", p.nyquist, "draw the Nyquist curve with the Ms circle");
+      break;
     case CommandKind::Ports:
       app.add_option("WORD", p.positionals);  // none belongs here: refused by name
       break;
@@ -220,6 +231,11 @@ bool readPieces(const std::vector<std::string>& words, std::deque<Piece>& pieces
   std::vector<std::vector<std::string>> pieceWords(1);
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
+    if (word == "--") {
+      // The rest are the command's file names, whatever they look like.
+      pieceWords.back().insert(pieceWords.back().end(), words.begin() + i, words.end());
+      break;
+    }
     if (looksLikeOption(word)) {
       const std::string name = word.substr(0, word.find('='));
       const CLI::Option* option = apps.back()->get_option_no_throw(name);
@@ -456,6 +472,24 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
         if (!p.tc.empty()) command.closedLoopTime = tc;
       }
       break;
+    case CommandKind::Bode: {
+      std::vector<std::string> assignments;
+      for (const std::string& word : p.positionals)
+        (word.find('=') != std::string::npos ? assignments : command.files).push_back(word);
+      if (command.files.empty()) {
+        error = "bode needs one or more export files";
+        return false;
+      }
+      if (p.outFile.empty()) {
+        error = "bode needs --out OUT.png, OUT.svg or OUT.pdf";
+        return false;
+      }
+      if (!settingsFromAssignments(assignments, &command.settings, error, &command.named))
+        return false;
+      command.outFile = p.outFile;
+      command.nyquist = p.nyquist;
+      break;
+    }
     case CommandKind::Ports:
       if (!p.positionals.empty()) {
         error = strayWord(p.positionals.front());
@@ -475,7 +509,7 @@ class HelpFormatter : public CLI::Formatter {
   std::string make_usage(const CLI::App* app, std::string) const override {
     return "Usage: kestrion-cli (--port NAME | --device PATH) [--timeout SECONDS] [--json]\n"
            "                   COMMAND [COMMAND...]\n"
-           "       kestrion-cli [--json] (analyze | identify | plot) FILE... [OPTIONS]\n"
+           "       kestrion-cli [--json] (analyze | identify | plot | bode) FILE... [OPTIONS]\n"
            "       kestrion-cli [--json] ports\n\n" +
            app->get_description() + "\n";
   }
@@ -584,6 +618,20 @@ more than once):
                      error over 2 %), and the SIMC suggestion as the board
                      would take it (PSD or BPSD, whichever the model
                      predicts better). Needs no port.
+  bode FILE... --out OUT.(png|svg|pdf) [--nyquist] [NAME=VALUE...]
+                     identifies the plant from each export file (a step run)
+                     and draws its Bode plot (gain in dB, phase in degrees,
+                     up to the Nyquist frequency) with the open loop of the
+                     set it runs with, the gain and phase margins marked,
+                     and the points of any relay run earlier on the command
+                     line; --nyquist draws the Nyquist curve with the Ms
+                     circle instead. An export file does not say its set:
+                     the set is the one set or loaded earlier in the run,
+                     else the board's power-on set (PSD, W 5, Tvz 1/32 s, K 3,
+                     Ti 0.5, Td 0.125, N 8, Beta 1, Awindup 0.125, filter 2),
+                     with the NAME=VALUE settings given (as set takes them)
+                     over it; its Tvz is the files' sampling period. Needs no
+                     port.
   plot FILE... --out OUT.(png|svg|pdf) [--tvz S]
                      draws export files overlaid on one report page, with a
                      legend naming each file and its metrics. Needs no port.
@@ -646,6 +694,7 @@ Examples:
   kestrion-cli analyze run1.txt run2.txt --tvz 0.03125
   kestrion-cli identify run1.txt --tvz 0.03125
   kestrion-cli plot run1.txt run2.txt --out runs.pdf --tvz 0.03125
+  kestrion-cli bode run1.txt --out loop.png K=5 Ti=0.4
 )";
 
 }  // namespace

@@ -20,7 +20,19 @@
 
 namespace kestrion::cli {
 
-enum class CommandKind { Load, Set, Measure, Tune, Relay, Analyze, Identify, Plot, Ports, Suggest };
+enum class CommandKind {
+  Load,
+  Set,
+  Measure,
+  Tune,
+  Relay,
+  Analyze,
+  Identify,
+  Plot,
+  Bode,
+  Ports,
+  Suggest
+};
 
 // Load, set, measure, tune and relay talk to the board; the others need no
 // port.
@@ -28,15 +40,16 @@ bool needsPort(CommandKind kind);
 
 struct Command {
   CommandKind kind = CommandKind::Load;
-  regSettings_float settings{};       // set: the form filled from NAME=VALUE
-  SettingsFields named = 0;           // set: the fields given
+  regSettings_float settings{};       // set, bode: the form filled from NAME=VALUE
+  SettingsFields named = 0;           // set, bode: the fields given
   bool replace = false;               // set --replace: fields not given are the empty form's
   unsigned samples = 0;               // measure: as typed (the board gets the low 8 bits)
   std::string exportFile = "Ht.txt";  // measure
   std::optional<double> tvz;          // measure, analyze --tvz: the sampling period, seconds
   std::string plotFile;               // measure --plot: a report of the run; empty for none
   std::vector<std::string> files;     // analyze, plot: export files
-  std::string outFile;                // plot --out
+  std::string outFile;                // plot, bode --out
+  bool nyquist = false;               // bode --nyquist
   // tune and suggest: the limits the set must meet on the model
   double maxOvershootPercent = 5;
   double maxMs = 1.6;

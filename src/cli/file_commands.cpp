@@ -6,14 +6,18 @@
 #include "cli/metrics_json.h"
 #include "cli/model_json.h"
 #include "cli/settings_text.h"
+#include "model/atomic_file.h"
 #include "model/export_reader.h"
 #include "model/figures.h"
 #include "model/identification.h"
 #include "model/metrics_text.h"
+#include "model/sampling_period.h"
 #include "model/step_analysis.h"
 #include "model/suggestion.h"
+#include "plot/loop_plot.h"
 #include "report/plot_image.h"
 #include "report/report_plot.h"
+#include "sim/board.h"
 #include "tune/model_search.h"
 #include "tune/plant_refit.h"
 
@@ -26,7 +30,7 @@ void complain(const FileIo& io, const std::string& text) {
 }
 
 std::string inputProblem(const std::string& path, ExportReadError error, int line) {
-  return path + (line > 0 ? ": line " + std::to_string(line) : std::string()) + ": " +
+  return path + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
          exportReadErrorText(error);
 }
 
@@ -65,13 +69,15 @@ std::string settingsTitle(const regSettings_float& s) {
          shortestFloat(s.iTvz) + " s";
 }
 
-// `text` right-aligned in `width` characters (UTF-8: "V·s" is three).
+// `text` right-aligned in `width` characters (UTF-8: "V·s" is three), and
+// a blank before it when it is wider, so that it never runs into the
+// column before.
 std::string cell(const std::string& text, std::size_t width) {
   const auto characters =
       static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
         return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
       }));
-  return std::string(width > characters ? width - characters : 0, ' ') + text;
+  return std::string(width > characters ? width - characters : 1, ' ') + text;
 }
 
 struct Column {
@@ -130,7 +136,7 @@ int runAnalyze(const Command& command, const FileIo& io) {
     }
     headerShown = true;
     std::string row = path;
-    row.append(path.size() < 24 ? 24 - path.size() : 0, ' ');
+    row.append(path.size() < 24 ? 24 - path.size() : 1, ' ');
     for (const Column& c : kAnalyzeColumns) row += cell(figureValue(m, c.figure), c.width);
     row += cell(std::to_string(m.received) + "/" + std::to_string(m.requested), 10);
     const std::string note = judgementText(m);
@@ -252,6 +258,63 @@ int runPlot(const Command& command, ExportFiles& files, const FileIo& io) {
   else
     std::fprintf(io.out, "%zu file%s plotted to %s\n", command.files.size(),
                  command.files.size() == 1 ? "" : "s", command.outFile.c_str());
+  std::fflush(io.out);
+  return kExitOk;
+}
+
+regSettings_float boardPowerOnSet() {
+  const regSettings_frac frac = sim::Board::defaultSettings();
+  regSettings_float set{};
+  Settings_frac2float2(&set, &frac);
+  return set;
+}
+
+int runBode(const Command& command, const regSettings_float& base,
+            const std::vector<FrequencyPoint>& relayPoints, ExportFiles& files, const FileIo& io) {
+  if (!checkImageName(command.outFile, io)) return kExitUsage;
+  const regSettings_float set = mergeSettings(base, command.settings, command.named);
+  const double period = boardSamplingPeriod(set);
+  std::vector<LoopCurve> curves;
+  nlohmann::ordered_json models = nlohmann::ordered_json::array();
+  for (const std::string& path : command.files) {
+    Identification id;
+    std::string why;
+    if (!identifyExportFile(path, period, id, why)) {
+      complain(io, why + " Nothing was written.");
+      return kExitBadInput;
+    }
+    if (id.error != IdentifyError::None) {
+      complain(io, path + ": " + identifyErrorText(id.error) + " Nothing was written.");
+      return kExitTuneFailed;
+    }
+    curves.push_back({path, id.model, set, relayPoints});
+    const std::optional<Robustness> r = loopRobustness(id.model, set);
+    models.push_back({{"file", path},
+                      {"model",
+                       {{"K", id.model.gain},
+                        {"T1", id.model.tau1},
+                        {"T2", id.model.tau2},
+                        {"L", id.model.deadTime}}},
+                      {"robustness", robustnessJson(r)}});
+  }
+  ImageFormat format;
+  imageFormatForName(command.outFile.c_str(), &format);
+  const LoopView view = command.nyquist ? LoopView::Nyquist : LoopView::Bode;
+  const std::string bytes = renderImage(format, kLoopPage, 2.0, [&](Canvas& canvas) {
+    drawLoopPlot(canvas, kLoopPage, curves, view);
+  });
+  if (bytes.empty()) return plotFailure(command.outFile, PlotFileError::DrawFailed, io);
+  if (!writeFileAtomically(command.outFile.c_str(), bytes.data(), bytes.size(), files))
+    return plotFailure(command.outFile, PlotFileError::WriteFailed, io);
+  if (io.json)
+    std::fprintf(io.out, "%s\n",
+                 dumpJson({{"bode", command.outFile},
+                           {"set", settingsJson(asTheImageCarries(set))},
+                           {"files", models}})
+                     .c_str());
+  else
+    std::fprintf(io.out, "%zu model%s drawn to %s\n", curves.size(), curves.size() == 1 ? "" : "s",
+                 command.outFile.c_str());
   std::fflush(io.out);
   return kExitOk;
 }

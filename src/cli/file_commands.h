@@ -21,6 +21,7 @@
 #include "model/board_records.h"
 #include "model/export_files.h"
 #include "model/identification.h"
+#include "model/relay_analysis.h"
 
 namespace kestrion::cli {
 
@@ -41,6 +42,15 @@ int runPlot(const Command& command, ExportFiles& files, const FileIo& io);
 // (plant_refit.h), then the search (model_search.h) from a PSD set at the
 // first file's W and --tvz.
 int runSuggest(const Command& command, const FileIo& io);
+
+// The set the emulated board holds at power-on, which bode takes for files
+// whose set nothing on the command line says.
+regSettings_float boardPowerOnSet();
+
+// `base`: the set the files ran with before the command's NAME=VALUE
+// settings; `relayPoints`: the points of the relay runs so far.
+int runBode(const Command& command, const regSettings_float& base,
+            const std::vector<FrequencyPoint>& relayPoints, ExportFiles& files, const FileIo& io);
 
 // The plant identified from the step run in the export file at `path`,
 // sampled every `periodSeconds`; on failure the identification's error is

@@ -46,7 +46,7 @@ _kestrion_cli() {
     -*)
       COMPREPLY=($(compgen -W "--port --device --timeout --json --export --tvz --plot \
         --replace --samples --max-overshoot --max-ms --objective --experiments --apply --hyst \
-        --out --help \
+        --model --nyquist --out --help \
         --version" \
         -- "$cur"))
       return ;;
@@ -55,11 +55,11 @@ _kestrion_cli() {
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
     case $word in
       set) in_set=1 on_files= ;;
-      analyze|identify|plot|suggest) in_set= on_files=1 ;;
+      analyze|identify|plot|bode|suggest) in_set= on_files=1 ;;
       load|measure|tune|relay|ports) in_set= on_files= ;;
     esac
   done
-  local words="load set measure tune relay analyze identify plot ports suggest"
+  local words="load set measure tune relay analyze identify plot bode ports suggest"
   if [ -n "$on_files" ]; then
     COMPREPLY=($(compgen -f -- "$cur") $(compgen -W "$words" -- "$cur"))
     return

@@ -50,7 +50,9 @@ int runWithoutPort(const Options& options, ExportFiles& files) {
                      : command.kind == CommandKind::Identify ? runIdentify(command, io)
                      : command.kind == CommandKind::Plot     ? runPlot(command, files, io)
                      : command.kind == CommandKind::Suggest  ? runSuggest(command, io)
-                                                             : runPorts(io.out, io.err, io.json);
+                     : command.kind == CommandKind::Bode
+                         ? runBode(command, boardPowerOnSet(), {}, files, io)
+                         : runPorts(io.out, io.err, io.json);
     if (code != kExitOk) return code;
   }
   return kExitOk;

@@ -192,6 +192,9 @@ int Session::runCommand(const Command& command) {
       return runIdentify(command, FileIo{io_.out, io_.err, options_.json});
     case CommandKind::Plot:
       return runPlot(command, files_, FileIo{io_.out, io_.err, options_.json});
+    case CommandKind::Bode:
+      return runBode(command, lastSettings_ ? asTheImageCarries(*lastSettings_) : boardPowerOnSet(),
+                     relayPoints_, files_, FileIo{io_.out, io_.err, options_.json});
     case CommandKind::Suggest:
       return runSuggest(command, FileIo{io_.out, io_.err, options_.json});
     case CommandKind::Ports:
@@ -371,6 +374,7 @@ int Session::runRelay(const Command& command) {
     error("relay: " + relayErrorText(report.analysis, samples.size()));
     return report.restored ? kExitTuneFailed : kExitLinkFailed;
   }
+  relayPoints_.push_back(report.analysis.point);
   report.suggestion = suggestFromPoint(report.analysis.point, inForce);
   if (report.model)
     report.check = checkModelAtPoint(*report.model, boardSamplingPeriod(report.relaySet),

@@ -39,6 +39,7 @@
 #include "link/notices.h"
 #include "model/lag_model.h"
 #include "model/measurement_store.h"
+#include "model/relay_analysis.h"
 #include "model/settings_check.h"
 #include "model/step_analysis.h"
 
@@ -123,6 +124,7 @@ class Session {
   std::optional<double> periodSeconds_;            // of the settings set or loaded in this run
   std::optional<regSettings_float> lastSettings_;  // likewise, for a report's title
   std::optional<LagModel> stepModel_;              // identified from a measure or tune of this run
+  std::vector<FrequencyPoint> relayPoints_;        // of the relay runs so far, for bode
   bool portLost_ = false;                          // a notice said the port is gone
 };
 

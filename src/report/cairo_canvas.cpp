@@ -46,9 +46,11 @@ void CairoCanvas::MoveToEx(int x, int y) {
 }
 
 void CairoCanvas::LineTo(int x, int y) {
-  const int dx = x - x_;
-  const int dy = y - y_;
-  const int steps = std::max(std::abs(dx), std::abs(dy));
+  // Wide enough for points at the ends of int's range, which a trace far
+  // off the page is clamped to.
+  const long long dx = static_cast<long long>(x) - x_;
+  const long long dy = static_cast<long long>(y) - y_;
+  const long long steps = std::max(std::llabs(dx), std::llabs(dy));
   if (steps > 0) {
     const double width = pen_.width > 1 ? pen_.width : 1;
     setColour(cr_, pen_.colour);

@@ -28,10 +28,50 @@ std::vector<TraceSample> traceOf(const std::vector<floatMeasData>& samples) {
   return trace;
 }
 
+// `name` with each byte that is not part of valid UTF-8 written as \xNN,
+// so that a file name in another encoding still draws (the text API takes
+// UTF-8 only) and still tells the files apart.
+std::string legibleName(const std::string& name) {
+  std::string out;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(name[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = lead < 0x80                    ? 1
+                         : lead >= 0xC2 && lead <= 0xDF ? 2
+                         : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                        : 0;
+    if (length > 1 && i + length <= name.size()) {
+      for (std::size_t k = 1; k < length; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80) length = 0;
+      // No overlong three- or four-byte forms, no surrogates, nothing past U+10FFFF.
+      const unsigned char second = byte(i + 1);
+      if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+          (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+        length = 0;
+    } else if (length > 1) {
+      length = 0;
+    }
+    if (length == 1 && lead >= 0x20 && lead != 0x7F) {
+      out += name[i];
+      ++i;
+    } else if (length > 1) {
+      out.append(name, i, length);
+      i += length;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", lead);
+      out += escaped;
+      ++i;
+    }
+  }
+  return out;
+}
+
 std::string titleOf(const std::vector<ReportRun>& runs, const ReportOptions& options) {
   if (!options.title.empty()) return options.title;
   std::string title = "Step response:";
-  for (const ReportRun& run : runs) title += " " + run.name;
+  for (const ReportRun& run : runs) title += " " + legibleName(run.name);
   return title;
 }
 
@@ -47,7 +87,7 @@ void drawLegendRow(Canvas& canvas, const Rect& plot, int row, Rgb swatch, const 
 std::string legendText(int number, const ReportRun& run, const char* traces) {
   char prefix[24];
   std::snprintf(prefix, sizeof prefix, "#%d ", number);
-  std::string text = prefix + run.name + traces;
+  std::string text = prefix + legibleName(run.name) + traces;
   if (run.samples.empty())
     text += ": no samples";
   else if (!run.metrics.empty())

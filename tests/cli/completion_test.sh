@@ -25,7 +25,7 @@ expect() {  # expect WHAT GOT WANTED
 compopt() { :; }
 
 expect "settings after set" "$(complete_line kestrion-cli --port SIM set '')" \
-  "load set measure tune relay analyze identify plot ports suggest W= Tvz= type= K= Ti= Td= N= Beta= Awindup= filter= Hyst="
+  "load set measure tune relay analyze identify plot bode ports suggest W= Tvz= type= K= Ti= Td= N= Beta= Awindup= filter= Hyst="
 expect "a setting's prefix" "$(complete_line kestrion-cli --port SIM set T)" "Tvz= Ti= Td="
 expect "types" "$(complete_line kestrion-cli set type=)" "type=PSD type=BPSD type=ON-OFF"
 expect "a type's prefix" "$(complete_line kestrion-cli set type=O)" "type=ON-OFF"

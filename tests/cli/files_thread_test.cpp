@@ -67,8 +67,8 @@ TEST_F(CliFiles, AnalyzeReportsTheFilesItCanReadAndNamesTheOthers) {
          "Sample number\tW (set value)\tU(dac)\tU(regulator)\tY\r\n0\t1\t2\tthree\t4\r\n";
   const CliResult r = run({"--json", "analyze", "broken.txt", "a.txt", "missing.txt"});
   EXPECT_EQ(r.exitCode, cli::kExitBadInput);
-  EXPECT_NE(r.err.find("broken.txt: line 3:"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("missing.txt:"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("broken.txt:3: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("missing.txt: No such file."), std::string::npos) << r.err;
   EXPECT_EQ(nlohmann::json::parse(r.out).at("files").size(), 1u);
 
   // A table with no row has no header either: only the reasons, on stderr.
@@ -159,7 +159,7 @@ TEST_F(CliFiles, PlotRefusesAnUnknownFormatOrABadFileAndWritesNothing) {
   const CliResult bad = run({"plot", "bad.txt", "--out", "ab.png"});
   EXPECT_EQ(bad.exitCode, cli::kExitBadInput);
   EXPECT_EQ(bad.err,
-            "kestrion-cli: bad.txt: line 1: The file does not start with a comment line. "
+            "kestrion-cli: bad.txt:1: The file does not start with a comment line. "
             "Nothing was written.\n");
   EXPECT_FALSE(std::ifstream(scratch + "/ab.png").good());
   EXPECT_FALSE(std::ifstream(scratch + "/ab.bmp").good());

@@ -128,6 +128,29 @@ TEST_F(CliRelay, ChecksTheStepModelAgainstThePoint) {
   expectSameSet(board->settings(), before);
 }
 
+// bode on the file of a step run: the model identified at the set's Tvz,
+// the open loop with the set (the power-on set with the settings given),
+// the image written in the format its name says.
+TEST_F(CliRelay, BodeDrawsTheModelOfEachFileWithTheSetGiven) {
+  writeStepExport(scratch + "/a.txt", {1.0, 0.5, 0.1, 0.0});
+  const CliResult r = run({"--json", "bode", "a.txt", "K=6", "--out", "loop.svg"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  const auto report = nlohmann::json::parse(r.out);
+  EXPECT_EQ(report["set"]["K"], 6);
+  EXPECT_EQ(report["set"]["Ti"], 0.5);  // from the power-on set
+  const auto& file = report["files"].at(0);
+  EXPECT_NEAR(file["model"]["T1"].get<double>(), 0.5, 0.01);
+  EXPECT_TRUE(file["robustness"]["stable"].get<bool>());
+  const std::string svg = readFile(scratch + "/loop.svg");
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+
+  const CliResult nyquist = run({"bode", "a.txt", "--nyquist", "--out", "n.png"});
+  ASSERT_EQ(nyquist.exitCode, cli::kExitOk) << nyquist.err;
+  EXPECT_EQ(readFile(scratch + "/n.png").compare(1, 3, "PNG"), 0);
+  EXPECT_EQ(run({"bode", "a.txt", "--out", "loop.gif"}).exitCode, cli::kExitUsage);
+  EXPECT_EQ(run({"bode", "missing.txt", "--out", "loop.png"}).exitCode, cli::kExitBadInput);
+}
+
 // Ctrl-C in the middle of the measurement, at a Tvz of 1 s that would take
 // it 256 s: it ends there, and the set in force goes back over the protocol
 // still busy with the measurement.

@@ -181,14 +181,16 @@ TEST_F(CliSim, MeasureGivesTheStepMetrics) {
   EXPECT_NE(r.err.find("measure: rise 0.7"), std::string::npos) << r.err;
 
   // --tvz says the period: twice the board's, twice the times.
-  const CliResult slow = run({"--port", "SIM", "--json", "measure", "100", "--tvz", "0,0625"});
-  EXPECT_EQ(slow.exitCode, kExitUsage) << "a decimal comma is no command-line number";
-  const CliResult twice = run({"--port", "SIM", "--json", "measure", "100", "--tvz", "0.0625"});
-  ASSERT_EQ(twice.exitCode, kExitOk) << twice.err;
+  // A decimal comma reads as set reads it.
   const CliResult once = run({"--port", "SIM", "--json", "measure", "100"});
   ASSERT_EQ(once.exitCode, kExitOk) << once.err;
-  EXPECT_NEAR(nlohmann::json::parse(twice.out)["metrics"]["riseTime"].get<double>(),
-              2 * nlohmann::json::parse(once.out)["metrics"]["riseTime"].get<double>(), 1e-9);
+  for (const char* period : {"0.0625", "0,0625"}) {
+    const CliResult twice = run({"--port", "SIM", "--json", "measure", "100", "--tvz", period});
+    ASSERT_EQ(twice.exitCode, kExitOk) << twice.err;
+    EXPECT_NEAR(nlohmann::json::parse(twice.out)["metrics"]["riseTime"].get<double>(),
+                2 * nlohmann::json::parse(once.out)["metrics"]["riseTime"].get<double>(), 1e-9)
+        << period;
+  }
 }
 
 // A step too small to measure: the metrics are unknown (null), never 0.

@@ -96,7 +96,18 @@ TEST(ExportReader, DamagedFilesAreRefusedWithTheLineAtFault) {
       {"other columns", "#\r\nA\tB\tC\tD\tE\r\n" + good, ExportReadError::BadHeader, 2},
       {"four columns", kHead + good + "2.0\t5.0\t3.0\t1.0\r\n", ExportReadError::BadLine, 4},
       {"six columns", kHead + "2.0\t5.0\t3.0\t1.0\t1\t1\r\n", ExportReadError::BadLine, 3},
-      {"letters", kHead + good + good + "2.0\t5.0\tx.0\t0.0\t1.0\r\n", ExportReadError::BadLine, 5},
+      {"letters", kHead + good + "2.0\t5.0\t3.0\t0.0\t1.0\r\n" + "3.0\t5.0\tx.0\t0.0\t1.0\r\n",
+       ExportReadError::BadLine, 5},
+      {"negative number", kHead + "-5.0\t5.0\t3.0\t0.0\t1.0\r\n", ExportReadError::BadSampleNumber,
+       3},
+      {"fraction", kHead + good + "2.5\t5.0\t3.0\t0.0\t1.0\r\n", ExportReadError::BadSampleNumber,
+       4},
+      {"repeated", kHead + good + good, ExportReadError::OutOfOrder, 4},
+      {"descending", kHead + "3.0\t5.0\t3.0\t0.0\t1.0\r\n" + good, ExportReadError::OutOfOrder, 4},
+      {"Y too high", kHead + "0\t5.0\t3.0\t0.0\t1000000000\r\n", ExportReadError::OutOfRange, 3},
+      {"U too low", kHead + "0\t5.0\t-13.1\t0.0\t1.0\r\n", ExportReadError::OutOfRange, 3},
+      {"W too high", kHead + "0\t13.1\t3.0\t0.0\t1.0\r\n", ExportReadError::OutOfRange, 3},
+      {"U(regulator) too high", kHead + "0\t1\t3.0\t99\t1.0\r\n", ExportReadError::OutOfRange, 3},
       {"two points", kHead + "2.0.0\t5.0\t3.0\t0.0\t1.0\r\n", ExportReadError::BadLine, 3},
       {"exponent", kHead + "2e3\t5.0\t3.0\t0.0\t1.0\r\n", ExportReadError::BadLine, 3},
       {"sign only", kHead + "-\t5.0\t3.0\t0.0\t1.0\r\n", ExportReadError::BadLine, 3},
@@ -118,7 +129,8 @@ TEST(ExportReader, DamagedFilesAreRefusedWithTheLineAtFault) {
 
 TEST(ExportReader, BoundsAreRefusedNotCut) {
   std::string many = kHead;
-  for (std::size_t i = 0; i <= kMaxExportSamples; ++i) many += "1.0\t5.0\t3.0\t0.0\t1.0\r\n";
+  for (std::size_t i = 0; i <= kMaxExportSamples; ++i)
+    many += std::to_string(i) + "\t5.0\t3.0\t0.0\t1.0\r\n";
   std::vector<floatMeasData> samples;
   int line = 0;
   EXPECT_EQ(parse(many, samples, &line), ExportReadError::TooManySamples);
@@ -130,8 +142,8 @@ TEST(ExportReader, BoundsAreRefusedNotCut) {
   std::ofstream(path, std::ios::binary) << kHead << std::string(kMaxExportFileBytes, '\n');
   EXPECT_EQ(readExportFile(path.c_str(), samples, &line), ExportReadError::TooLarge);
   EXPECT_EQ(readExportFile((dir.string() + "/missing.txt").c_str(), samples, &line),
-            ExportReadError::CannotOpen);
-  EXPECT_EQ(readExportFile(dir.string().c_str(), samples, &line), ExportReadError::CannotOpen)
+            ExportReadError::NoSuchFile);
+  EXPECT_EQ(readExportFile(dir.string().c_str(), samples, &line), ExportReadError::NotAFile)
       << "a folder";
 }
 

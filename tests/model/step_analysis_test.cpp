@@ -261,3 +261,26 @@ TEST(StepAnalysis, AnOscillatingRecordHasNoFinalValueFigures) {
 
 }  // namespace
 }  // namespace kestrion
+
+namespace kestrion {
+namespace {
+
+// Sample numbers that no board sends (negative, past the buffer, not a
+// number) are left out of the trace: converting them is undefined, and
+// they once gave an ITAE of 3.9e10.
+TEST(StepSamples, NumbersNoBoardSendsAreLeftOut) {
+  std::vector<floatMeasData> records(6);
+  const float numbers[] = {-5, -3, -1, 0, 300, std::nanf("")};
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    records[i].iTime = numbers[i];
+    records[i].iAdcVal = 1;
+    records[i].iW = 2;
+  }
+  const std::vector<StepSample> out =
+      stepSamplesOf(records.data(), static_cast<unsigned>(records.size()));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].number, 0u);
+}
+
+}  // namespace
+}  // namespace kestrion

@@ -30,7 +30,7 @@ void writeExport(const std::string& path, int samples, double final, double tau)
   char line[128];
   for (int k = 0; k < samples; ++k) {
     const double y = final * (1 - std::exp(-k / tau));
-    std::snprintf(line, sizeof line, "%d.000000\t5.000000\t%f\t0.000000\t%f\r\n", k, 3 * (5 - y),
+    std::snprintf(line, sizeof line, "%d.000000\t5.000000\t%f\t0.000000\t%f\r\n", k, 2 * (5 - y),
                   y);
     out << line;
   }

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
+#include "model/converter_scale.h"
 #include "model/textnum.h"
 
 namespace kestrion {
@@ -67,6 +70,16 @@ bool parseNumber(const char* begin, std::size_t length, float* out) {
   return true;
 }
 
+// The converters read 0..4095 counts around kConverterZeroCounts; W is
+// kept in the same counts.
+constexpr double kLowestVolts = -kConverterZeroCounts * kVoltsPerCount - kExportValueMarginVolts;
+constexpr double kHighestVolts =
+    (4095 - kConverterZeroCounts) * kVoltsPerCount + kExportValueMarginVolts;
+
+bool withinRange(float volts) {
+  return volts >= kLowestVolts && volts <= kHighestVolts;
+}
+
 bool parseSample(const Line& line, floatMeasData& sample) {
   float values[kColumns];
   const char* at = line.begin;
@@ -101,6 +114,10 @@ const char* exportReadErrorText(ExportReadError error) {
   switch (error) {
     case ExportReadError::Ok:
       return "The export file was read.";
+    case ExportReadError::NoSuchFile:
+      return "No such file.";
+    case ExportReadError::NotAFile:
+      return "Not a plain file: only export files are read.";
     case ExportReadError::CannotOpen:
       return "The export file cannot be read.";
     case ExportReadError::TooLarge:
@@ -113,6 +130,12 @@ const char* exportReadErrorText(ExportReadError error) {
       return "A sample line does not hold five numbers.";
     case ExportReadError::TooManySamples:
       return "The file holds more samples than a trace can.";
+    case ExportReadError::BadSampleNumber:
+      return "A sample number is negative or not whole.";
+    case ExportReadError::OutOfOrder:
+      return "A sample number is not above the one before it.";
+    case ExportReadError::OutOfRange:
+      return "A value lies beyond the converters' range.";
   }
   return "Unknown error.";
 }
@@ -142,6 +165,13 @@ ExportReadError parseExportText(const char* text, std::size_t size,
       return fail(ExportReadError::TooManySamples, number, line, samples);
     floatMeasData sample;
     if (!parseSample(current, sample)) return fail(ExportReadError::BadLine, number, line, samples);
+    if (sample.iTime < 0 || sample.iTime != std::floor(sample.iTime))
+      return fail(ExportReadError::BadSampleNumber, number, line, samples);
+    if (!samples.empty() && !(sample.iTime > samples.back().iTime))
+      return fail(ExportReadError::OutOfOrder, number, line, samples);
+    if (!withinRange(sample.iW) || !withinRange(sample.iDacVal) || !withinRange(sample.iUVal) ||
+        !withinRange(sample.iAdcVal))
+      return fail(ExportReadError::OutOfRange, number, line, samples);
     samples.push_back(sample);
   }
   return ExportReadError::Ok;
@@ -150,6 +180,12 @@ ExportReadError parseExportText(const char* text, std::size_t size,
 ExportReadError readExportFile(const char* path, std::vector<floatMeasData>& samples, int* line) {
   samples.clear();
   if (line != nullptr) *line = 0;
+  // Opening a FIFO would wait for a writer: only a plain file is opened.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) return ExportReadError::NoSuchFile;
+  if (error) return ExportReadError::CannotOpen;
+  if (status.type() != std::filesystem::file_type::regular) return ExportReadError::NotAFile;
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return ExportReadError::CannotOpen;
   // One byte more than the bound tells a file at the bound from a longer one.

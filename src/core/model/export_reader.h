@@ -5,6 +5,10 @@
 // went through a spreadsheet or an editor still read.
 //
 // Contract:
+// - Strict: sample numbers are whole, from 0, and rise from line to line
+//   (none repeated); every value lies within the converters' range, with a
+//   margin of kExportValueMarginVolts for hand edits.
+// - Only a plain file is read: a FIFO is refused, never waited on.
 // - Bounded: at most kMaxExportFileBytes of input and kMaxExportSamples
 //   samples; anything longer is refused, not cut.
 // - On any error the output is left empty and, where a line is to blame,
@@ -21,16 +25,23 @@ namespace kestrion {
 
 enum class ExportReadError {
   Ok,
-  CannotOpen,      // the file cannot be opened or read
-  TooLarge,        // more than kMaxExportFileBytes
-  NoCommentLine,   // the first line does not start with '#'
-  BadHeader,       // the second line is not the five column names
-  BadLine,         // a sample line without five numbers
-  TooManySamples,  // more than kMaxExportSamples
+  NoSuchFile,       // nothing of that name
+  NotAFile,         // a folder, a FIFO, a device: not read
+  CannotOpen,       // the file cannot be opened or read
+  TooLarge,         // more than kMaxExportFileBytes
+  NoCommentLine,    // the first line does not start with '#'
+  BadHeader,        // the second line is not the five column names
+  BadLine,          // a sample line without five numbers
+  TooManySamples,   // more than kMaxExportSamples
+  BadSampleNumber,  // a sample number that is negative or not whole
+  OutOfOrder,       // a sample number not above the one before (repeated or going back)
+  OutOfRange,       // a value beyond what the converters can give, margin included
 };
 
 constexpr std::size_t kMaxExportFileBytes = 1 << 20;
 constexpr std::size_t kMaxExportSamples = 4096;
+// How far past the converters' range a value may lie, in volts.
+constexpr double kExportValueMarginVolts = 1.0;
 
 // A sentence for the user, without a trailing newline.
 const char* exportReadErrorText(ExportReadError error);

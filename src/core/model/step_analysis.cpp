@@ -154,6 +154,9 @@ std::vector<StepSample> stepSamplesOf(const floatMeasData* records, unsigned cou
   out.reserve(count);
   for (unsigned i = 0; i < count; ++i) {
     const floatMeasData& r = records[i];
+    // A sample number no board sends (negative, past 255, not a number) has
+    // no place in a trace; converting it would be undefined.
+    if (!(r.iTime >= 0 && r.iTime < MEAS_BUFF_LEN)) continue;
     out.push_back({static_cast<unsigned>(r.iTime), r.iW, r.iAdcVal, r.iDacVal});
   }
   return out;
