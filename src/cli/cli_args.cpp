@@ -658,11 +658,13 @@ Output: settings as NAME=VALUE lines, or with --json as
 with numbers that read back as the same single-precision values, and type
 null when none is set; a measurement as
   {"samples":50,"requested":50,"missing":[],"export":"Ht.txt","metrics":{...}}
-whose metrics carry the names riseTime, settlingTime, peakTime (seconds),
-y0, yf, step, peak, steadyStateError (volts), overshootPercent,
-undershootPercent, steadyStateErrorPercent, atLimitPercent (percent), iae
-(V s), ise (V^2 s), itae (V s^2), received, requested, missingIds; null for
-what is unknown (a step under 2 ADC counts).
+whose metrics carry the names riseTime, settlingTime, peakTime, duration
+(seconds), y0, yf, step, noise, peak, steadyStateError (volts),
+overshootPercent, undershootPercent, steadyStateErrorPercent,
+atLimitPercent (percent), iae (V s), ise (V^2 s), itae (V s^2), settled,
+oscillation ({amplitude, period, cycles, mean} or null), received,
+requested, missingIds; null for what is unknown (a step under 2 ADC counts;
+settling, overshoot and error of a run that has not settled or oscillates).
 Notices of the communication thread go to standard error with their texts.
 
 Exit status:
@@ -676,9 +678,11 @@ Exit status:
      reached the board, or the board abandoned a write
   8  incomplete measurement: samples missing (the message names them; the
      samples that arrived are exported)
-  9  tune or suggest could not identify the plant, or no set meets the
-     limits, or relay found no limit cycle (the message says why)
-  10 an export file given to analyze, plot or suggest could not be read
+  9  tune, identify or suggest could not identify the plant or suggest a
+     set, no set meets the limits, or relay found no limit cycle (the
+     message says why)
+  10 an export file given to analyze, identify, plot or suggest could not
+     be read
   130  tune or relay stopped by Ctrl-C, SIGTERM or SIGHUP (what tune found
        is printed; both write the set in force back)
 

@@ -17,8 +17,8 @@ enum ExitCode : int {
   kExitLinkFailed = 7,     // the port was lost, the command never reached the board, or the
                            // board abandoned a write
   kExitIncomplete = 8,     // a measurement ended with samples missing (what arrived is exported)
-  kExitTuneFailed = 9,     // tune could not identify the plant or suggest a set
-  kExitBadInput = 10,      // an export file given to analyze or plot could not be read
+  kExitTuneFailed = 9,     // tune or identify could not identify the plant or suggest a set
+  kExitBadInput = 10,      // an export file given to analyze, identify or plot could not be read
   kExitInterrupted = 130,  // Ctrl-C stopped tune between measurements (what it found is printed)
 };
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "qt/cached_group_box.h"
+#include "qt/elided_label.h"
 
 namespace kestrion {
 
@@ -32,7 +33,7 @@ QString textOf(const QWidget* w) {
   if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
   if (auto* combo = qobject_cast<const QComboBox*>(w)) return combo->currentText();
   if (auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
-  if (auto* label = qobject_cast<const QLabel*>(w)) return label->text();
+  if (auto* label = qobject_cast<const QLabel*>(w)) return fullTextOf(*label);
   if (auto* group = qobject_cast<const QGroupBox*>(w)) return group->title();
   return {};
 }
@@ -41,7 +42,11 @@ void setTextOf(QWidget* w, const QString& text) {
   if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->setText(text);
   if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->setEditText(text);
   if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->setText(text);
-  if (auto* label = qobject_cast<QLabel*>(w)) return label->setText(text);
+  if (auto* label = qobject_cast<QLabel*>(w)) {
+    // The panel's lines keep to their rows: the rest goes to the tooltip.
+    if (label->wordWrap()) return setElidedText(*label, text);
+    return label->setText(text);
+  }
   if (auto* group = qobject_cast<QGroupBox*>(w)) return group->setTitle(text);
 }
 

@@ -155,7 +155,7 @@ echo "wine-e2e: window up after ${SECONDS}s; client area ${client_w}x$client_h a
 declare -A control=(
   [W]=222 [Tvz]=223 [PSD]=240 [K]=224 [Ti]=225 [Td]=226 [N]=227 [Beta]=228
   [Awindup]=230 [Filter]=250 [Port]=219 [OpenPort]=207 [Set]=200 [Load]=201
-  [Samples]=220 [GetHt]=203 [Export]=205 [SavePlot]=408
+  [Samples]=220 [GetHt]=203 [Export]=205 [SavePlot]=408 [OnOff]=242 [Hyst]=231
 )
 for name in "${!control[@]}"; do
   [ -n "${control_at[${control[$name]}]:-}" ] || fail "no position for $name in $5"
@@ -215,6 +215,9 @@ typeInto Td 0.1
 typeInto N 8
 typeInto Beta 1
 typeInto Awindup 0.5
+# The form takes every field; a PSD's image carries Ti in the hysteresis'
+# place, so this one stays off the wire.
+typeInto Hyst 0.25
 # From no selection, the third Down picks entry 2, "Back differences".
 click Filter
 xdotool key --delay 50 Down Down Down
@@ -300,6 +303,32 @@ awk -v n=52 '
 cmp "$ht" "$tmp/reference-Ht.txt" >"$tmp/cmp.log" ||
   fail "Ht.txt differs from kestrion-cli's export of the same measurement: $(cat "$tmp/cmp.log")"
 
+# ON-OFF holds the plant in a limit cycle: the panel reports the
+# oscillation, not a settling time or an overshoot.
+# retype ID TEXT: replaces what control ID holds.
+retype() {
+  click "$1"
+  xdotool key End $(printf 'BackSpace %.0s' 1 2 3 4 5 6 7 8 9 10)
+  xdotool type --delay 15 "$2"
+}
+click OnOff
+retype Hyst 0.1
+click Set
+deadline=$((SECONDS + 15))
+until set_status=$(probe text "$title" 403) && [[ $set_status == "Set regulator: the board took the set"* ]]; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "after the ON-OFF set the panel reads \"$set_status\""
+  sleep 0.1
+done
+retype Samples 100
+click GetHt
+expect_text 403 "Measurement: 100 of 100 samples"
+metrics=$(probe text "$title" 401)
+[[ $metrics =~ ^Oscillating:\ ±[0-9]+\.[0-9]{2}\ V,\ period\ [0-9]+\.[0-9]{2}\ s$ ]] ||
+  fail "the panel's metrics line after the ON-OFF run reads \"$metrics\""
+echo "wine-e2e: ON-OFF panel: $metrics"
+import -window root "$artifacts/wine-e2e-onoff.png"
+sent_before_close=$(received_hex)
+
 xdotool key alt+F4
 poll 30 "kestrion.exe to end after its window closed" eval '! running "$exe_pid"'
 status=0
@@ -307,6 +336,6 @@ wait "$exe_pid" || status=$?
 exe_pid=""
 [ "$status" -eq 0 ] || fail "kestrion.exe ended with exit code $status"
 # Closing sends nothing.
-expect_wire set load measure
+[ "$(received_hex)" = "$sent_before_close" ] || fail "closing the window sent more to the board"
 
 echo "wine-e2e: passed in ${SECONDS}s; screenshot $artifacts/wine-e2e.png"

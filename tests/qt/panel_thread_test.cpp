@@ -143,5 +143,48 @@ TEST_F(Panel, AMeasurementOnSimFillsThePanelInSeconds) {
   EXPECT_TRUE(window.logic().panel().runs().runs().empty());
 }
 
+// The board's ON-OFF regulator holds the emulated plant in a limit cycle:
+// the panel says so in place of a settling time and an overshoot that
+// would mislead, and the Runs table leaves them unknown.
+TEST_F(Panel, AnOnOffRunOnSimShowsTheOscillation) {
+  type(ID_PORT_NAME, "SIM");
+  click(ID_OPEN_PORT);
+  type(ID_K, "");
+  ASSERT_TRUE(pressUntil(
+      ID_LOAD_REGULATOR,
+      [&] { return qobject_cast<QLineEdit*>(window.controls().control(ID_K))->text() == "3"; },
+      3000));
+  click(ID_ONOFF);
+  ASSERT_TRUE(pressUntil(
+      ID_SET_REGULATOR,
+      [&] { return shown(ID_PANEL_STATUS).startsWith("Set regulator: the board took the set"); },
+      3000))
+      << shown(ID_PANEL_STATUS).toStdString();
+
+  type(ID_SAMPLES, "255");
+  ASSERT_TRUE(pressUntil(
+      ID_GET_HT, [&] { return shown(ID_PANEL_STATUS) == "Measurement: 255 of 255 samples"; },
+      30000))
+      << shown(ID_PANEL_STATUS).toStdString();
+  const QString metrics = shown(ID_PANEL_METRICS);
+  EXPECT_TRUE(QRegularExpression(
+                  QString::fromUtf8("^Oscillating: \u00b10\.[0-9]{2} V, period 0\.[0-9]{2} s$"))
+                  .match(metrics)
+                  .hasMatch())
+      << metrics.toStdString();
+  QLabel* label = qobject_cast<QLabel*>(window.controls().control(ID_PANEL_METRICS));
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+  EXPECT_FALSE(shown(ID_PANEL_DETAIL).contains("Noise"))
+      << "the cycle's swing is no noise: " << shown(ID_PANEL_DETAIL).toStdString();
+
+  click(ID_RUNS);
+  ASSERT_NE(window.runsDialog(), nullptr);
+  QTableWidget& table = window.runsDialog()->table();
+  ASSERT_EQ(table.rowCount(), 1);
+  EXPECT_EQ(table.item(0, 2)->text(), "ON-OFF");
+  EXPECT_EQ(table.item(0, 9)->text(), QString::fromUtf8("\u2014")) << "overshoot";
+  EXPECT_EQ(table.item(0, 10)->text(), QString::fromUtf8("\u2014")) << "settling";
+}
+
 }  // namespace
 }  // namespace kestrion

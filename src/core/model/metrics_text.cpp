@@ -64,7 +64,9 @@ std::string metricsLine(const StepMetrics& m) {
 std::string detailLine(const StepMetrics& m) {
   std::string line = figureTitle(Figure::Iae) + " " + figureText(m, Figure::Iae, false) + "   " +
                      std::to_string(m.received) + " of " + std::to_string(m.requested) + " samples";
-  if (m.stepDefined && m.noise && *m.noise > kNoiseShownShare * std::fabs(*m.step))
+  // An oscillation's own swing is no noise: the first line tells it.
+  if (m.stepDefined && !m.oscillation && m.noise &&
+      *m.noise > kNoiseShownShare * std::fabs(*m.step))
     line += "   " + figureTitle(Figure::Noise) + " " + figureText(m, Figure::Noise);
   if (m.timesInSamples) line += "   " + std::string(TXT_LOAD_FOR_SECONDS);
   return line;

@@ -25,8 +25,8 @@ constexpr const char* TXT_LOAD_FOR_SECONDS = "Load regulator for times in second
 // longer"; for an oscillating record "Oscillating: ±0.83 V, period 0.41 s".
 std::string metricsLine(const StepMetrics& m);
 // The panel's second line: IAE and the samples received of requested, the
-// noise when it exceeds 1 % of the step, and the hint when times are in
-// samples.
+// noise when it exceeds 1 % of the step (and the record does not
+// oscillate), and the hint when times are in samples.
 std::string detailLine(const StepMetrics& m);
 // "Oscillating: ±0.83 V, period 0.41 s" (the period in samples without T),
 // "Not settled in 0.31 s: measure longer", or "" for a settled step or no
