@@ -515,190 +515,64 @@ class HelpFormatter : public CLI::Formatter {
   }
 };
 
+// The short help: every option and command in a line or two. The reference,
+// with the output formats, the time-out's rules and examples, is the man
+// page (doc/kestrion-cli.1).
 const char* const kHelpCommands = R"(
-Ports: SIM (the built-in emulated board, new for each run: a set or
-tune --apply on SIM lives for this run only; kestrion-board keeps its set
-between runs), USB0 (/dev/ttyUSB0), ACM0
-(/dev/ttyACM0), S0 or COM1 (/dev/ttyS0), ttyS0, or the alias kestrion-board
-prints; at most 6 characters, as in the window. Any other device, and
-/dev/ttyUSB0 by its full name: --device PATH.
-
-Commands, run in the order given on one open port (a command may be given
-more than once):
+Commands, run in the order given on one open port:
   load               read the board's settings and print them
   set NAME=VALUE... [--replace]
-                     read the board's settings, change only the fields
-                     given, and send the result (one read, one write; no
-                     read when every field is given); print the settings
-                     as sent once the board has acknowledged both packets.
-                     NAME is one of the settings below. Numbers are read
-                     as the window reads them, a comma counting as the
-                     decimal point; a value that is not a number and
-                     nothing else is refused, and nothing is sent.
-                     With --replace nothing is read
-                     and a field not given takes the empty window's value:
-                     0, no type, and no filter chosen, which the board is
-                     sent as filter 1. The output of load is valid input
-                     to set.
+                     change the fields given (the others as the board has
+                     them, or with --replace as the empty window) and send
+                     the set; prints it as sent
   measure SAMPLES [--export FILE] [--tvz S] [--plot OUT]
-                     record a step response of SAMPLES samples, 1 to 256
-                     (256 is sent as 0, the whole buffer; any other count is
-                     refused and nothing is sent) and
-                     write the samples that arrived to FILE (default
-                     Ht.txt) in the window's export format, also when some
-                     are missing or the port is lost; a progress bar goes
-                     to standard error when it is a terminal. Then a line of
-                     step metrics on standard error (rise, overshoot,
-                     settling, error, IAE, ITAE), and with --json a
-                     "metrics" object. The sampling period T for the
-                     deadline and the metrics: --tvz S, else the Tvz of a
-                     set or load earlier in the run, else the board's
-                     settings are read first. --plot OUT.png, .svg or .pdf
-                     also draws the run as a report page.
-
+                     record a step response of 1 to 256 samples (any
+                     other count is refused) into FILE (default Ht.txt),
+                     its metrics on standard error; --plot OUT.png, .svg or
+                     .pdf draws it
   tune [--max-overshoot P] [--max-ms M] [--objective itae|iae]
        [--experiments N] [--apply]
-                     the tuning assistant: measure the set in force (255
-                     samples), identify the plant, search the model for the
-                     set with the least predicted ITAE (or IAE) whose
-                     predicted overshoot is at most P % (default 5) and
-                     whose Ms is at most M (default 1.6), then measure it
-                     on the board, as long as 4 predicted settling times
-                     (32 to 256 samples). When measurement and prediction
-                     differ by more than 2 % of the step, the plant is
-                     fitted again to every run and the search runs again,
-                     within N experiments in all (default 4).
-                     --experiments replaces --iterations: the board no
-                     longer searches, it confirms. Each experiment is
-                     announced with its length; the report gives every
-                     experiment (set, predicted and measured ITAE and
-                     overshoot, Ms) and the board time. The best measured
-                     set is written to the board only with --apply;
-                     otherwise, and after any failure, stop or signal, the
-                     set in force goes back.
-                     Ctrl-C, SIGTERM or SIGHUP end the run after the
-                     exchange in progress, with the set in force written
-                     back and the report printed (exit 130).
-  suggest FILE... [--tvz S] [--max-overshoot P] [--max-ms M]
-                     [--objective itae|iae]
-                     without a board: the plant identified from export
-                     files (one run, or several fitted together), the set
-                     the search finds within the limits as the board would
-                     take it, its predicted metrics and robustness. --tvz
-                     is needed (the files do not carry the period).
-
+                     identify the plant, search its model for the least
+                     ITAE (or IAE) with overshoot <= P % (default 5) and
+                     Ms <= M (default 1.6), confirm on the board within N
+                     experiments (default 4; --experiments replaces
+                     --iterations); --apply keeps the best, else the set
+                     in force goes back
   relay [--hyst H] [--samples N] [--model FILE]
-                     the relay experiment: remember the set in force, send
-                     ON-OFF with hysteresis H (default 2 % of W, at least 2
-                     ADC counts) and the same W and Tvz, record N samples
-                     (default 256), and read the limit cycle after its first
-                     whole cycle: the first harmonic of Y over U gives the
-                     plant's frequency response point (rad/s, gain, phase),
-                     the period and amplitude, the ultimate gain and period
-                     from the point (the describing-function estimate
-                     4d/(pi a) beside it), and a PSD suggestion by Astrom and
-                     Hagglund's modified Ziegler-Nichols rule. With a model
-                     (identified from --model FILE, a step run's export file,
-                     at the set in force's Tvz; else from a measure or tune
-                     earlier in the run) its response at the measured
-                     frequency is printed beside the point with the
-                     differences, flagged beyond 10 % or 10 degrees. The set
-                     in force is always written back (also after an error,
-                     Ctrl-C, SIGTERM or SIGHUP). Refused when fewer than 3
-                     cycles form (exit 9).
-
+                     a limit cycle under ON-OFF: the plant's frequency
+                     response point and a PSD set; the set in force goes
+                     back (--model FILE: a step run to compare)
   analyze FILE... [--tvz S]
-                     the step metrics of export files (a decimal point or
-                     comma), one row a file (with --json one object); times
-                     in seconds with --tvz, else in samples. Needs no port.
+                     the step metrics of export files (no port)
   identify FILE... --tvz S [--tc S]
-                     the plant's model of each export file, a step run from
-                     rest sampled every S seconds: K, T1, T2, L, its fit
-                     error (NRMSE, %) and warnings (moving at the start, fit
-                     error over 2 %), and the SIMC suggestion as the board
-                     would take it (PSD or BPSD, whichever the model
-                     predicts better). Needs no port.
+                     the plant's model of each export file and the SIMC
+                     suggestion for it (no port)
   bode FILE... --out OUT.(png|svg|pdf) [--nyquist] [NAME=VALUE...]
-                     identifies the plant from each export file (a step run)
-                     and draws its Bode plot (gain in dB, phase in degrees,
-                     up to the Nyquist frequency) with the open loop of the
-                     set it runs with, the gain and phase margins marked,
-                     and the points of any relay run earlier on the command
-                     line; --nyquist draws the Nyquist curve with the Ms
-                     circle instead. An export file does not say its set:
-                     the set is the one set or loaded earlier in the run,
-                     else the board's power-on set (PSD, W 5, Tvz 1/32 s, K 3,
-                     Ti 0.5, Td 0.125, N 8, Beta 1, Awindup 0.125, filter 2),
-                     with the NAME=VALUE settings given (as set takes them)
-                     over it; its Tvz is the files' sampling period. Needs no
-                     port.
+                     the plant identified from each export file, its Bode
+                     (or Nyquist) plot with the loop's margins (no port)
   plot FILE... --out OUT.(png|svg|pdf) [--tvz S]
-                     draws export files overlaid on one report page, with a
-                     legend naming each file and its metrics. Needs no port.
-  ports              lists the serial ports present (the name to type, the
-                     device, its /dev/serial/by-id path, USB vendor:product,
-                     maker, product and serial number, free or held by
-                     which program) and the running kestrion-board names.
-                     Needs no port; never opens a device.
+                     export files overlaid on one report page (no port)
+  suggest FILE... --tvz S [--max-overshoot P] [--max-ms M] [--objective O]
+                     tune's search on the plant of export files: the set,
+                     its predicted figures and robustness (no port)
+  ports              the serial ports and running boards, free or held
+                     (no port)
+
+Ports: SIM (the built-in emulated board, which lives for this run only),
+USB0, ACM0, S0 or COM1, ttyS0, or the BRDn name kestrion-board prints (it
+keeps its set between runs); any other device: --device PATH.
 
 )";
 
-// After the settings' table.
 const char* const kHelpDetails = R"(
-Settings as sent and loaded show what the board holds: its image carries
-the hysteresis for ON-OFF and Ti for every other type, the other reads 0.
+Exit status: 0 success, 2 bad argument, 3 unknown port, 4 port not opened,
+5 no answer in time, 6 file not written, 7 port lost or command not taken,
+8 samples missing, 9 no model, set or limit cycle found, 10 an input file
+unreadable, 130 stopped by Ctrl-C, SIGTERM or SIGHUP (the set in force
+written back).
 
-Time-out: a read or write fails when the board has not finished it within
-the time-out; stray frames and resets never extend it. A measurement fails
-when no sample comes within the time-out, and ends at the time-out + SAMPLES
-x the sampling period; every sample but the end marker counts as complete.
-
-Output: settings as NAME=VALUE lines, or with --json as
-  {"W":1,"Tvz":0.1015625,"type":"PSD","K":1.5,...,"filter":2,"Hyst":0}
-with numbers that read back as the same single-precision values, and type
-null when none is set; a measurement as
-  {"samples":50,"requested":50,"missing":[],"export":"Ht.txt","metrics":{...}}
-whose metrics carry the names riseTime, settlingTime, peakTime, duration
-(seconds), y0, yf, step, noise, peak, steadyStateError (volts),
-overshootPercent, undershootPercent, steadyStateErrorPercent,
-atLimitPercent (percent), iae (V s), ise (V^2 s), itae (V s^2), settled,
-oscillation ({amplitude, period, cycles, mean} or null), received,
-requested, missingIds; null for what is unknown (a step under 2 ADC counts;
-settling, overshoot and error of a run that has not settled or oscillates).
-Notices of the communication thread go to standard error with their texts.
-
-Exit status:
-  0  success
-  2  bad argument (nothing was sent)
-  3  unknown port name
-  4  the port could not be opened ("Failed to open COM port.")
-  5  no answer from the board within the time-out
-  6  the export file or a plot image could not be written
-  7  the port was lost (the samples so far are exported), the command never
-     reached the board, or the board abandoned a write
-  8  incomplete measurement: samples missing (the message names them; the
-     samples that arrived are exported)
-  9  tune, identify or suggest could not identify the plant or suggest a
-     set, no set meets the limits, or relay found no limit cycle (the
-     message says why)
-  10 an export file given to analyze, identify, plot or suggest could not
-     be read
-  130  tune or relay stopped by Ctrl-C, SIGTERM or SIGHUP (what tune found
-       is printed; both write the set in force back)
-
-Examples:
-  kestrion-cli --port SIM load
-  kestrion-cli --port SIM set K=2,5 measure 200 --export step.txt
-  kestrion-cli --port SIM set --replace W=1 Tvz=0.1 type=PSD K=1.5 Ti=2 \
-      Td=0.5 N=10 Beta=1 Awindup=0 filter=2
-  kestrion-cli --device /dev/ttyUSB0 --json load
-  kestrion-cli --port SIM tune --max-overshoot 5 --max-ms 1.6 --apply
-  kestrion-cli --port SIM relay --hyst 0.1
-  kestrion-cli suggest step.txt --tvz 0.03125 --max-ms 1.4
-  kestrion-cli analyze run1.txt run2.txt --tvz 0.03125
-  kestrion-cli identify run1.txt --tvz 0.03125
-  kestrion-cli plot run1.txt run2.txt --out runs.pdf --tvz 0.03125
-  kestrion-cli bode run1.txt --out loop.png K=5 Ti=0.4
+Output formats, JSON names, the time-out's rules and examples:
+man kestrion-cli
 )";
 
 }  // namespace

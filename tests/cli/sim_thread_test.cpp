@@ -166,7 +166,7 @@ TEST_F(CliSim, ASamplingPeriodLongerThanTheTimeoutMeasures) {
 }
 
 // The emulated board's default set: a rise of about 0.75 s and 1.3 %
-// overshoot (its README figures), with T from the settings read first.
+// overshoot (the user guide's figures), with T from the settings read first.
 TEST_F(CliSim, MeasureGivesTheStepMetrics) {
   const CliResult r = run({"--port", "SIM", "--json", "measure", "255"});
   ASSERT_EQ(r.exitCode, kExitOk) << r.err;
@@ -297,12 +297,14 @@ TEST_F(CliSim, AnExportThatCannotBeWrittenFails) {
   EXPECT_NE(r.err.find("/dev/full: Failed to write the export file."), std::string::npos) << r.err;
 }
 
+// The help is short: every option and command, and the man page for the rest.
 TEST_F(CliSim, HelpDocumentsCommandsAndExitCodes) {
   const CliResult r = run({"--help"});
   EXPECT_EQ(r.exitCode, kExitOk);
   for (const char* part :
-       {"load", "set NAME=VALUE", "measure SAMPLES [--export FILE]", "--timeout SECONDS",
-        "--device PATH", "--json", "Exit status", "JSON Lines: one JSON object per command"})
+       {"load", "set NAME=VALUE", "measure SAMPLES [--export FILE]", "tune [", "analyze FILE",
+        "plot FILE", "ports", "--timeout SECONDS", "--device PATH", "--json", "Exit status",
+        "JSON Lines: one JSON object per command", "man kestrion-cli"})
     EXPECT_NE(r.out.find(part), std::string::npos) << part;
 }
 

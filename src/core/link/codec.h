@@ -13,6 +13,11 @@
 //   A frame handler may send frames (the sender's state is separate from the
 //   receiver's) but must not feed bytes back into min_rx_byte.
 // - Memory: fixed buffers only; no heap.
+// - Names: Min and its members (min_rx_byte, min_tx_frame, the fletcher16_*
+//   steps, the rx_* and tx_* fields), the RX_* receive states and the MIN_*
+//   bytes keep the names of the board's frame layer, as its firmware and
+//   its documentation spell them, so that the two sides read alike;
+//   FrameSink, TxStaging and minChecksum are this program's.
 #pragma once
 
 #include <cstdint>

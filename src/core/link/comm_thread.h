@@ -7,6 +7,9 @@
 //   the open-port loop takes the requests.
 // - Threading: CommThread's members run on the communication thread only;
 //   the outside reaches it through its CommQueue.
+// - Names: communicationThread, cmHandleMessage and comThrdRunning keep the
+//   names of the board interface's communication layer; the loops and the
+//   port-loss handling are this program's.
 #pragma once
 
 #include <chrono>

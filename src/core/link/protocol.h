@@ -9,6 +9,35 @@
 // - Threading: one Protocol per communication stack, touched only on the
 //   communication thread. Results leave only as heap blocks posted through
 //   UiPoster.
+// - Names: the request functions (regSetup*), the handlers
+//   (regFrameReceived*), the hook min_frame_received and every state field
+//   below keep the names of the board's protocol, as its firmware and its
+//   documentation spell them, so that a trace of either side reads alike.
+//
+// States. There is no state variable: the current handler and cmDone
+// together are the state, as on the board.
+//   Idle       ResetComm handler, cmDone true. Nothing is open. The board's
+//              reset acknowledgement changes nothing; any other frame is
+//              answered with a reset frame (Resetting).
+//   Resetting  ResetComm handler, cmDone false. A reset frame is out; its
+//              acknowledgement (control 0x71, id 0, payload 0x60) makes the
+//              protocol Idle and posts MSG_PROTO_IDLE; any other frame sends
+//              the reset again.
+//   Reading    GetSettings handler. cmDone stays as it was until the board's
+//              first accepted answer, then false. Settings frames 1 and 2
+//              (7 bytes each) are acknowledged; frame 2 posts MSG_REG_GET
+//              and ends the read (Idle).
+//   Writing    SetSettings handler, cmDone false. Each acknowledged packet
+//              sends the next; the last acknowledgement ends the write
+//              (Idle). A refusal once the board has taken part resets it
+//              (Resetting).
+//   Measuring  Measure handler, cmDone false. Sample frames fill
+//              MeasDataBuff by frame id; the end marker (no payload, id 255)
+//              posts the buffer and resets the board (Resetting).
+// The communication thread starts a request only while cmDone is true
+// (Idle, or a read the board never answered, which the request replaces);
+// a request that comes while cmDone is false is dropped and the board reset
+// (Resetting). resetToInitial makes any state Idle.
 #pragma once
 
 #include <cstdint>
@@ -55,21 +84,42 @@ class Protocol : public FrameSink {
     return samplesWaiting_ && min_frame_received == &Protocol::regFrameReceivedMeasure;
   }
 
+  // The handler of the next frame from the board; with cmDone, the state.
   Handler min_frame_received = &Protocol::regFrameReceivedResetComm;
+  // No transaction open: false from a request (or a read's first answer)
+  // until its end, when MSG_PROTO_IDLE is posted.
   bool cmDone = true;
+  // The command the board's data frames of this exchange carry (control bits
+  // 6-4); a read's frames are taken only with it.
   unsigned char expCmd = CMD_GET_SETTINGS;
+  // The frame id expected next from the board: acknowledgements and data
+  // frames count up from 0 within an exchange.
   int expdID = 0;
+  // An acknowledgement of the host's last frame is still awaited.
   bool expdAck = false;
+  // The board has taken part in the open exchange (answered it at least
+  // once); only then does a refusal reset the board.
   bool regCmEstbl = false;
+  // The settings packet being written (0 or 1), and how many the write has
+  // (2; 0 outside a write).
   int pcktTxBuffPos = 0;
   int pcktTxBuffNum = 0;
+  // The write's two settings packets, copied when it is requested.
   packet packetTxBuff[2] = {};
+  // The 14-byte settings image of a read, from its frames 1 and 2.
   unsigned char regSettingsBuff[SETTINGS_IMAGE_LEN] = {};
 
+  // The measurement's samples by frame id; a copy is posted after every
+  // full sample and at the end marker.
   MeasData MeasDataBuff[MEAS_BUFF_LEN] = {};
+  // The DAC value and setpoint of the latest full sample, which a short
+  // sample (ADC alone) borrows.
   MeasData MeasDataTmp = {};
+  // Added to a sample's frame id for its time: one more each time id 255
+  // passes, so the time counts on past 255 (in 8 bits).
   unsigned timeOffset = 0;
 
+  // Packs and unpacks the settings image; remembers the value it leaves out.
   SettingsImage image;
 
  private:

@@ -12,6 +12,10 @@
 //   issues the next read.
 // - Writes: RS232Write returns once the bytes have gone out, within
 //   10 ms per byte plus 100 ms.
+// - Names: the driver's RS232* functions, the staging's min_tx_space,
+//   min_enque_byte, min_send_frame, RS232Packet and RS232PacketLen, and
+//   SerialHost::min_rx_byte keep the names of the board's serial interface;
+//   every driver (termios, Win32, SIM) implements them under those names.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,9 @@
 //   here and the result is lost. A failed allocation posts nothing.
 // - Threading: called on the communication thread only; the channel's post is
 //   thread-safe.
+// - Names: UiSendMessage2ui, UiSendCreateMsgBox and UiSendMeasMsg keep the
+//   names of the board interface's posting layer; the other UiSend*
+//   functions are this program's, named alike.
 #pragma once
 
 #include "link/messages.h"

@@ -2,7 +2,10 @@
 // outgoing settings packet, the raw step-response sample and the sample in
 // volts.
 //
-// Contract: plain data, no behaviour; safe to copy between threads.
+// Contract:
+// - Plain data, no behaviour; safe to copy between threads.
+// - Names: CMD_*, packet, MeasData and floatMeasData with their i* fields
+//   keep the names of the board's records, as its firmware spells them.
 #pragma once
 
 #include <cstdint>

@@ -3,8 +3,12 @@
 // of a part of the client area (for new samples, possibly a frame later). The
 // command line implements the same view over its NAME=VALUE words.
 //
-// Contract: one thread at a time (the UI thread in the windows); no call
-// reports an error.
+// Contract:
+// - One thread at a time (the UI thread in the windows); no call reports an
+//   error.
+// - Names: the control identifiers' numbers (200 and on) are the window's
+//   own, the same in every front end, so a control is the same number in
+//   the Win32 resource, the Qt window and the tests.
 #pragma once
 
 #include "model/rect.h"

@@ -4,6 +4,8 @@
 // - Errors: a failed allocation leaves the store empty; a failed export
 //   returns false and leaves the previous file as it was.
 // - Threading: one thread at a time (the UI thread in the windows).
+// - Names: UiStoMeasData and doExportDataFile keep the names of the board
+//   interface's window layer, whose store this is.
 #pragma once
 
 #include "model/board_records.h"

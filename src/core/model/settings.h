@@ -5,6 +5,9 @@
 // - Errors: the conversions cannot fail; out-of-range values are limited and
 //   the limited value is written back into the engineering record.
 // - Threading: pure computations, no state.
+// - Names: regSettings_float, regSettings_frac, their i* fields, REGUL_*,
+//   Settings_float2frac and Settings_frac2float2 keep the names of the
+//   board's settings interface, as the board's records spell them.
 #pragma once
 
 #include <cstdint>

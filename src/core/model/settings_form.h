@@ -8,6 +8,8 @@
 //   characters, the first comma read as a point, "%f" in the C locale; a box
 //   without a number leaves its field as it was.
 // - Threading: no state of their own; the FormView's thread.
+// - Names: the UiGetEDIT* and UiSetEDITboxes readers and writers keep the
+//   names of the board interface's window layer.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,8 @@
 // - Errors: none; every record packs and every 14 bytes unpack.
 // - Threading: one image per communication stack (it remembers the value not
 //   carried), touched by one thread.
+// - Names: regCreatRegSetBuff, regParsRegParseBuf, tmpTi and tmpHyst keep
+//   the names of the board's settings interface.
 #pragma once
 
 #include <cstdint>

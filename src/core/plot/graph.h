@@ -4,6 +4,8 @@
 //
 // Contract: UI thread only. A failed allocation leaves the plot empty. The
 // points are computed once per sample buffer; a paint only draws them.
+// GraphOnCreate, GraphOnPaint, GraphOnClose, GraphPaint, rcBckgnd and rcGraph
+// keep the names of the board interface's window layer.
 #pragma once
 
 #include <cstdint>

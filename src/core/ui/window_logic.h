@@ -9,6 +9,8 @@
 //   tells the user.
 // - Threading: UI thread only. Requests leave through the channel to the
 //   communication thread; results arrive through onUsrMessage.
+// - Names: OnBtnClick, onUsrMessage and UiCreateMsgBox keep the names of the
+//   board interface's window layer; the rest is this program's.
 #pragma once
 
 #include <cstdint>
