@@ -4,6 +4,7 @@
 // type in Kestrion. The board runs until SIGINT, SIGTERM or SIGHUP and then removes
 // its alias.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -124,16 +125,31 @@ void stopOnSignals(kestrion::board::PtyBoard& board) {
   sigaction(SIGHUP, &sa, nullptr);
 }
 
+// What failed in setting up, from the alias folder's state and the errno
+// of the failed step.
+std::string whyStartFailed(const std::string& folder, int error) {
+  if (!kestrion::aliasFolderIsPrivate(folder)) {
+    struct stat st;
+    if (lstat(folder.c_str(), &st) == 0)
+      return kestrion::portProblemText(kestrion::PortProblem::FolderNotPrivate, "", folder);
+    return "cannot make the alias folder " + folder + ": " + std::strerror(error);
+  }
+  if (error == EEXIST)
+    return "the names BRD0..BRD" + std::to_string(kestrion::kMaxAliases - 1) + " in " + folder +
+           " are all held by running boards: end one first";
+  return "cannot set up a pseudo-terminal under " + folder + ": " + std::strerror(error);
+}
+
 int serve(const BoardArgs& args) {
   kestrion::board::PtyBoard board(args.faults, args.timeScale);
   if (!board.start(args.aliasFolder)) {
-    std::fprintf(stderr, "kestrion-board: cannot set up a pseudo-terminal under %s: %s\n",
-                 args.aliasFolder.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "kestrion-board: %s\n", whyStartFailed(args.aliasFolder, errno).c_str());
     return 1;
   }
   if (!args.rxLogPath.empty() && !board.logReceivedTo(args.rxLogPath)) {
-    std::fprintf(stderr, "kestrion-board: cannot write %s: %s\n", args.rxLogPath.c_str(),
-                 std::strerror(errno));
+    std::fprintf(
+        stderr, "kestrion-board: cannot write %s: %s\n", args.rxLogPath.c_str(),
+        errno == ENXIO ? "a FIFO with no reader (start the reader first)" : std::strerror(errno));
     return 1;
   }
   stopOnSignals(board);

@@ -153,7 +153,9 @@ void PtyBoard::run() {
 bool PtyBoard::logReceivedTo(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   closeFd(rxLog_);
-  rxLog_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Never waits: a FIFO without a reader is refused (ENXIO) rather than
+  // holding the board, and what a slow reader cannot take is dropped.
+  rxLog_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
   return rxLog_ >= 0;
 }
 

@@ -45,7 +45,9 @@ class PtyBoard {
   std::vector<uint8_t> received();
   // From now on also appends every received byte to the file at `path`
   // (created or emptied), written as it arrives so that another process can
-  // watch it. False, with errno, when the file cannot be opened.
+  // watch it. Never blocks the board: a FIFO must have its reader already
+  // (else ENXIO), and bytes it has no room for are dropped. False, with
+  // errno, when the file cannot be opened.
   bool logReceivedTo(const std::string& path);
   // The settings in force on the board.
   regSettings_float settings();

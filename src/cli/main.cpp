@@ -2,6 +2,7 @@
 // the same communication thread, protocol, store and export as the windows.
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -82,6 +83,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestrion-cli: %s\n", error.c_str());
     return kExitUsage;
   }
+
+#ifdef SIGXFSZ
+  // Past a file-size limit a write fails (EFBIG) instead of ending the
+  // program: the export's message is said and its temporary removed.
+  signal(SIGXFSZ, SIG_IGN);
+#endif
 
   ExportFiles& files = exportFiles();
   const bool portNeeded = std::any_of(options.commands.begin(), options.commands.end(),

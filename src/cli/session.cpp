@@ -491,6 +491,10 @@ void Session::exchange(Run& run) {
   run.hardBy = run.progressBy;
   if (run.exchange == Exchange::Measure)
     run.hardBy += asDuration(samplesTheBoardSends(run.samples) * run.period);
+  // After a measurement that never ended, this request resets the link; it
+  // goes again once the board has acknowledged that reset.
+  if (measurementLeftOpen_) run.resendDropped = true;
+  measurementLeftOpen_ = false;
   if (!postRequest(run)) {
     error("the communication thread is not running");
     run.ending = Ending::Failed;
@@ -526,6 +530,7 @@ void Session::exchange(Run& run) {
     }
   }
   run.ending = Ending::Deadline;
+  measurementLeftOpen_ = run.exchange == Exchange::Measure;
 }
 
 void Session::onSamples(Run& run) {

@@ -123,6 +123,9 @@ class Session {
   bool progressLineOpen_ = false;                  // the bar is on err without its line end
   std::optional<double> periodSeconds_;            // of the settings set or loaded in this run
   std::optional<regSettings_float> lastSettings_;  // likewise, for a report's title
+  // A measurement ended at its deadline, without its end marker: the
+  // protocol still measures, and the next request gives way to a reset.
+  bool measurementLeftOpen_ = false;
   std::optional<LagModel> stepModel_;              // identified from a measure or tune of this run
   std::vector<FrequencyPoint> relayPoints_;        // of the relay runs so far, for bode
   bool portLost_ = false;                          // a notice said the port is gone

@@ -18,8 +18,6 @@ namespace kestrion {
 namespace {
 
 constexpr size_t NAME_CHARS = 7;
-// Aliases of one kind are numbered 0 to 99.
-constexpr int kMaxAliases = 100;
 
 std::string linkTarget(const std::string& link) {
   char buf[PATH_MAX];

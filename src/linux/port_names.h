@@ -26,6 +26,9 @@
 
 namespace kestrion {
 
+// Aliases of one kind are numbered 0 to kMaxAliases - 1.
+constexpr int kMaxAliases = 100;
+
 // The folder of this user's aliases: $XDG_RUNTIME_DIR/kestrion, or
 // /tmp/kestrion-<uid> without a runtime dir.
 std::string defaultAliasFolder();

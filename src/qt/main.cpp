@@ -7,6 +7,7 @@
 // without a display. The toolkit then takes its own options (-platform,
 // -display, -style, ...); anything left over is refused.
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -74,6 +75,10 @@ int main(int argc, char** argv) {
   // Notification boxes are windows of their own: the program ends with the
   // main window, not with the last box.
   app.setQuitOnLastWindowClosed(false);
+
+  // Past a file-size limit an export or a plot fails with its notice, and
+  // its temporary is removed, instead of the window dying of SIGXFSZ.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   kestrion::MainWindow window;
   // The last session's names and values, as the user left them.

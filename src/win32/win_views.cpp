@@ -1,9 +1,25 @@
 // Controls, form and notification box on Win32.
 #include "win32/win_views.h"
 
+#include <commctrl.h>
+
 #include <string>
 
+#include "ui/step_panel_layout.h"
+#include "win32/text_fit.h"
+
 namespace kestrion {
+
+namespace {
+
+// The panel's lines: the labels of its table.
+bool isPanelLine(int id) {
+  for (const ControlSpec& c : kPanelControls)
+    if (c.id == id) return c.style == StyleSet::Label;
+  return false;
+}
+
+}  // namespace
 
 ControlStyle controlStyleFor(StyleSet set, unsigned extra) {
   constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
@@ -60,6 +76,13 @@ bool Win32ControlFactory::clientRectAvailable() {
 
 int Win32FormView::GetWindowText(int id, char* buf, int size) {
   if (size > 0) buf[0] = '\0';
+  const auto cut = cutLines_.find(id);
+  if (cut != cutLines_.end() && size > 0) {
+    const int n = static_cast<int>(std::min<std::size_t>(cut->second.size(), size - 1));
+    cut->second.copy(buf, static_cast<std::size_t>(n));
+    buf[n] = '\0';
+    return n;
+  }
   return GetWindowTextA(GetDlgItem(hUiWnd_, id), buf, size);
 }
 
@@ -70,7 +93,56 @@ void Win32FormView::SetDlgItemText(int id, const char* text) {
     SetDlgItemTextA(hUiWnd_, id, text);
     return;
   }
+  if (isPanelLine(id)) {
+    setPanelLine(id, text, wide);
+    return;
+  }
   SetDlgItemTextW(hUiWnd_, id, wide.c_str());
+}
+
+void Win32FormView::setPanelLine(int id, const char* text, const std::wstring& wide) {
+  HWND line = GetDlgItem(hUiWnd_, id);
+  RECT box{};
+  HDC dc = line != nullptr ? GetDC(line) : nullptr;
+  if (dc == nullptr || !GetClientRect(line, &box)) {
+    if (dc != nullptr) ReleaseDC(line, dc);
+    SetDlgItemTextW(hUiWnd_, id, wide.c_str());
+    return;
+  }
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(line, WM_GETFONT, 0, 0));
+  HGDIOBJ before = font != nullptr ? SelectObject(dc, font) : nullptr;
+  bool cut = false;
+  const std::wstring shown = fitToBox(dc, wide.c_str(), box.right, box.bottom, &cut);
+  if (before != nullptr) SelectObject(dc, before);
+  ReleaseDC(line, dc);
+  SetWindowTextW(line, shown.c_str());
+
+  if (cut)
+    cutLines_[id] = text;
+  else
+    cutLines_.erase(id);
+  if (tooltip_ == nullptr && cut) {
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hUiWnd_,
+                               nullptr, nullptr, nullptr);
+    if (tooltip_ != nullptr) SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
+  }
+  if (tooltip_ == nullptr) return;
+  // A static takes the mouse only with SS_NOTIFY; the tip needs it.
+  SetWindowLongPtrW(line, GWL_STYLE, GetWindowLongPtrW(line, GWL_STYLE) | SS_NOTIFY);
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = hUiWnd_;
+  tool.uId = reinterpret_cast<UINT_PTR>(line);
+  std::wstring tip = cut ? wide.c_str() : L"";
+  tool.lpszText = tip.data();
+  // The first time adds the tool; later ones change its text (none: no tip).
+  TTTOOLINFOW known = tool;
+  known.lpszText = nullptr;
+  const bool added = SendMessageW(tooltip_, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&known));
+  SendMessageW(tooltip_, added ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0,
+               reinterpret_cast<LPARAM>(&tool));
 }
 
 int Win32FormView::IsDlgButtonChecked(int id) {

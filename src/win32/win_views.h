@@ -6,6 +6,9 @@
 // looked up under the main window by identifier.
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "model/form_view.h"
 #include "ui/layout.h"
 #include "ui/message_box.h"
@@ -42,7 +45,8 @@ class Win32FormView : public FormView {
 
   int GetWindowText(int id, char* buf, int size) override;
   // UTF-8 text; ASCII, which is all the form itself writes, goes through
-  // unchanged.
+  // unchanged. The panel's lines keep to their box: a longer text is cut
+  // with "…" and shown whole as the line's tooltip, and read back whole.
   void SetDlgItemText(int id, const char* text) override;
   int IsDlgButtonChecked(int id) override;
   void CheckRadioButton(int first, int last, int check) override;
@@ -51,7 +55,12 @@ class Win32FormView : public FormView {
   void InvalidateRect(const Rect& r) override;
 
  private:
+  // Shows `wide` in the panel line `id`, fitted to its box.
+  void setPanelLine(int id, const char* text, const std::wstring& wide);
+
   HWND hUiWnd_ = nullptr;
+  HWND tooltip_ = nullptr;               // the panel lines' tips, made when first needed
+  std::map<int, std::string> cutLines_;  // the whole text of each line shown cut
 };
 
 // MessageBoxA with no owner: the main window stays usable.

@@ -187,6 +187,24 @@ TEST_F(CliBoard, AMissingEndMarkerAloneStillCompletesTheMeasurement) {
   EXPECT_EQ(lines(readFile(scratch + "/Ht.txt")).size(), 12u);
 }
 
+// A measurement that ended by its deadline leaves the protocol measuring:
+// the next command's request gives way to a reset and goes again once the
+// board has acknowledged it (before: exit 5, "the protocol was reset
+// meanwhile").
+TEST_F(CliBoard, ACommandAfterAMissingEndMarkerWaitsForTheReset) {
+  sim::BoardOptions faults;
+  faults.fault = sim::Fault::NoEndMarker;
+  ASSERT_TRUE(startBoard(faults));
+  const CliResult r =
+      run({"--port", board->alias(), "--timeout", "1", "measure", "10", "load", "measure", "5"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  const std::vector<std::string> out = lines(r.out);
+  ASSERT_GE(out.size(), 3u) << r.out;
+  EXPECT_EQ(out.front(), "10 samples written to Ht.txt");
+  EXPECT_NE(r.out.find("K="), std::string::npos) << "the load printed the settings: " << r.out;
+  EXPECT_EQ(out.back(), "5 samples written to Ht.txt");
+}
+
 // The default step settles, so its last samples are short ones, which reach
 // the host with no full sample after them: without the end marker they come
 // once the line is quiet (before: 104 of 255 exported, exit 8).

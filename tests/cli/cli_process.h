@@ -12,6 +12,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,8 @@ struct RunOptions {
   // How much faster than real time the built-in SIM board runs (the
   // program's KESTRION_SIM_TIME_SCALE); 1 where timing is what is tested.
   int simTimeScale = 10;
+  // When set, the program's files may grow to this many bytes (RLIMIT_FSIZE).
+  std::optional<rlim_t> fileSizeLimit;
 };
 
 inline std::string readFile(const std::string& path) {
@@ -93,6 +96,11 @@ class CliTest : public ::testing::Test {
                                         : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(scratch.c_str()))
         _exit(127);
+      if (options.fileSizeLimit) {
+        // Set after the output files are open; they stay small.
+        const struct rlimit limit { *options.fileSizeLimit, *options.fileSizeLimit };
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+      }
       execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }

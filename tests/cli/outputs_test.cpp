@@ -77,6 +77,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "too long"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Past a file-size limit the export and the plot fail with their message
+// (exit 6) instead of the program dying of SIGXFSZ, and no temporary is
+// left; the previous export is kept.
+TEST_F(CliTest, AFileSizeLimitFailsTheWriteAndLeavesNoTemporary) {
+  std::ofstream(scratch + "/Ht.txt", std::ios::binary) << kPrevious;
+  RunOptions limited;
+  limited.fileSizeLimit = 2000;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--port", "SIM", "measure", "255"},
+        std::vector<std::string>{"--port", "SIM", "measure", "3", "--export", "small.txt", "--plot",
+                                 "big.png"}}) {
+    const CliResult r = run(args, limited);
+    EXPECT_EQ(r.exitCode, cli::kExitExportFailed) << args.back() << ": " << r.err;
+    EXPECT_NE(r.err.find("Failed to write the"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(readFile(scratch + "/Ht.txt"), kPrevious);
+  for (const auto& e : std::filesystem::directory_iterator(scratch))
+    EXPECT_EQ(e.path().filename().string().rfind(".kestrion-", 0), std::string::npos) << e.path();
+}
+
 // An export read back by a later command of the same run is what was meant.
 TEST_F(CliTest, AnExportPlottedLaterInTheSameRunIsAllowed) {
   const CliResult r = run(

@@ -6,12 +6,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "kestrion_version.h"
@@ -175,6 +179,95 @@ TEST_F(BoardProgram, RefusesBadOptionsBeforeItStarts) {
   }
   spawn({"--fault", "noise", "--noise-bytes", "5600"});
   EXPECT_EQ(readLine(out, 10000).substr(0, 5), "/dev/") << "the largest noise is taken";
+}
+
+// What kestrion-board says on stderr and its exit status, for a set-up
+// that fails at once; `timeout` ends one that would wait.
+std::pair<int, std::string> failedStart(const std::string& options) {
+  const std::string command =
+      "timeout 10 " KESTRION_BOARD_BIN " " + options + " 2>&1 >/dev/null </dev/null";
+  std::string said;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {-1, said};
+  char buf[512];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) said.append(buf, n);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
+}
+
+// Each failure to set up says what failed, never a bare "File exists".
+TEST_F(BoardProgram, SaysWhatFailedInSettingUp) {
+  const std::string base = runtime.string();
+  const std::string open755 = base + "/open", link = base + "/link", file = base + "/file",
+                    full = base + "/full";
+  ASSERT_EQ(mkdir(open755.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(open755.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(full.c_str(), 0700), 0);
+  ASSERT_EQ(symlink(full.c_str(), link.c_str()), 0);
+  std::ofstream(file) << "x";
+  // A hundred names held, as by running boards: their locks taken here.
+  std::vector<int> held;
+  for (int i = 0; i < kMaxAliases; ++i) {
+    const std::string lock = full + "/BRD" + std::to_string(i) + ".lock";
+    const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    held.push_back(fd);
+  }
+  const std::string fifo = base + "/rx";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string options;
+    const char* said;
+  } cases[] = {
+      {"--alias-dir " + open755, "is not private: others may enter it (mode 0755"},
+      {"--alias-dir " + link, "is not private: it is a symbolic link"},
+      {"--alias-dir " + file, "is not private: it is not a folder"},
+      {"--alias-dir " + full, "BRD0..BRD99"},
+      {"--log-rx " + fifo, "a FIFO with no reader"},
+  };
+  for (const auto& c : cases) {
+    const auto [code, said] = failedStart(c.options);
+    EXPECT_EQ(code, 1) << c.options << ": " << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << c.options << ": " << said;
+    EXPECT_EQ(said.find("File exists"), std::string::npos) << said;
+  }
+  for (int fd : held) close(fd);
+}
+
+// A FIFO with its reader takes the log, and a reader that stops reading
+// never holds the board: it still answers.
+TEST_F(BoardProgram, ALogToAFifoNeverBlocksTheBoard) {
+  const std::string fifo = runtime.string() + "/rx";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  spawn({"--log-rx", fifo});
+  const std::string first = readLine(out, 10000);  // "/dev/pts/N BRDn"
+  ASSERT_EQ(first.substr(0, 5), "/dev/") << first;
+  const std::string device = first.substr(0, first.find(' '));
+  // More than a FIFO holds (64 kB), never read: the board keeps taking
+  // what the host writes.
+  const int host = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(host, 0);
+  termios t{};
+  ASSERT_EQ(tcgetattr(host, &t), 0);
+  cfmakeraw(&t);
+  ASSERT_EQ(tcsetattr(host, TCSANOW, &t), 0);
+  const std::vector<uint8_t> junk(256 * 1024, 0x55);
+  std::size_t at = 0;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (at < junk.size() && std::chrono::steady_clock::now() < giveUp) {
+    const ssize_t n = write(host, junk.data() + at, junk.size() - at);
+    if (n > 0)
+      at += static_cast<std::size_t>(n);
+    else
+      usleep(1000);
+  }
+  EXPECT_EQ(at, junk.size()) << "the board stopped reading its line";
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the board is still running";
+  close(host);
+  close(reader);
 }
 
 TEST_F(BoardProgram, PrintsTheProjectVersionAndMakesNoAlias) {

@@ -53,7 +53,7 @@ TEST(RelayAnalysis, FirstHarmonicGivesTheKnownPoint) {
   for (const Cycle& c : cases) {
     SCOPED_TRACE(c.samplesPerCycle);
     SCOPED_TRACE(c.phaseDeg);
-    const RelayAnalysis r = analyseRelay(limitCycle(c, 256, 17, 5), kT);
+    const RelayAnalysis r = analyseRelay(limitCycle(c, 400, 17, 5), kT);
     ASSERT_EQ(r.error, RelayError::None);
     EXPECT_NEAR(r.point.gain, c.gain, 0.005 * c.gain);
     EXPECT_NEAR(r.point.phase, c.phaseDeg, 0.005 * std::fabs(c.phaseDeg));
@@ -67,17 +67,16 @@ TEST(RelayAnalysis, FirstHarmonicGivesTheKnownPoint) {
 }
 
 TEST(RelayAnalysis, WindowIsWholeCyclesAfterTheFirst) {
-  // Rise of 17 samples, cycles of 40 from sample 17: Y rises through its
-  // mean in the rise, then once a cycle. The window starts at the second
-  // crossing, so no sample of the rise enters it, and spans whole cycles.
+  // Rise of 17 samples, then cycles of 40: the window ends with the record,
+  // spans whole cycles, leaves the first of the oscillation's out and holds
+  // no sample of the rise.
   const std::vector<StepSample> s = limitCycle({40, 0.5, 0.07, -153.6}, 256, 17, 5);
   const RelayAnalysis r = analyseRelay(s, kT);
   ASSERT_EQ(r.error, RelayError::None);
-  EXPECT_GE(r.firstSample, 17u);
-  EXPECT_EQ((r.endSample - r.firstSample) % 40, 0u);
-  EXPECT_EQ((r.endSample - r.firstSample) / 40, r.cyclesAnalysed);
+  EXPECT_EQ(r.endSample, s.size());
+  EXPECT_EQ(r.endSample - r.firstSample, 40u * r.cyclesAnalysed);
   EXPECT_EQ(r.cycles, r.cyclesAnalysed + 1);
-  EXPECT_GE(r.cyclesAnalysed, 4u);
+  EXPECT_GE(r.firstSample, 17u);
 }
 
 TEST(RelayAnalysis, DescribingFunctionStandsBesideThePoint) {
@@ -90,24 +89,31 @@ TEST(RelayAnalysis, DescribingFunctionStandsBesideThePoint) {
 }
 
 TEST(RelayAnalysis, RefusesTooFewCyclesAndSaysWhatToChange) {
-  // Cycles of 100 samples from sample 0: Y crosses its mean upwards at a
-  // quarter of each cycle, near 25, 125 and 225: two cycles.
+  // Cycles of 100 samples from sample 0: Y crosses its mean near 25, 75,
+  // 125, 175 and 225, one whole cycle after the first rise and its swing.
   const std::vector<StepSample> s = limitCycle({100, 0.5, 0.1, -90}, 256, 0, 5);
   const RelayAnalysis r = analyseRelay(s, kT);
   EXPECT_EQ(r.error, RelayError::TooFewCycles);
-  EXPECT_EQ(r.cycles, 2u);
+  EXPECT_EQ(r.cycles, 1u);
   EXPECT_EQ(relayErrorText(r, s.size()),
-            "2 cycles in 256 samples: raise Tvz or lower the hysteresis.");
+            "1 cycle in 256 samples: raise Tvz or lower the hysteresis.");
 
-  const std::vector<StepSample> three = limitCycle({40, 0.5, 0.1, -90}, 150, 0, 5);
+  // Cycles of 40: crossings near 10, 30, ..., 150 in 170 samples give three
+  // whole cycles; cut to 130 samples, two.
+  const std::vector<StepSample> three = limitCycle({40, 0.5, 0.1, -90}, 170, 0, 5);
   EXPECT_EQ(analyseRelay(three, kT).cycles, 3u);
   EXPECT_EQ(analyseRelay(three, kT).error, RelayError::None);
-  // Crossings near 10, 50, 90 and 130: cut before the last, two remain.
-  const std::vector<StepSample> two(three.begin(), three.begin() + 120);
+  const std::vector<StepSample> two(three.begin(), three.begin() + 130);
   const RelayAnalysis short2 = analyseRelay(two, kT);
   EXPECT_EQ(short2.error, RelayError::TooFewCycles);
   EXPECT_EQ(relayErrorText(short2, two.size()),
-            "2 cycles in 120 samples: raise Tvz or lower the hysteresis.");
+            "2 cycles in 130 samples: raise Tvz or lower the hysteresis.");
+
+  std::vector<StepSample> flat = three;
+  for (StepSample& x : flat) x.y = 5;
+  const RelayAnalysis none = analyseRelay(flat, kT);
+  EXPECT_EQ(relayErrorText(none, flat.size()),
+            "No limit cycle in 170 samples: raise Tvz or lower the hysteresis.");
 }
 
 TEST(RelayAnalysis, RefusesWithoutARelayOrAPeriod) {

@@ -4,24 +4,13 @@
 #include <cmath>
 #include <complex>
 
+#include "model/oscillation.h"
+
 namespace kestrion {
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-// Indices k where Y rises through `level`: Y(k-1) below it, Y(k) at or above.
-std::vector<std::size_t> upwardCrossings(const std::vector<StepSample>& samples) {
-  std::vector<std::size_t> out;
-  const std::size_t half = samples.size() / 2;
-  if (half == 0) return out;
-  double level = 0;
-  for (std::size_t k = half; k < samples.size(); ++k) level += samples[k].y;
-  level /= static_cast<double>(samples.size() - half);
-  for (std::size_t k = 1; k < samples.size(); ++k)
-    if (samples[k - 1].y < level && samples[k].y >= level) out.push_back(k);
-  return out;
-}
 
 // sum x(k) e^(-j w t(k)) over the window, t(k) = number(k) x T.
 std::complex<double> harmonic(const std::vector<StepSample>& samples, std::size_t first,
@@ -60,7 +49,9 @@ std::string relayErrorText(const RelayAnalysis& analysis, std::size_t samples) {
     case RelayError::NoPeriod:
       return "The sampling period is unknown.";
     case RelayError::TooFewCycles:
-      return std::to_string(analysis.cycles) + (analysis.cycles == 1 ? " cycle" : " cycles") +
+      return (analysis.cycles == 0   ? std::string("No limit cycle")
+              : analysis.cycles == 1 ? std::string("1 cycle")
+                                     : std::to_string(analysis.cycles) + " cycles") +
              " in " + std::to_string(samples) + " samples: raise Tvz or lower the hysteresis.";
     case RelayError::NoRelaySwing:
       return "The actuator did not swing with the output: no relay acted.";
@@ -74,20 +65,24 @@ RelayAnalysis analyseRelay(const std::vector<StepSample>& samples, double period
     r.error = RelayError::NoPeriod;
     return r;
   }
-  const std::vector<std::size_t> bounds = upwardCrossings(samples);
-  r.cycles = bounds.empty() ? 0 : static_cast<unsigned>(bounds.size() - 1);
+  const std::optional<Oscillation> cycle = findOscillation(samples.data(), samples.size(), period);
+  r.cycles = cycle ? cycle->cycles : 0;
   if (r.cycles < kRelayMinCycles) {
     r.error = RelayError::TooFewCycles;
     return r;
   }
+  // The last whole cycles but the first, to the record's end: a periodic
+  // record gives the same harmonics over any whole cycles.
   r.cyclesAnalysed = r.cycles - 1;
-  r.firstSample = bounds[1];
-  r.endSample = bounds.back();
-  const double span = (samples[r.endSample].number - samples[r.firstSample].number) * period;
-  const double w = 2 * kPi * r.cyclesAnalysed / span;
+  const std::size_t span =
+      static_cast<std::size_t>(std::lround(r.cyclesAnalysed * cycle->period / period));
+  r.endSample = samples.size();
+  r.firstSample = r.endSample - std::min(span, r.endSample - 1);
+  const double w = 2 * kPi * r.cyclesAnalysed /
+                   ((samples[r.endSample - 1].number + 1 - samples[r.firstSample].number) * period);
 
   r.relayAmplitude = halfSwing(samples, r.firstSample, r.endSample, &StepSample::u);
-  r.amplitude = halfSwing(samples, r.firstSample, r.endSample, &StepSample::y);
+  r.amplitude = cycle->amplitude;
   const std::complex<double> u1 =
       harmonic(samples, r.firstSample, r.endSample, w, period, &StepSample::u);
   if (r.relayAmplitude < kVoltsPerCount || std::abs(u1) == 0) {

@@ -3,11 +3,11 @@
 // frequency, and the ultimate gain and period that follow.
 //
 // Method:
-// - Cycles: Y's upward crossings of its mean over the second half of the
-//   record (where the rise from rest is over) bound the cycles. The first
-//   whole cycle still carries the rise from rest and is left out; the rest,
-//   whole cycles only, is the window analysed. The relay experiment wants
-//   at least kRelayMinCycles cycles in the record.
+// - Cycles: the oscillation of Y (oscillation.h), which has at least
+//   kRelayMinCycles whole cycles for the relay experiment. Of those, the
+//   first still carries the rise from rest and is left out: the window is
+//   the whole cycles after it, counted back from the end of the record
+//   (round(n P / T) samples for n cycles of period P).
 // - First harmonic: over the window of n cycles in M samples, the
 //   frequency w = 2 pi n / (M T) and Y1 = sum Y(k) e^(-j w k T), likewise U1.
 //   The point is Y1 / U1: its modulus the gain, its argument the phase in
@@ -16,8 +16,8 @@
 //   do not move it. Y is the sample read before U is computed from it, so
 //   the point is the sampled plant's response (zero-order hold, one period
 //   of computation delay included), which is what the board's loop sees.
-// - Amplitude a: half of Y's peak-to-peak over the window; relay amplitude
-//   d: half of U's.
+// - Amplitude a: the oscillation's (half its mean peak-to-peak); relay
+//   amplitude d: half of U's peak-to-peak over the window.
 // - Ultimate gain and period from the point: 1 / gain and 2 pi / w.
 //   The describing-function estimate 4 d / (pi a) stands beside it; it
 //   assumes a relay without hysteresis and bias, so it is the rougher one.
@@ -77,7 +77,7 @@ regSettings_float relayTestSet(const regSettings_float& inForce,
 
 // A sentence for the user, ending in a full stop. For TooFewCycles it names
 // the count and what to change ("2 cycles in 256 samples: raise Tvz or lower
-// the hysteresis.").
+// the hysteresis."; "No limit cycle in ..." when Y does not oscillate).
 std::string relayErrorText(const RelayAnalysis& analysis, std::size_t samples);
 
 // `samples` in ascending sample number, each at its own time number x T (the
