@@ -46,7 +46,7 @@ _kestrion_cli() {
     -*)
       COMPREPLY=($(compgen -W "--port --device --timeout --json --export --tvz --plot \
         --replace --samples --max-overshoot --max-ms --objective --experiments --apply --hyst \
-        --model --nyquist --out --help \
+        --model --nyquist --repeat --out --help \
         --version" \
         -- "$cur"))
       return ;;
