@@ -41,6 +41,11 @@ int runAnalyze(const Command& command, const FileIo& io);
 int runIdentify(const Command& command, const FileIo& io);
 int runPlot(const Command& command, ExportFiles& files, const FileIo& io);
 int runRuns(const FileIo& io);
+// The plant identified from the first file and fitted to all of them
+// (plant_refit.h), then the search (model_search.h) from a PSD set at the
+// first file's W and --tvz.
+int runSuggest(const Command& command, const FileIo& io);
+
 // The set the emulated board holds at power-on, which bode takes for files
 // whose set nothing on the command line says.
 regSettings_float boardPowerOnSet();

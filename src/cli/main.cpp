@@ -51,6 +51,7 @@ int runWithoutPort(const Options& options, ExportFiles& files, RunLibrary* libra
     const int code = command.kind == CommandKind::Analyze    ? runAnalyze(command, io)
                      : command.kind == CommandKind::Identify ? runIdentify(command, io)
                      : command.kind == CommandKind::Plot     ? runPlot(command, files, io)
+                     : command.kind == CommandKind::Suggest  ? runSuggest(command, io)
                      : command.kind == CommandKind::Bode
                          ? runBode(command, boardPowerOnSet(), {}, files, io)
                      : command.kind == CommandKind::Runs ? runRuns(io)
