@@ -58,6 +58,7 @@ struct Piece {
   std::string samples, maxOvershoot, iterations, tc;  // tune
   bool apply = false;
   std::string hyst, modelFile;  // relay
+  std::string repeat;           // measure
   bool nyquist = false;         // bode
 };
 
@@ -134,6 +135,7 @@ void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
       addTvzOption(app, p);
       addValueOption(app, "--plot", p.plotFile, "FILE",
                      "a report of the run: OUT.png, .svg or .pdf");
+      addValueOption(app, "--repeat", p.repeat, "R", "measure R times, with the figures' spread");
       break;
     case CommandKind::Tune:
       app.add_option("WORD", p.positionals);  // none belongs here: refused by name
@@ -379,6 +381,7 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
       if (!p.exportFile.empty()) command.exportFile = p.exportFile;
       if (!parseTvz(p.tvz, command.tvz, error)) return false;
       command.plotFile = p.plotFile;
+      if (!parseCount(p.repeat, "--repeat", 1, 100, command.repeat, error)) return false;
       break;
     case CommandKind::Tune: {
       if (!p.positionals.empty()) {
@@ -485,11 +488,13 @@ Commands, run in the order given on one open port:
                      change the fields given (the others as the board has
                      them, or with --replace as the empty window) and send
                      the set; prints it as sent
-  measure SAMPLES [--export FILE] [--tvz S] [--plot OUT]
+  measure SAMPLES [--export FILE] [--tvz S] [--plot OUT] [--repeat R]
                      record a step response of 1 to 256 samples (any
                      other count is refused) into FILE (default Ht.txt),
                      its metrics on standard error; --plot OUT.png, .svg or
-                     .pdf draws it
+                     .pdf draws it; --repeat R measures R times (the last
+                     exported) and gives each figure's mean, std and range,
+                     flagged beyond 5 % of the mean
   tune [--samples N] [--max-overshoot P] [--iterations M] [--tc S] [--apply]
                      find a better set by measuring; --apply keeps it
   relay [--hyst H] [--samples N] [--model FILE]

@@ -35,6 +35,7 @@ struct Command {
   std::string exportFile = "Ht.txt";  // measure
   std::optional<double> tvz;          // measure, analyze --tvz: the sampling period, seconds
   std::string plotFile;               // measure --plot: a report of the run; empty for none
+  unsigned repeat = 1;                // measure --repeat: measurements of the same set
   std::vector<std::string> files;     // analyze, plot: export files
   std::string outFile;                // plot, bode --out
   bool nyquist = false;               // bode --nyquist

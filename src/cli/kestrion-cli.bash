@@ -42,7 +42,7 @@ _kestrion_cli() {
       return ;;
     -*)
       COMPREPLY=($(compgen -W "--port --device --timeout --json --export --tvz --plot \
-        --replace --samples --max-overshoot --iterations --tc --apply --hyst --model --nyquist --out --help \
+        --replace --samples --max-overshoot --iterations --tc --apply --hyst --model --nyquist --repeat --out --help \
         --version" \
         -- "$cur"))
       return ;;

@@ -14,6 +14,7 @@
 #include "model/relay_analysis.h"
 #include "model/relay_check.h"
 #include "model/relay_suggestion.h"
+#include "model/repeat_stats.h"
 #include "model/sampling_period.h"
 #include "model/step_analysis.h"
 #include "tune/tuner.h"
@@ -50,6 +51,42 @@ std::string idRanges(const std::vector<unsigned>& ids) {
     i = j + 1;
   }
   return out;
+}
+
+nlohmann::ordered_json orNull(const std::optional<double>& v) {
+  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+}
+
+nlohmann::ordered_json repeatJson(const std::vector<StepMetrics>& runs,
+                                  const std::vector<FigureSpread>& spread) {
+  nlohmann::ordered_json j;
+  j["runs"] = nlohmann::ordered_json::array();
+  for (const StepMetrics& m : runs) j["runs"].push_back(metricsJson(m));
+  for (const char* key : {"mean", "std", "min", "max"}) j[key] = nlohmann::ordered_json::object();
+  j["flagged"] = nlohmann::ordered_json::array();
+  for (const FigureSpread& f : spread) {
+    j["mean"][f.name] = orNull(f.mean);
+    j["std"][f.name] = orNull(f.std);
+    j["min"][f.name] = orNull(f.min);
+    j["max"][f.name] = orNull(f.max);
+    if (f.flagged) j["flagged"].push_back(f.name);
+  }
+  return j;
+}
+
+// One line a figure: mean, deviation, range, and the flag.
+std::string repeatText(const std::vector<FigureSpread>& spread, std::size_t runs) {
+  std::string t = std::to_string(runs) + " runs: figure, mean, std, min..max\n";
+  char line[160];
+  for (const FigureSpread& f : spread) {
+    if (!f.mean)
+      std::snprintf(line, sizeof line, "  %-18s unknown in a run\n", f.name);
+    else
+      std::snprintf(line, sizeof line, "  %-18s %-10.4g %-10.3g %.4g..%.4g%s\n", f.name, *f.mean,
+                    *f.std, *f.min, *f.max, f.flagged ? "  SPREAD over 5 % of the mean" : "");
+    t += line;
+  }
+  return t;
 }
 
 }  // namespace
@@ -458,8 +495,22 @@ int Session::runMeasure(const Command& command) {
   run.plotFile = command.plotFile;
   run.period = command.tvz ? *command.tvz : *periodSeconds_;
   run.waitedFor = "the first sample";
+  if (command.repeat <= 1) {
+    exchange(run);
+    return finishMeasure(run);
+  }
+  // The runs before the last are measured alone; the last is exported.
+  std::vector<StepMetrics> earlier;
+  for (unsigned i = 1; i < command.repeat; ++i) {
+    std::vector<StepSample> samples;
+    const int code = measureSamples("measure", command.samples, true, samples);
+    if (code != kExitOk) return code;
+    earlier.push_back(analyseStep(samples, samplesTheBoardSends(command.samples), run.period));
+    note("measure: run " + std::to_string(i) + " of " + std::to_string(command.repeat) + ": " +
+         metricsSummary(earlier.back()));
+  }
   exchange(run);
-  return finishMeasure(run);
+  return finishMeasure(run, &earlier);
 }
 
 void Session::exchange(Run& run) {
@@ -587,7 +638,7 @@ Session::Step Session::handle(const Message& m, Run& run) {
   }
 }
 
-int Session::finishMeasure(Run& run) {
+int Session::finishMeasure(Run& run, std::vector<StepMetrics>* earlier) {
   endProgressLine();
   const unsigned requested = samplesTheBoardSends(run.samples);
   const unsigned received = run.store.numMeasPoints;
@@ -628,12 +679,18 @@ int Session::finishMeasure(Run& run) {
         identifyPlant(stepSamplesOf(run.store.fltMeasData, received), run.period);
     if (id.error == IdentifyError::None) stepModel_ = id.model;
   }
+  std::vector<FigureSpread> spread;
+  if (earlier) {
+    earlier->push_back(metrics);
+    spread = repeatSpread(*earlier);
+  }
   if (options_.json) {
-    const nlohmann::ordered_json result = {{"samples", received},
-                                           {"requested", requested},
-                                           {"missing", metrics.missingIds},
-                                           {"export", run.exportFile},
-                                           {"metrics", metricsJson(metrics)}};
+    nlohmann::ordered_json result = {{"samples", received},
+                                     {"requested", requested},
+                                     {"missing", metrics.missingIds},
+                                     {"export", run.exportFile},
+                                     {"metrics", metricsJson(metrics)}};
+    if (earlier) result["repeat"] = repeatJson(*earlier, spread);
     std::fprintf(io_.out, "%s\n", dumpJson(result).c_str());
   } else if (complete) {
     std::fprintf(io_.out, "%u samples written to %s\n", received, run.exportFile.c_str());
@@ -641,6 +698,7 @@ int Session::finishMeasure(Run& run) {
     std::fprintf(io_.out, "%u of %u samples written to %s\n", received, requested,
                  run.exportFile.c_str());
   }
+  if (earlier && !options_.json) std::fputs(repeatText(spread, earlier->size()).c_str(), io_.out);
   std::fflush(io_.out);
   if (!run.plotFile.empty()) {
     const std::vector<floatMeasData> samples(run.store.fltMeasData,

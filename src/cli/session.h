@@ -101,7 +101,9 @@ class Session {
   // the run goes on.
   int noticeExit(Notice code, const char* text);
   void onSamples(Run& run);
-  int finishMeasure(Run& run);
+  // `earlier`: the metrics of the runs before this one of measure --repeat,
+  // null for a single run.
+  int finishMeasure(Run& run, std::vector<StepMetrics>* earlier = nullptr);
   int timedOut(const Run& run);
   // The record as the board holds it; with --json, `limited` (when any) as
   // a "limited" list beside the fields.

@@ -151,6 +151,23 @@ TEST_F(CliRelay, BodeDrawsTheModelOfEachFileWithTheSetGiven) {
   EXPECT_EQ(run({"bode", "missing.txt", "--out", "loop.png"}).exitCode, cli::kExitBadInput);
 }
 
+// measure --repeat: every run's figures and their spread in the measure's
+// own object; the emulated board repeats itself exactly, so nothing spreads.
+TEST_F(CliRelay, MeasureRepeatGivesEachRunAndTheSpread) {
+  const CliResult r = run({"--port", "SIM", "--json", "measure", "60", "--repeat", "3"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  const auto result = nlohmann::json::parse(r.out);
+  const auto& repeat = result.at("repeat");
+  ASSERT_EQ(repeat.at("runs").size(), 3u);
+  EXPECT_EQ(repeat["runs"][2], result["metrics"]) << "the last run is the one exported";
+  const double itae = result["metrics"]["itae"].get<double>();
+  EXPECT_DOUBLE_EQ(repeat["mean"]["itae"].get<double>(), itae);
+  EXPECT_NEAR(repeat["std"]["itae"].get<double>(), 0, 1e-12);
+  EXPECT_EQ(repeat["flagged"].size(), 0u);
+  EXPECT_NE(r.err.find("measure: run 2 of 3: "), std::string::npos) << r.err;
+  EXPECT_EQ(lines(readFile(scratch + "/Ht.txt")).size(), 62u);
+}
+
 // Ctrl-C in the middle of the measurement, at a Tvz of 1 s that would take
 // it 256 s: it ends there, and the set in force goes back over the protocol
 // still busy with the measurement.
