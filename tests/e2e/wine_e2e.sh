@@ -14,6 +14,12 @@
 # usage: wine_e2e.sh KESTRION_EXE KESTRION_BOARD KESTRION_CLI ARTIFACT_DIR POSITIONS
 # POSITIONS is the controls' client positions generated from the layout
 # tables (control_positions.sh, target e2e_control_positions).
+#
+# KESTRION_EXE may be the installer (kestrion-VERSION-setup.exe): it is then
+# installed silently into the fresh prefix, the window started is the one
+# its Start-menu shortcut leads to, the installed kestrion-cli.exe measures
+# on SIM and lists the ports, and the silent uninstall must leave neither
+# the folder nor the shortcuts.
 set -euo pipefail
 
 if [ $# -ne 5 ]; then
@@ -129,6 +135,36 @@ timeout 300 wineboot -i >"$tmp/wineboot.log" 2>&1 || fail "wineboot could not ma
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$tmp/wineboot.log" 2>&1 ||
   fail "could not set Managed=N"
 ln -sfn "$pty" "$WINEPREFIX/dosdevices/com5"
+
+# The target of a shell link (.lnk): its LinkInfo's local base path.
+link_target() {
+  python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+flags = struct.unpack_from("<I", data, 0x14)[0]
+at = 0x4C
+if flags & 1:  # a target ID list first
+    at += 2 + struct.unpack_from("<H", data, at)[0]
+if not flags & 2:
+    sys.exit("no link info")
+base = at + struct.unpack_from("<I", data, at + 16)[0]
+print(data[base:data.index(b"\0", base)].decode("latin-1"))
+PY
+}
+start_menu=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/"Start Menu"/Programs
+installed=""
+if [[ $exe == *-setup.exe ]]; then
+  timeout 120 wine "$exe" /S >"$tmp/setup.log" 2>&1 || fail "the silent install failed"
+  shortcut=$start_menu/Kestrion/Kestrion.lnk
+  [ -f "$shortcut" ] || fail "the install made no Start-menu shortcut $shortcut"
+  target=$(link_target "$shortcut") || fail "the shortcut has no target"
+  [[ $target == *'\AppData\Local\Programs\Kestrion\kestrion.exe' ]] ||
+    fail "the shortcut leads to $target, not to %LOCALAPPDATA%\\Programs\\Kestrion"
+  installed=$(winepath -u "$(dirname "${target//\\//}")" 2>/dev/null)
+  exe=$installed/kestrion.exe
+  [ -f "$exe" ] && [ -f "$installed/kestrion-cli.exe" ] || fail "the install lacks its programs"
+  echo "wine-e2e: installed into $installed"
+fi
 
 x86_64-w64-mingw32-gcc-posix -O2 -o "$tmp/win_probe.exe" "$here/win_probe.c" -luser32
 probe() { wine "$tmp/win_probe.exe" "$@" 2>>"$tmp/probe.log" | tr -d '\r'; }
@@ -337,5 +373,30 @@ exe_pid=""
 [ "$status" -eq 0 ] || fail "kestrion.exe ended with exit code $status"
 # Closing sends nothing.
 [ "$(received_hex)" = "$sent_before_close" ] || fail "closing the window sent more to the board"
+
+if [ -n "$installed" ]; then
+  # The installed kestrion-cli.exe, as from the Kestrion command prompt.
+  (cd "$tmp/work" && wine "$installed/kestrion-cli.exe" --port SIM --json measure 50 \
+    --export sim-Ht.txt) >"$tmp/cli-sim.json" 2>"$tmp/cli-sim.log" ||
+    fail "the installed kestrion-cli.exe could not measure on SIM: $(cat "$tmp/cli-sim.log")"
+  grep -q '"samples":50,"requested":50,"missing":\[\]' "$tmp/cli-sim.json" ||
+    fail "kestrion-cli.exe measure 50 on SIM printed $(head -c 200 "$tmp/cli-sim.json")"
+  wine "$installed/kestrion-cli.exe" ports --json >"$tmp/ports.json" 2>"$tmp/ports.log" ||
+    fail "kestrion-cli.exe ports failed: $(cat "$tmp/ports.log")"
+  python3 -c 'import json, sys; ports = json.load(open(sys.argv[1]))["ports"]
+sys.exit(0 if any(p["name"] == "SIM" for p in ports) else 1)' "$tmp/ports.json" ||
+    fail "ports --json does not list SIM: $(cat "$tmp/ports.json")"
+
+  # The silent uninstall runs from a copy of itself and returns at once: the
+  # folder and the shortcuts go a moment later.
+  wine "$installed/Uninstall.exe" /S >"$tmp/uninstall.log" 2>&1 || fail "the silent uninstall failed"
+  poll 60 "the uninstall to remove the folder" eval '[ ! -e "$installed" ]'
+  [ ! -e "$start_menu/Kestrion" ] || fail "the Start-menu folder is still there after the uninstall"
+  if wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kestrion' \
+    >/dev/null 2>&1; then
+    fail "Apps & features still lists Kestrion after the uninstall"
+  fi
+  echo "wine-e2e: the installer's programs ran, and the uninstall removed them"
+fi
 
 echo "wine-e2e: passed in ${SECONDS}s; screenshot $artifacts/wine-e2e.png"
