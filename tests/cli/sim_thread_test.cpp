@@ -193,6 +193,25 @@ TEST_F(CliSim, MeasureGivesTheStepMetrics) {
   }
 }
 
+// ON-OFF holds the emulated plant in a limit cycle: the JSON gives the
+// oscillation and leaves what a final value would give unknown.
+TEST_F(CliSim, AnOnOffMeasurementReportsItsOscillation) {
+  const CliResult r = run({"--port", "SIM", "--json", "set", "type=ON-OFF", "measure", "255"});
+  ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+  const nlohmann::json measured = nlohmann::json::parse(lines(r.out).back());
+  ASSERT_TRUE(measured.contains("metrics")) << r.out;
+  const nlohmann::json& m = measured["metrics"];
+  ASSERT_TRUE(m.at("oscillation").is_object()) << m.dump();
+  EXPECT_GT(m["oscillation"]["amplitude"].get<double>(), 0.1);
+  EXPECT_GT(m["oscillation"]["period"].get<double>(), 4 * 0.03125) << "several samples a cycle";
+  EXPECT_GE(m["oscillation"]["cycles"].get<unsigned>(), 5u);
+  EXPECT_NEAR(m["oscillation"]["mean"].get<double>(), 5.0, 0.5) << "about W";
+  EXPECT_FALSE(m.at("settled").get<bool>());
+  EXPECT_TRUE(m.at("settlingTime").is_null());
+  EXPECT_TRUE(m.at("overshootPercent").is_null());
+  EXPECT_NE(r.err.find("oscillating: \u00b1"), std::string::npos) << r.err;
+}
+
 // A step too small to measure: the metrics are unknown (null), never 0.
 TEST_F(CliSim, AFlatTraceHasUnknownMetrics) {
   const CliResult r = run({"--port", "SIM", "--json", "set", "W=0", "measure", "20"});

@@ -249,6 +249,35 @@ TEST(MetricsText, FixedPointWithoutLocaleAndUnknownAsADash) {
   EXPECT_EQ(fixedText(1e300, 2), "\u2014");
 }
 
+// What the panel says of a run it cannot read final figures from, and of
+// noise worth mentioning.
+TEST(MetricsText, ThePanelSaysWhenARunHasNotSettledOscillatesOrIsNoisy) {
+  StepMetrics rising;
+  rising.timesInSamples = false;
+  rising.stepDefined = true;
+  rising.step = 3.3;
+  rising.riseTime = 0.12;
+  rising.duration = 0.3125;
+  rising.noise = 0.002;
+  EXPECT_EQ(metricsLine(rising), "Rise 0.12 s   Not settled in 0.31 s: measure longer");
+
+  StepMetrics cycling = rising;
+  cycling.oscillation = Oscillation{0.834, 0.4125, 17, 5.0};
+  cycling.noise = 0.6;  // the cycle's own swing
+  EXPECT_EQ(metricsLine(cycling), "Oscillating: \u00b10.83 V, period 0.41 s");
+  cycling.iae = 4.1;
+  EXPECT_EQ(detailLine(cycling), "IAE 4.100 V\u00b7s   0 of 0 samples");
+
+  StepMetrics noisy = rising;
+  noisy.settled = true;
+  noisy.step = 5.0;
+  noisy.noise = 0.06;  // above 1 % of the step: 0.05
+  noisy.iae = 1.0;
+  EXPECT_EQ(detailLine(noisy), "IAE 1.000 V\u00b7s   0 of 0 samples   Noise 0.060 V");
+  noisy.noise = 0.04;
+  EXPECT_EQ(detailLine(noisy), "IAE 1.000 V\u00b7s   0 of 0 samples");
+}
+
 TEST(MetricsText, TheCursorLineGivesTimeInSecondsOnlyWithAPeriod) {
   EXPECT_EQ(cursorLine(37, 5, 4.98f, -1.5f, 0.03125),
             "Sample 37:   t 1.156 s   W 5.00 V   Y 4.98 V   U -1.50 V");
