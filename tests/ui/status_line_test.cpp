@@ -156,7 +156,6 @@ TEST_F(Status, SetRegulatorSendsNothingWhileABoxHoldsNoNumber) {
     const char* said;
   } cases[] = {
       {ID_W, "", "W is empty: type a value or press Load regulator first."},
-      {ID_HYST, "   ", "Hysteresis is empty: type a value or press Load regulator first."},
       {ID_K, "abc", "K is not a number: nothing sent."},
       {ID_K, "1.2.3", "K is not a number: nothing sent."},
       {ID_W, "5V", "W is not a number: nothing sent."},
@@ -174,11 +173,38 @@ TEST_F(Status, SetRegulatorSendsNothingWhileABoxHoldsNoNumber) {
     EXPECT_EQ(channel.posts, before) << c.text;
     EXPECT_EQ(status(), c.said) << '"' << c.text << '"';
   }
+  // ON-OFF sends the hysteresis in Ti's place: then its box must hold a
+  // number, and Ti's may be empty.
+  form.fillSettings("1");
+  form.CheckRadioButton(ID_PSD, ID_ONOFF, ID_ONOFF);
+  form.texts[ID_HYST] = "   ";
+  int before = channel.posts;
+  click(ID_SET_REGULATOR);
+  EXPECT_EQ(channel.posts, before);
+  EXPECT_EQ(status(), "Hysteresis is empty: type a value or press Load regulator first.");
+  form.texts[ID_HYST] = "0.2";
+  form.texts[ID_TI] = "";
+  click(ID_SET_REGULATOR);
+  EXPECT_EQ(channel.posts, before + 1) << "Ti does not leave with an ON-OFF set";
   form.texts.clear();
-  const int before = channel.posts;
+  form.checked.clear();
+  before = channel.posts;
   click(ID_SET_REGULATOR);
   EXPECT_EQ(channel.posts, before) << "a fresh start's empty form";
   EXPECT_EQ(status(), "W is empty: type a value or press Load regulator first.");
+}
+
+// A PSD set leaves the hysteresis at home, so its box may stay empty: the
+// usual form of a user who never chose ON-OFF.
+TEST_F(Status, APsdSetNeedsNoHysteresis) {
+  open();
+  form.fillSettings("1");
+  form.CheckRadioButton(ID_PSD, ID_ONOFF, ID_PSD);
+  form.texts[ID_HYST] = "";
+  const int before = channel.posts;
+  click(ID_SET_REGULATOR);
+  EXPECT_EQ(channel.posts, before + 1);
+  EXPECT_EQ(status(), "Set regulator: sent");
 }
 
 TEST_F(Status, SetRegulatorSaysWhichValuesWereLimited) {

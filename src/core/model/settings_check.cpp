@@ -75,9 +75,9 @@ std::string inSentence(const SettingsField& f) {
 
 }  // namespace
 
-EntryCheck checkSettingsBoxes(FormView& form) {
+EntryCheck checkSettingsBoxes(FormView& form, int8_t iRegul) {
   for (const SettingsField& f : kSettingsFields) {
-    if (f.kind != FieldKind::Number) continue;
+    if (f.kind != FieldKind::Number || !imageCarries(f, iRegul)) continue;
     const EntryError error = numberError(boxText(form, f.controlId));
     if (error != EntryError::None) return {error, &f};
   }

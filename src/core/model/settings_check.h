@@ -27,10 +27,12 @@ struct EntryCheck {
   const SettingsField* field = nullptr;  // the first box at fault, in table order
 };
 
-// Whether every numeric box holds a number and nothing else: blanks around
-// it, the first comma read as the point, within the characters the form
-// reads (23). "abc", "1.2.3", "5V", "-" and "nan" are no numbers.
-EntryCheck checkSettingsBoxes(FormView& form);
+// Whether every numeric box that a set of type `iRegul` sends holds a number
+// and nothing else: blanks around it, the first comma read as the point,
+// within the characters the form reads (23). "abc", "1.2.3", "5V", "-" and
+// "nan" are no numbers. The box of the slot's other field (the hysteresis
+// for PSD, Ti for ON-OFF) is not looked at: it does not leave the host.
+EntryCheck checkSettingsBoxes(FormView& form, int8_t iRegul);
 // "K is not a number: nothing sent." or "W is empty: type a value or press
 // Load regulator first."
 std::string entryErrorText(const EntryCheck& check);

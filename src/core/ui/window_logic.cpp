@@ -142,13 +142,13 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
 void MainWindowLogic::setRegulator() {
   // An empty box or a typo would go out as 0: nothing leaves until every
   // box holds a number.
-  const EntryCheck check = checkSettingsBoxes(form_);
+  regSettings_float settings{};
+  UiGetEDITboxes(form_, &settings);
+  const EntryCheck check = checkSettingsBoxes(form_, settings.iRegul);
   if (check.error != EntryError::None) {
     panel_.status.show(entryErrorText(check));
     return;
   }
-  regSettings_float settings{};
-  UiGetEDITboxes(form_, &settings);
   postSetSettings(toComm_, settings);
   StatusLine& status = panel_.status;
   status.commandSent(BoardCommand::SetRegulator, 0);
