@@ -33,9 +33,10 @@ const CommandSpec kCommands[] = {
     {"plot", CommandKind::Plot, "plot FILE..."},
     {"bode", CommandKind::Bode, "bode FILE..."},
     {"ports", CommandKind::Ports, "ports"},
+    {"suggest", CommandKind::Suggest, "suggest FILE..."},
 };
 const char* const kCommandNames =
-    "load, set, measure, tune, relay, analyze, identify, plot, bode, ports";
+    "load, set, measure, tune, relay, analyze, identify, plot, bode, ports, suggest";
 
 const CommandSpec* findCommand(const std::string& word) {
   for (const CommandSpec& c : kCommands)
@@ -55,11 +56,12 @@ struct Piece {
   std::string tvz;
   bool replace = false;
   std::string plotFile, outFile;
-  std::string samples, maxOvershoot, iterations, tc;  // tune
+  std::string maxOvershoot, maxMs, objective, experiments, iterations;  // tune, suggest
+  std::string tc;                                                       // identify
   bool apply = false;
-  std::string hyst, modelFile;  // relay
-  std::string repeat;           // measure
-  bool nyquist = false;         // bode
+  std::string samples, hyst, modelFile;  // relay
+  std::string repeat;                    // measure
+  bool nyquist = false;                  // bode
 };
 
 // Whole-text numbers only: a command line has no room for "12abc".
@@ -119,6 +121,15 @@ bool parseTvz(const std::string& text, std::optional<double>& out, std::string& 
   return true;
 }
 
+// The limits tune and suggest search within.
+void addLimitOptions(CLI::App& app, Piece& p) {
+  addValueOption(app, "--max-overshoot", p.maxOvershoot, "P",
+                 "the predicted overshoot at most, % (default 5)");
+  addValueOption(app, "--max-ms", p.maxMs, "M", "the sensitivity peak Ms at most (default 1.6)");
+  addValueOption(app, "--objective", p.objective, "itae|iae",
+                 "what the search minimises (default itae)");
+}
+
 // A command's own options and operands.
 void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
   switch (command.kind) {
@@ -139,13 +150,17 @@ void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
       break;
     case CommandKind::Tune:
       app.add_option("WORD", p.positionals);  // none belongs here: refused by name
-      addValueOption(app, "--samples", p.samples, "N", "samples a measurement (default 255)");
-      addValueOption(app, "--max-overshoot", p.maxOvershoot, "P",
-                     "the overshoot bound, % (default 5)");
-      addValueOption(app, "--iterations", p.iterations, "M",
-                     "board measurements after the suggestion's (default 12)");
-      addValueOption(app, "--tc", p.tc, "S", "the closed-loop time constant for the suggestion, s");
-      app.add_flag("--apply", p.apply, "write the best set to the board at the end");
+      addLimitOptions(app, p);
+      addValueOption(app, "--experiments", p.experiments, "N",
+                     "board experiments, the identification included (default 4)");
+      // Gone: said so by name rather than as an unknown option.
+      app.add_option("--iterations", p.iterations)->group("");
+      app.add_flag("--apply", p.apply, "write the best measured set to the board at the end");
+      break;
+    case CommandKind::Suggest:
+      app.add_option("FILE", p.positionals, "export files");
+      addTvzOption(app, p);
+      addLimitOptions(app, p);
       break;
     case CommandKind::Relay:
       app.add_option("WORD", p.positionals);  // none belongs here: refused by name
@@ -305,6 +320,19 @@ bool parseCount(const std::string& text, const char* option, unsigned low, unsig
   return true;
 }
 
+bool parseLimits(const Piece& p, Command& command, std::string& error) {
+  if (!parseBounded(p.maxOvershoot, "--max-overshoot", 0, 100, command.maxOvershootPercent,
+                    error) ||
+      !parseBounded(p.maxMs, "--max-ms", 1, 10, command.maxMs, error))
+    return false;
+  if (!p.objective.empty() && p.objective != "itae" && p.objective != "iae") {
+    error = "--objective takes itae or iae, not '" + p.objective + "'";
+    return false;
+  }
+  command.iaeObjective = p.objective == "iae";
+  return true;
+}
+
 bool parseSamples(const std::string& text, unsigned* samples, std::string& error) {
   if (!wholeUnsigned(text, samples)) {
     error = "measure takes a number of samples, not '" + text + "'";
@@ -388,15 +416,15 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
         error = strayWord(p.positionals.front());
         return false;
       }
-      command.samples = 255;
-      double tc = 0;
-      if (!parseCount(p.samples, "--samples", 10, 255, command.samples, error) ||
-          !parseBounded(p.maxOvershoot, "--max-overshoot", 0, 100, command.maxOvershootPercent,
-                        error) ||
-          !parseCount(p.iterations, "--iterations", 0, 200, command.iterations, error) ||
-          !parseBounded(p.tc, "--tc", 1.0 / 256, 1000, tc, error))
+      if (!p.iterations.empty()) {
+        error =
+            "tune --iterations is gone: the search runs on the model, and --experiments N "
+            "counts the board experiments (default 4)";
         return false;
-      if (!p.tc.empty()) command.closedLoopTime = tc;
+      }
+      if (!parseLimits(p, command, error) ||
+          !parseCount(p.experiments, "--experiments", 1, 20, command.experiments, error))
+        return false;
       command.apply = p.apply;
       break;
     }
@@ -415,6 +443,18 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
       command.modelFile = p.modelFile;
       break;
     }
+    case CommandKind::Suggest:
+      if (p.positionals.empty()) {
+        error = "suggest needs one or more export files";
+        return false;
+      }
+      command.files = p.positionals;
+      if (!parseTvz(p.tvz, command.tvz, error) || !parseLimits(p, command, error)) return false;
+      if (!command.tvz) {
+        error = "suggest needs --tvz S: an export file does not carry the sampling period";
+        return false;
+      }
+      break;
     case CommandKind::Analyze:
     case CommandKind::Identify:
     case CommandKind::Plot:
@@ -495,8 +535,14 @@ Commands, run in the order given on one open port:
                      .pdf draws it; --repeat R measures R times (the last
                      exported) and gives each figure's mean, std and range,
                      flagged beyond 5 % of the mean
-  tune [--samples N] [--max-overshoot P] [--iterations M] [--tc S] [--apply]
-                     find a better set by measuring; --apply keeps it
+  tune [--max-overshoot P] [--max-ms M] [--objective itae|iae]
+       [--experiments N] [--apply]
+                     identify the plant, search its model for the least
+                     ITAE (or IAE) with overshoot <= P % (default 5) and
+                     Ms <= M (default 1.6), confirm on the board within N
+                     experiments (default 4; --experiments replaces
+                     --iterations); --apply keeps the best, else the set
+                     in force goes back
   relay [--hyst H] [--samples N] [--model FILE]
                      a limit cycle under ON-OFF: the plant's frequency
                      response point and a PSD set; the set in force goes
@@ -511,6 +557,9 @@ Commands, run in the order given on one open port:
                      (or Nyquist) plot with the loop's margins (no port)
   plot FILE... --out OUT.(png|svg|pdf) [--tvz S]
                      export files overlaid on one report page (no port)
+  suggest FILE... --tvz S [--max-overshoot P] [--max-ms M] [--objective O]
+                     tune's search on the plant of export files: the set,
+                     its predicted figures and robustness (no port)
   ports              the serial ports and running boards, free or held
                      (no port)
 
@@ -524,7 +573,8 @@ const char* const kHelpDetails = R"(
 Exit status: 0 success, 2 bad argument, 3 unknown port, 4 port not opened,
 5 no answer in time, 6 file not written, 7 port lost or command not taken,
 8 samples missing, 9 no model, set or limit cycle found, 10 an input file
-unreadable, 130 stopped by Ctrl-C.
+unreadable, 130 stopped by Ctrl-C, SIGTERM or SIGHUP (the set in force
+written back).
 
 Output formats, JSON names, the time-out's rules and examples:
 man kestrion-cli
@@ -570,6 +620,7 @@ bool parseArgs(int argc, const char* const* argv, Options& options, std::string&
 }
 
 bool needsPort(CommandKind kind) {
+  // Suggest reads files only.
   return kind == CommandKind::Load || kind == CommandKind::Set || kind == CommandKind::Measure ||
          kind == CommandKind::Tune || kind == CommandKind::Relay;
 }

@@ -20,7 +20,19 @@
 
 namespace kestrion::cli {
 
-enum class CommandKind { Load, Set, Measure, Tune, Relay, Analyze, Identify, Plot, Bode, Ports };
+enum class CommandKind {
+  Load,
+  Set,
+  Measure,
+  Tune,
+  Relay,
+  Analyze,
+  Identify,
+  Plot,
+  Bode,
+  Ports,
+  Suggest
+};
 
 // Load, set, measure, tune and relay talk to the board; the others need no
 // port.
@@ -39,11 +51,13 @@ struct Command {
   std::vector<std::string> files;     // analyze, plot: export files
   std::string outFile;                // plot, bode --out
   bool nyquist = false;               // bode --nyquist
-  // tune; `samples` is its measurements' count (default 255)
+  // tune and suggest: the limits the set must meet on the model
   double maxOvershootPercent = 5;
-  unsigned iterations = 12;
+  double maxMs = 1.6;
+  bool iaeObjective = false;  // --objective iae; ITAE otherwise
+  unsigned experiments = 4;   // tune: board experiments, the identification included
   bool apply = false;
-  std::optional<double> closedLoopTime;  // --tc
+  std::optional<double> closedLoopTime;  // identify --tc: SIMC's closed-loop time constant
   // relay; `samples` is its measurement's count (default 256)
   std::optional<double> hysteresis;  // --hyst, volts; nullopt for the default
   std::string modelFile;             // --model: an export file of a step run

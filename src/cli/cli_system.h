@@ -8,9 +8,9 @@
 //   on the thread that started it (the main thread).
 // - catchStopRequests: from then on, a request to stop (Linux: SIGINT,
 //   SIGTERM, SIGHUP; Windows: Ctrl-C, Ctrl-Break, the console closed) sets
-//   `flag` and the program goes on to its next safe point; a second Ctrl-C
-//   ends it at once. On Windows a closed console leaves the program the few
-//   seconds the system gives it.
+//   `flag` and the program goes on to its next safe point, a second Ctrl-C
+//   too (tune and relay write the set in force back there). On Windows a
+//   closed console leaves the program the few seconds the system gives it.
 // - Errors: none. Threading: main thread; `flag` is set from a signal
 //   handler or the console's own thread.
 #pragma once

@@ -9,6 +9,7 @@
 #include "model/atomic_file.h"
 #include "model/export_reader.h"
 #include "model/figures.h"
+#include "model/identification.h"
 #include "model/metrics_text.h"
 #include "model/sampling_period.h"
 #include "model/step_analysis.h"
@@ -17,6 +18,8 @@
 #include "report/plot_image.h"
 #include "report/report_plot.h"
 #include "sim/board.h"
+#include "tune/model_search.h"
+#include "tune/plant_refit.h"
 
 namespace kestrion::cli {
 
@@ -327,6 +330,65 @@ int plotMeasurement(const std::string& outPath, const std::string& name,
   const PlotFileError error =
       writeReportPlot({reportRunOf(name, samples, periodSeconds)}, options, outPath.c_str(), files);
   return error == PlotFileError::Ok ? kExitOk : plotFailure(outPath, error, io);
+}
+
+int runSuggest(const Command& command, const FileIo& io) {
+  const double period = *command.tvz;  // the parser asks for it
+  std::vector<std::vector<StepSample>> runs;
+  for (const std::string& path : command.files) {
+    std::vector<floatMeasData> samples;
+    int line = 0;
+    const ExportReadError read = readExportFile(path.c_str(), samples, &line);
+    if (read != ExportReadError::Ok) {
+      complain(io, inputProblem(path, read, line));
+      return kExitBadInput;
+    }
+    runs.push_back(stepSamplesOf(samples.data(), static_cast<unsigned>(samples.size())));
+  }
+  const Identification found = identifyPlant(runs.front(), period);
+  if (found.error != IdentifyError::None) {
+    complain(io, "suggest: " + command.files.front() + ": " + identifyErrorText(found.error));
+    return kExitTuneFailed;
+  }
+  const LagModel model = runs.size() > 1 ? refitPlant(found.model, runs, period) : found.model;
+  regSettings_float current = {};
+  current.iRegul = REGUL_PSD;
+  current.iW = static_cast<float>(runs.front().back().w);
+  current.iTvz = static_cast<float>(period);
+  SearchLimits limits;
+  limits.maxOvershootPercent = command.maxOvershootPercent;
+  limits.maxMs = command.maxMs;
+  limits.objective = command.iaeObjective ? TuneObjective::Iae : TuneObjective::Itae;
+  const Candidate best = searchOnModel(model, current, limits);
+  if (!best.found) {
+    complain(io,
+             "suggest: no set meets the limits on this plant: allow more overshoot or a larger Ms");
+    return kExitTuneFailed;
+  }
+  const StepMetrics& m = best.predicted;
+  if (io.json) {
+    const nlohmann::ordered_json result = {{"files", command.files},
+                                           {"period", period},
+                                           {"model", modelJson(model)},
+                                           {"fitError", found.fitErrorPercent},
+                                           {"warnings", warningsJson(found.warnings)},
+                                           {"set", settingsJson(best.set)},
+                                           {"predicted", metricsJson(m)},
+                                           {"robustness", robustnessJson(best.robustness)}};
+    std::fprintf(io.out, "%s\n", dumpJson(result).c_str());
+  } else {
+    std::string text = identificationText(found);
+    if (runs.size() > 1)
+      text += "Fitted again to every file: K " + fixedText(model.gain, 3) + ", T1 " +
+              fixedText(model.tau1, 3) + " s, T2 " + fixedText(model.tau2, 3) + " s, L " +
+              fixedText(model.deadTime, 3) + " s\n";
+    text += "Predicted at W " + shortestFloat(current.iW) + " V: " + metricsSummary(m) +
+            "\nRobustness: " + robustnessText(best.robustness) +
+            "\nThe set, as the board takes it:\n" + formatSettingsText(best.set);
+    std::fputs(text.c_str(), io.out);
+  }
+  std::fflush(io.out);
+  return kExitOk;
 }
 
 }  // namespace kestrion::cli

@@ -1,7 +1,8 @@
 // The commands of kestrion-cli that work on files and need no port:
 // analyze (step metrics of export files), identify (their plant's model and
-// a suggested set) and plot (a report image of export
-// files), and the report image of a measurement just taken (measure --plot).
+// a suggested set), suggest (the set the tuner's search finds on that plant)
+// and plot (a report image of export files), and the report image of a
+// measurement just taken (measure --plot).
 //
 // Contract:
 // - Errors: each returns an exit code (exit_codes.h) and says why on `err`;
@@ -37,6 +38,11 @@ int runAnalyze(const Command& command, const FileIo& io);
 // gives kExitTuneFailed; one that cannot be read kExitBadInput.
 int runIdentify(const Command& command, const FileIo& io);
 int runPlot(const Command& command, ExportFiles& files, const FileIo& io);
+// The plant identified from the first file and fitted to all of them
+// (plant_refit.h), then the search (model_search.h) from a PSD set at the
+// first file's W and --tvz.
+int runSuggest(const Command& command, const FileIo& io);
+
 // The set the emulated board holds at power-on, which bode takes for files
 // whose set nothing on the command line says.
 regSettings_float boardPowerOnSet();

@@ -30,7 +30,10 @@ _kestrion_cli() {
     --export|--plot|--out)
       COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
-    --timeout|--tvz|--samples|--max-overshoot|--iterations|--tc|--hyst|measure)
+    --timeout|--tvz|--samples|--max-overshoot|--max-ms|--experiments|--hyst|measure)
+      return ;;
+    --objective)
+      COMPREPLY=($(compgen -W "itae iae" -- "$cur"))
       return ;;
   esac
   case $cur in
@@ -42,7 +45,8 @@ _kestrion_cli() {
       return ;;
     -*)
       COMPREPLY=($(compgen -W "--port --device --timeout --json --export --tvz --plot \
-        --replace --samples --max-overshoot --iterations --tc --apply --hyst --model --nyquist --repeat --out --help \
+        --replace --samples --max-overshoot --max-ms --objective --experiments --apply --hyst \
+        --model --nyquist --repeat --out --help \
         --version" \
         -- "$cur"))
       return ;;
@@ -51,11 +55,11 @@ _kestrion_cli() {
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
     case $word in
       set) in_set=1 on_files= ;;
-      analyze|identify|plot|bode) in_set= on_files=1 ;;
+      analyze|identify|plot|bode|suggest) in_set= on_files=1 ;;
       load|measure|tune|relay|ports) in_set= on_files= ;;
     esac
   done
-  local words="load set measure tune relay analyze identify plot bode ports"
+  local words="load set measure tune relay analyze identify plot bode ports suggest"
   if [ -n "$on_files" ]; then
     COMPREPLY=($(compgen -f -- "$cur") $(compgen -W "$words" -- "$cur"))
     return

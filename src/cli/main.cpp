@@ -50,6 +50,7 @@ int runWithoutPort(const Options& options, ExportFiles& files) {
     const int code = command.kind == CommandKind::Analyze    ? runAnalyze(command, io)
                      : command.kind == CommandKind::Identify ? runIdentify(command, io)
                      : command.kind == CommandKind::Plot     ? runPlot(command, files, io)
+                     : command.kind == CommandKind::Suggest  ? runSuggest(command, io)
                      : command.kind == CommandKind::Bode
                          ? runBode(command, boardPowerOnSet(), {}, files, io)
                          : runPorts(io.out, io.err, io.json);

@@ -11,6 +11,7 @@
 #include "cli/settings_text.h"
 #include "cli/tune_report.h"
 #include "model/identification.h"
+#include "model/metrics_text.h"
 #include "model/relay_analysis.h"
 #include "model/relay_check.h"
 #include "model/relay_suggestion.h"
@@ -188,6 +189,7 @@ int Session::noticeExit(Notice code, const char* text) {
     case Notice::PortClosed:
     case Notice::PortLost:
       error(portName_ + ": " + withoutLineEnd(text));
+      portLost_ = true;
       return kExitLinkFailed;
     default:
       // Any other notice (a failed wait) is passed on; the thread carries on
@@ -230,6 +232,8 @@ int Session::runCommand(const Command& command) {
     case CommandKind::Bode:
       return runBode(command, lastSettings_ ? asTheImageCarries(*lastSettings_) : boardPowerOnSet(),
                      relayPoints_, files_, FileIo{io_.out, io_.err, options_.json});
+    case CommandKind::Suggest:
+      return runSuggest(command, FileIo{io_.out, io_.err, options_.json});
     case CommandKind::Ports:
       return runPorts(io_.out, io_.err, options_.json);
   }
@@ -426,58 +430,76 @@ int Session::runTune(const Command& command) {
   inForce = asTheImageCarries(inForce);
 
   TuneOptions tuning;
-  tuning.samples = command.samples;
-  tuning.maxOvershootPercent = command.maxOvershootPercent;
-  tuning.refinements = command.iterations;
-  tuning.closedLoopTime = command.closedLoopTime;
-  const unsigned most = 2 + command.iterations;
-  unsigned number = 0;
-  int failure = kExitOk;  // of the last measurement that failed
-  bool boardChanged = false;
+  tuning.limits.maxOvershootPercent = command.maxOvershootPercent;
+  tuning.limits.maxMs = command.maxMs;
+  tuning.limits.objective = command.iaeObjective ? TuneObjective::Iae : TuneObjective::Itae;
+  tuning.experiments = command.experiments;
+  int failure = kExitOk;  // of the last exchange that failed
+  // The last set a write was started for: after a write, even an abandoned
+  // one, the board may hold it.
+  std::optional<regSettings_float> written;
+  portLost_ = false;
   const MeasureFn measure = [&](const regSettings_float& set, unsigned samples,
                                 std::vector<StepSample>& out) {
-    ++number;
-    if (failure == kExitLinkFailed) return false;  // the port is gone: nothing more to try
-    note("tune: set " + std::to_string(number) + " of at most " + std::to_string(most) +
-         ": K=" + shortestFloat(set.iK) + " Ti=" + shortestFloat(set.iTi) +
-         " Td=" + shortestFloat(set.iTd) + ", " + std::to_string(samples) + " samples");
+    written = set;
     regSettings_float sent{};
     int c = writeSettings("tune", set, sent);
-    boardChanged = boardChanged || c == kExitOk;
     if (c == kExitOk) c = measureSamples("tune", samples, false, out);
     if (c != kExitOk) failure = c;
     return c == kExitOk;
   };
-  const ProgressFn progress = [&](unsigned k, unsigned, const TuneTrial& t) {
-    note("tune: set " + std::to_string(k) + ": " +
-         (t.measured ? metricsSummary(t.metrics) : std::string("not measured")));
+  const ExperimentFn before = [&](unsigned number, unsigned budget, const Experiment& e) {
+    note("tune: experiment " + std::to_string(number) + " of " + std::to_string(budget) + ": " +
+         std::to_string(e.samples) + " samples, " + fixedText(e.seconds, 1) + " s (" +
+         experimentKindName(e.kind) + ": K=" + shortestFloat(e.set.iK) +
+         " Ti=" + shortestFloat(e.set.iTi) + " Td=" + shortestFloat(e.set.iTd) + ")");
   };
-  const TuneResult result = tuneOnBoard(inForce, tuning, measure, io_.interrupted, progress);
+  const ExperimentFn after = [&](unsigned number, unsigned, const Experiment& e) {
+    std::string line =
+        "tune: experiment " + std::to_string(number) + ": " + metricsSummary(e.metrics);
+    if (e.mismatchPercent)
+      line += "; off the prediction by " + fixedText(*e.mismatchPercent, 2) + " % of the step";
+    note(line);
+  };
+  const TuneResult result = runTuner(inForce, tuning, measure, io_.interrupted, before, after);
   if (result.error != TuneError::MeasureFailed &&
-      result.identification.error == IdentifyError::None && !result.trials.empty())
-    stepModel_ = result.identification.model;
-  if (result.cancelled) note("tune: interrupted; what was found so far:");
+      result.identification.error == IdentifyError::None && !result.experiments.empty())
+    stepModel_ = result.model;
+  if (result.stop == TuneStop::Cancelled) note("tune: interrupted; what was found so far:");
 
-  // The board keeps the best set only when asked to; otherwise the set in
-  // force goes back.
-  bool applied = false;
-  if (failure != kExitLinkFailed && boardChanged) {
-    regSettings_float sent{};
-    const bool apply =
-        command.apply && result.best && !result.cancelled && result.error == TuneError::None;
-    code = writeSettings("tune", apply ? result.trials[*result.best].set : inForce, sent);
-    applied = apply && code == kExitOk;
-    if (code == kExitOk && !apply) note("tune: the set in force is back on the board");
-    if (code != kExitOk) failure = code;
+  // The board keeps the best measured set only when asked to; after any
+  // other ending the set in force goes back. A lost port takes nothing.
+  const bool apply = command.apply && result.best && result.stop != TuneStop::Cancelled;
+  TuneEnding ending;
+  ending.applyAsked = command.apply;
+  if (written) {
+    const regSettings_float& target = apply ? result.experiments[*result.best].set : inForce;
+    int c = kExitLinkFailed;
+    if (!portLost_) {
+      regSettings_float sent{};
+      c = writeSettings("tune", target, sent);
+    }
+    if (c == kExitOk) {
+      ending.applied = apply;
+      ending.restored = !apply;
+    } else {
+      failure = c;
+      ending.boardMayHold = written;
+      error(std::string("tune: ") + (portLost_ ? "the port is gone" : "the write-back failed") +
+            ": the board may still hold K=" + shortestFloat(written->iK) +
+            " Ti=" + shortestFloat(written->iTi) + " Td=" + shortestFloat(written->iTd) +
+            " (the last set sent), not " + (apply ? "the best set" : "the set in force"));
+    }
   }
-  const std::string report = options_.json ? dumpJson(tuneReportJson(result, applied)) + "\n"
-                                           : tuneReportText(result, applied);
+  const std::string report = options_.json ? dumpJson(tuneReportJson(result, ending)) + "\n"
+                                           : tuneReportText(result, ending);
   std::fputs(report.c_str(), io_.out);
   std::fflush(io_.out);
 
   if (result.error != TuneError::None) error(std::string("tune: ") + tuneErrorText(result));
-  if (result.cancelled) return kExitInterrupted;
-  if (result.error == TuneError::MeasureFailed || failure == kExitLinkFailed)
+  if (ending.boardMayHold) return failure;
+  if (result.stop == TuneStop::Cancelled) return kExitInterrupted;
+  if (result.error == TuneError::MeasureFailed)
     return failure != kExitOk ? failure : kExitLinkFailed;
   if (result.error != TuneError::None) return kExitTuneFailed;
   return kExitOk;

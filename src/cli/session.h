@@ -51,8 +51,8 @@ class Session {
     std::FILE* out;
     std::FILE* err;
     bool progress;  // draw the measurement's progress bar on `err`
-    // Set (by a signal handler) to stop tune between measurements and relay
-    // at once; may be null.
+    // Set (by a signal handler) to end tune after the exchange in progress
+    // and relay at once; may be null.
     const std::atomic<bool>* interrupted = nullptr;
   };
 
@@ -130,6 +130,7 @@ class Session {
   bool measurementLeftOpen_ = false;
   std::optional<LagModel> stepModel_;              // identified from a measure or tune of this run
   std::vector<FrequencyPoint> relayPoints_;        // of the relay runs so far, for bode
+  bool portLost_ = false;                          // a notice said the port is gone
 };
 
 }  // namespace kestrion::cli

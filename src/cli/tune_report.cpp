@@ -19,80 +19,120 @@ nlohmann::ordered_json identificationJson(const Identification& id) {
   return j;
 }
 
+std::string modelText(const LagModel& m) {
+  return "K " + fixedText(m.gain, 3) + ", T1 " + fixedText(m.tau1, 3) + " s, T2 " +
+         fixedText(m.tau2, 3) + " s, L " + fixedText(m.deadTime, 3) + " s";
+}
+
 std::string cell(const std::string& text, int width) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%*s", width, text.c_str());
   return buf;
 }
 
-}  // namespace
-
-const char* trialKindName(TrialKind kind) {
-  switch (kind) {
-    case TrialKind::InForce:
-      return "in force";
-    case TrialKind::Suggestion:
-      return "suggestion";
-    case TrialKind::Refinement:
-      return "refinement";
-  }
-  return "";
+const char* typeName(int8_t type) {
+  return type == REGUL_BPSD ? "BPSD" : "PSD";
 }
 
-std::string tuneReportText(const TuneResult& r, bool applied) {
+// The set in force has no prediction: its Ms on the identified model.
+std::optional<Robustness> robustnessOf(const TuneResult& r, const Experiment& e) {
+  if (e.robustness) return e.robustness;
+  if (r.identification.error != IdentifyError::None) return std::nullopt;
+  return loopRobustness(r.identification.model, e.set);
+}
+
+std::string bestLine(const TuneResult& r, const TuneEnding& ending) {
+  std::string line = "Best: experiment " + std::to_string(*r.best + 1);
+  if (ending.applied) return line + ", written to the board:\n";
+  if (!ending.applyAsked) return line + ", not written (tune --apply writes it):\n";
+  if (r.stop == TuneStop::Cancelled) return line + ", not written: the run was stopped:\n";
+  return line + ", not written: the write failed:\n";
+}
+
+}  // namespace
+
+const char* experimentKindName(ExperimentKind kind) {
+  return kind == ExperimentKind::Identification ? "identification" : "confirmation";
+}
+
+std::string tuneReportText(const TuneResult& r, const TuneEnding& ending) {
   std::string out;
   const Identification& id = r.identification;
-  if (id.error == IdentifyError::None && !r.trials.empty()) out += identificationText(id);
-  if (r.suggestion.error == SuggestError::None && r.trials.size() > 1)
-    out += "Suggestion (SIMC, tc " + fixedText(r.suggestion.closedLoopTime, 3) + " s)" +
-           (r.suggestion.limited ? ", limited to the board's range" : "") + "\n";
-  out +=
-      "  #  set          K       Ti       Td      N   rise s  overshoot %  settling s     ITAE\n";
-  for (std::size_t i = 0; i < r.trials.size(); ++i) {
-    const TuneTrial& t = r.trials[i];
-    const StepMetrics& m = t.metrics;
-    const bool best = r.best && *r.best == i;
-    out += cell(std::to_string(i + 1), 3) + "  " + trialKindName(t.kind);
-    out.append(11 - std::string(trialKindName(t.kind)).size(), ' ');
-    out += cell(fixedText(t.set.iK, 3), 8) + cell(fixedText(t.set.iTi, 3), 9) +
-           cell(fixedText(t.set.iTd, 3), 9) + cell(fixedText(t.set.iN, 1), 7);
-    if (t.measured)
-      out += cell(fixedText(m.riseTime, 3), 9) + cell(fixedText(m.overshootPercent, 2), 13) +
-             cell(fixedText(m.settlingTime, 3), 12) + cell(fixedText(m.itae, 4), 9);
-    else
-      out += "   not measured";
-    out += best ? "  best\n" : "\n";
+  if (id.error == IdentifyError::None && !r.experiments.empty()) {
+    out += identificationText(id);
+    if (r.model.gain != id.model.gain || r.model.tau1 != id.model.tau1)
+      out += "Fitted again to every run: " + modelText(r.model) + "\n";
   }
+  out +=
+      "  #  experiment      type      K      Ti      Td      N  Beta  samples  ITAE pred  "
+      "ITAE meas  os % pred  os % meas    Ms  off %\n";
+  for (std::size_t i = 0; i < r.experiments.size(); ++i) {
+    const Experiment& e = r.experiments[i];
+    const std::optional<Robustness> rob = robustnessOf(r, e);
+    const std::optional<double> ms =
+        rob && rob->stable ? std::optional<double>(rob->ms) : std::nullopt;
+    const char* kind = experimentKindName(e.kind);
+    out += cell(std::to_string(i + 1), 3) + "  " + kind;
+    out.append(16 - std::string(kind).size(), ' ');
+    out += cell(typeName(e.set.iRegul), 4) + cell(fixedText(e.set.iK, 3), 7) +
+           cell(fixedText(e.set.iTi, 3), 8) + cell(fixedText(e.set.iTd, 3), 8) +
+           cell(fixedText(e.set.iN, 1), 7) + cell(fixedText(e.set.iBeta, 2), 6) +
+           cell(std::to_string(e.samples), 9) +
+           cell(fixedText(e.predicted ? e.predicted->itae : std::nullopt, 4), 11) +
+           cell(fixedText(e.metrics.itae, 4), 11) +
+           cell(fixedText(e.predicted ? e.predicted->overshootPercent : std::nullopt, 2), 11) +
+           cell(fixedText(e.metrics.overshootPercent, 2), 11) + cell(fixedText(ms, 2), 6) +
+           cell(fixedText(e.mismatchPercent, 2), 7);
+    out += r.best && *r.best == i ? "  best\n" : "\n";
+  }
+  out += std::string("Ended: ") + tuneStopText(r.stop) + ". Board time " +
+         fixedText(r.boardSeconds, 1) + " s in " + std::to_string(r.experiments.size()) +
+         " experiment" + (r.experiments.size() == 1 ? "" : "s") + ".\n";
+  if (ending.restored) out += "The set in force is back on the board.\n";
+  if (ending.boardMayHold)
+    out +=
+        "The board may still hold the last set sent (K=" + shortestFloat(ending.boardMayHold->iK) +
+        " Ti=" + shortestFloat(ending.boardMayHold->iTi) +
+        " Td=" + shortestFloat(ending.boardMayHold->iTd) + ").\n";
   if (r.best) {
-    out += "Best: set " + std::to_string(*r.best + 1) +
-           (applied ? ", written to the board:\n" : " (tune --apply writes it):\n");
-    out += formatSettingsText(r.trials[*r.best].set);
+    out += bestLine(r, ending);
+    out += formatSettingsText(r.experiments[*r.best].set);
   }
   return out;
 }
 
-nlohmann::ordered_json tuneReportJson(const TuneResult& r, bool applied) {
+nlohmann::ordered_json tuneReportJson(const TuneResult& r, const TuneEnding& ending) {
   nlohmann::ordered_json j;
   j["error"] = r.error == TuneError::None ? nlohmann::ordered_json(nullptr)
                                           : nlohmann::ordered_json(tuneErrorText(r));
-  j["cancelled"] = r.cancelled;
-  j["model"] =
-      r.trials.empty() ? nlohmann::ordered_json(nullptr) : identificationJson(r.identification);
-  if (r.suggestion.error == SuggestError::None && r.trials.size() > 1)
-    j["suggestion"] = {{"closedLoopTime", r.suggestion.closedLoopTime},
-                       {"limited", r.suggestion.limited},
-                       {"set", settingsJson(r.suggestion.asSent)}};
-  else
-    j["suggestion"] = nullptr;
-  nlohmann::ordered_json trials = nlohmann::ordered_json::array();
-  for (const TuneTrial& t : r.trials)
-    trials.push_back({{"kind", trialKindName(t.kind)},
-                      {"set", settingsJson(t.set)},
-                      {"measured", t.measured},
-                      {"metrics", t.measured ? metricsJson(t.metrics) : nullptr}});
-  j["trials"] = trials;
+  j["stop"] = tuneStopText(r.stop);
+  j["cancelled"] = r.stop == TuneStop::Cancelled;
+  const Identification& id = r.identification;
+  if (r.experiments.empty() || !r.experiments[0].measured) {
+    j["model"] = nullptr;
+  } else {
+    j["model"] = identificationJson(id);
+    if (id.error == IdentifyError::None) j["fittedModel"] = modelJson(r.model);
+  }
+  nlohmann::ordered_json experiments = nlohmann::ordered_json::array();
+  for (const Experiment& e : r.experiments)
+    experiments.push_back(
+        {{"kind", experimentKindName(e.kind)},
+         {"set", settingsJson(e.set)},
+         {"samples", e.samples},
+         {"seconds", e.seconds},
+         {"measured", e.measured},
+         {"metrics", e.measured ? metricsJson(e.metrics) : nullptr},
+         {"predicted", e.predicted ? metricsJson(*e.predicted) : nullptr},
+         {"robustness", robustnessJson(robustnessOf(r, e))},
+         {"mismatchPercent", e.mismatchPercent ? nlohmann::ordered_json(*e.mismatchPercent)
+                                               : nlohmann::ordered_json(nullptr)}});
+  j["experiments"] = experiments;
+  j["boardSeconds"] = r.boardSeconds;
   j["best"] = r.best ? nlohmann::ordered_json(*r.best) : nlohmann::ordered_json(nullptr);
-  j["applied"] = applied;
+  j["applied"] = ending.applied;
+  j["restored"] = ending.restored;
+  j["boardMayHold"] = ending.boardMayHold ? settingsJson(*ending.boardMayHold) : nullptr;
   return j;
 }
 

@@ -30,10 +30,10 @@ class PosixCommLink final : public CommLink {
 // The one state a signal handler may reach.
 std::atomic<bool>* stopFlag = nullptr;
 
-void onStop(int signo) {
+// A second Ctrl-C as well: the program ends at its next safe point with the
+// set in force back, never with a set it did not mean on the board.
+void onStop(int) {
   stopFlag->store(true);
-  // A second Ctrl-C ends the program at once.
-  if (signo == SIGINT) signal(SIGINT, SIG_DFL);
 }
 
 }  // namespace

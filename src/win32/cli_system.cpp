@@ -42,8 +42,10 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      // A second Ctrl-C goes to the system's handler, which ends the program.
-      return stopFlag->exchange(true) ? FALSE : TRUE;
+      // A second Ctrl-C as well: the program ends at its next safe point
+      // with the set in force back.
+      stopFlag->store(true);
+      return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:

@@ -286,40 +286,44 @@ TEST_F(CliBoard, APortHeldByAnotherProgramSaysSo) {
   EXPECT_EQ(r.err.find("dialout"), std::string::npos) << r.err;
 }
 
-// The tuner from the board's default set (at 8 times real time): a set with
-// a lower measured ITAE within the overshoot bound, every set tried in the
-// table, and without --apply the set in force back on the board.
+// The tuner from the board's default set (at 8 times real time): within
+// four experiments and 30 s of board time a set with a far lower measured
+// ITAE within the limits, each experiment announced with its length, and
+// without --apply the set in force back on the board.
 TEST_F(CliBoard, TuneFindsABetterSetAndPutsTheSetInForceBack) {
   ASSERT_TRUE(startBoard({}, 8.0));
   const regSettings_float before = board->settings();
-  const CliResult r = run(
-      {"--port", board->alias(), "--json", "tune", "--iterations", "12", "--max-overshoot", "5"});
+  const CliResult r =
+      run({"--port", board->alias(), "--json", "tune", "--max-overshoot", "5", "--max-ms", "1.6"});
   ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
   const auto report = nlohmann::json::parse(r.out);
-  const auto& trials = report.at("trials");
-  ASSERT_GE(trials.size(), 3u);
-  EXPECT_LE(trials.size(), 14u);
-  EXPECT_EQ(trials[0].at("kind"), "in force");
-  EXPECT_EQ(trials[1].at("kind"), "suggestion");
-  const auto& best = trials.at(report.at("best").get<std::size_t>());
-  const double defaultItae = trials[0]["metrics"]["itae"].get<double>();
-  EXPECT_LT(best["metrics"]["itae"].get<double>(), defaultItae);
+  const auto& experiments = report.at("experiments");
+  ASSERT_GE(experiments.size(), 2u);
+  EXPECT_LE(experiments.size(), 4u);
+  EXPECT_EQ(experiments[0].at("kind"), "identification");
+  EXPECT_EQ(experiments[0].at("samples"), 255);
+  EXPECT_LE(report.at("boardSeconds").get<double>(), 30.0);
+  const auto& best = experiments.at(report.at("best").get<std::size_t>());
+  EXPECT_EQ(best.at("kind"), "confirmation");
+  const double inForceItae = experiments[0]["metrics"]["itae"].get<double>();
+  EXPECT_LT(best["metrics"]["itae"].get<double>(), 0.5 * inForceItae);
   EXPECT_LE(best["metrics"]["overshootPercent"].get<double>(), 5.0);
-  EXPECT_LE(trials[1]["metrics"]["itae"].get<double>(), defaultItae) << "the suggestion alone";
+  EXPECT_LE(best["robustness"]["ms"].get<double>(), 1.6);
   EXPECT_NEAR(report["model"]["T1"].get<double>(), 0.5, 0.025);
   EXPECT_FALSE(report.at("applied").get<bool>());
+  EXPECT_TRUE(report.at("restored").get<bool>());
   EXPECT_EQ(board->settings().iK, before.iK);
   EXPECT_EQ(board->settings().iTi, before.iTi);
-  EXPECT_NE(r.err.find("tune: set 3 of at most 14"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tune: experiment 1 of 4: 255 samples, 8.0 s"), std::string::npos) << r.err;
 }
 
 TEST_F(CliBoard, TuneApplyWritesTheBestSet) {
   ASSERT_TRUE(startBoard({}, 8.0));
-  const CliResult r =
-      run({"--port", board->alias(), "tune", "--iterations", "1", "--samples", "120", "--apply"});
+  const CliResult r = run({"--port", board->alias(), "tune", "--apply"});
   ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
-  EXPECT_NE(r.out.find("  2  suggestion"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("written to the board"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  2  confirmation"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Board time "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(", written to the board:"), std::string::npos) << r.out;
   // The best set's lines close the report, as set takes them.
   const std::vector<std::string> rows = lines(r.out);
   ASSERT_GE(rows.size(), 11u);
@@ -328,22 +332,63 @@ TEST_F(CliBoard, TuneApplyWritesTheBestSet) {
   EXPECT_EQ(board->settings().iK, std::stof(k.substr(2)));
 }
 
-// Ctrl-C between measurements: the table so far, the set in force back,
-// exit 130.
-TEST_F(CliBoard, TuneStopsAtCtrlCAndPrintsWhatItFound) {
-  ASSERT_TRUE(startBoard());
+// Ctrl-C twice, SIGTERM, SIGHUP: the run ends after the exchange in
+// progress with the report and the set in force back, exit 130.
+TEST_F(CliBoard, TuneEndsAtASignalWithTheSetInForceBack) {
+  for (const auto& [signal, again] : {std::pair{SIGINT, 1}, {SIGTERM, 0}, {SIGHUP, 0}}) {
+    SCOPED_TRACE(signal);
+    ASSERT_TRUE(startBoard({}, 8.0));
+    const regSettings_float before = board->settings();
+    RunOptions interrupt;
+    interrupt.interruptAfter = std::chrono::milliseconds(1200);  // in the second experiment
+    interrupt.signal = signal;
+    interrupt.again = again;
+    const CliResult r = run({"--port", board->alias(), "--json", "tune"}, interrupt);
+    EXPECT_EQ(r.exitCode, cli::kExitInterrupted) << r.err;
+    const auto report = nlohmann::json::parse(r.out);
+    EXPECT_TRUE(report.at("cancelled").get<bool>());
+    EXPECT_TRUE(report.at("restored").get<bool>());
+    EXPECT_GE(report.at("experiments").size(), 1u);
+    EXPECT_EQ(board->settings().iK, before.iK);
+    EXPECT_EQ(board->settings().iTd, before.iTd);
+    EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
+    board.stop();
+  }
+}
+
+// A write takes three acknowledgements (the reset before it, two packets).
+// The board refuses the second packet of the confirmation's set, the write
+// is abandoned, the port is still there, and the set in force goes back.
+// Before, exit 7 passed for a lost port and the board kept what it had.
+TEST_F(CliBoard, TuneWritesTheSetInForceBackAfterAnAbandonedWrite) {
+  sim::BoardOptions faults;
+  faults.fault = sim::Fault::AckWrongCommand;
+  faults.nth = 6;
+  ASSERT_TRUE(startBoard(faults, 8.0));
   const regSettings_float before = board->settings();
-  RunOptions interrupt;
-  interrupt.interruptAfter = std::chrono::milliseconds(3000);
-  const CliResult r =
-      run({"--port", board->alias(), "--json", "tune", "--samples", "60"}, interrupt);
-  EXPECT_EQ(r.exitCode, cli::kExitInterrupted) << r.err;
-  const auto report = nlohmann::json::parse(r.out);
-  EXPECT_TRUE(report.at("cancelled").get<bool>());
-  EXPECT_GE(report.at("trials").size(), 1u);
-  EXPECT_LT(report.at("trials").size(), 14u);
+  const CliResult r = run({"--port", board->alias(), "--timeout", "2", "tune"});
+  EXPECT_EQ(r.exitCode, cli::kExitLinkFailed) << r.err;
+  EXPECT_NE(r.out.find("The set in force is back on the board."), std::string::npos) << r.out;
   EXPECT_EQ(board->settings().iK, before.iK);
-  EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
+  EXPECT_EQ(board->settings().iTi, before.iTi);
+  EXPECT_EQ(board->settings().iTd, before.iTd);
+}
+
+// The write-back itself is abandoned (the third write): a failure, and the
+// message names what the board may hold. Before, the run passed.
+TEST_F(CliBoard, TuneSaysWhatTheBoardMayHoldWhenTheWriteBackFails) {
+  sim::BoardOptions faults;
+  faults.fault = sim::Fault::AckWrongCommand;
+  faults.nth = 9;
+  ASSERT_TRUE(startBoard(faults, 8.0));
+  const CliResult r =
+      run({"--port", board->alias(), "--timeout", "2", "--json", "tune", "--experiments", "2"});
+  EXPECT_EQ(r.exitCode, cli::kExitLinkFailed) << r.err;
+  EXPECT_NE(r.err.find("the board may still hold K="), std::string::npos) << r.err;
+  const auto report = nlohmann::json::parse(r.out);
+  EXPECT_FALSE(report.at("restored").get<bool>());
+  ASSERT_FALSE(report.at("boardMayHold").is_null());
+  EXPECT_EQ(report["boardMayHold"], report["experiments"][1]["set"]);
 }
 
 // The kestrion-board program, its first line read for the port to use.

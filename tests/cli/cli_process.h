@@ -21,6 +21,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/runtime_dir.h"
@@ -37,8 +38,11 @@ struct CliResult {
 struct RunOptions {
   std::chrono::seconds limit{60};
   bool terminalStderr = false;  // standard error a pseudo-terminal (the progress bar shows)
-  // When set, SIGINT (Ctrl-C) goes to the program this long after its start.
+  // When set, `signal` (SIGINT: Ctrl-C) goes to the program this long after
+  // its start, and `again` more times a moment later.
   std::optional<std::chrono::milliseconds> interruptAfter;
+  int signal = SIGINT;
+  int again = 0;
   // How much faster than real time the built-in SIM board runs (the
   // program's KESTRION_SIM_TIME_SCALE); 1 where timing is what is tested.
   int simTimeScale = 10;
@@ -108,7 +112,11 @@ class CliTest : public ::testing::Test {
     while (pid > 0 && !ended) {
       if (options.interruptAfter && !interrupted &&
           std::chrono::steady_clock::now() - start > *options.interruptAfter) {
-        kill(pid, SIGINT);
+        kill(pid, options.signal);
+        for (int i = 0; i < options.again; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          kill(pid, options.signal);
+        }
         interrupted = true;
       }
       if (terminal >= 0) r.err += drain(terminal);

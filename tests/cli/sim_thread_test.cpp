@@ -223,18 +223,47 @@ TEST_F(CliSim, AFlatTraceHasUnknownMetrics) {
   EXPECT_NE(r.err.find("rise \u2014"), std::string::npos) << r.err;
 }
 
-// The suggestion alone (no refinement) on SIM: identified from the default
-// set's step and no worse than it by ITAE.
-TEST_F(CliSim, TuneWithoutIterationsMeasuresTheSuggestion) {
-  const CliResult r =
-      run({"--port", "SIM", "--json", "tune", "--iterations", "0", "--samples", "100"});
+// One experiment: the identification alone, no set to call best, the set
+// in force measured as sent and its figures on the identified model.
+TEST_F(CliSim, TuneWithOneExperimentOnlyIdentifies) {
+  const CliResult r = run({"--port", "SIM", "--json", "tune", "--experiments", "1"});
   ASSERT_EQ(r.exitCode, kExitOk) << r.err;
   const auto report = nlohmann::json::parse(r.out);
-  ASSERT_EQ(report.at("trials").size(), 2u);
-  const auto& trials = report["trials"];
-  EXPECT_LE(trials[1]["metrics"]["itae"].get<double>(), trials[0]["metrics"]["itae"].get<double>());
+  ASSERT_EQ(report.at("experiments").size(), 1u);
+  EXPECT_TRUE(report.at("best").is_null());
+  EXPECT_EQ(report.at("stop"), "the experiments are used up");
   EXPECT_NEAR(report["model"]["K"].get<double>(), 1.0, 0.05);
-  EXPECT_EQ(report["suggestion"]["set"], trials[1]["set"]) << "measured as sent";
+  EXPECT_GT(report["experiments"][0]["robustness"]["ms"].get<double>(), 1.0);
+  EXPECT_NEAR(report.at("boardSeconds").get<double>(), 255 / 32.0, 1e-9);
+}
+
+// suggest without a board: the default set's step from an export file, the
+// set the search finds, its figures within the limits; two files are
+// fitted together.
+TEST_F(CliSim, SuggestFindsASetFromExportFilesAlone) {
+  ASSERT_EQ(run({"--port", "SIM", "measure", "255", "--export", "a.txt"}).exitCode, kExitOk);
+  ASSERT_EQ(run({"--port", "SIM", "set", "K=1.5", "measure", "200", "--export", "b.txt"}).exitCode,
+            kExitOk);
+  for (const std::vector<std::string>& files :
+       {std::vector<std::string>{"a.txt"}, std::vector<std::string>{"a.txt", "b.txt"}}) {
+    std::vector<std::string> args = {"--json", "suggest"};
+    args.insert(args.end(), files.begin(), files.end());
+    for (const char* word : {"--tvz", "0.03125", "--max-ms", "1.4"}) args.push_back(word);
+    const CliResult r = run(args);
+    ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_NEAR(j["model"]["T1"].get<double>(), 0.5, 0.025);
+    EXPECT_LE(j["robustness"]["ms"].get<double>(), 1.4);
+    EXPECT_TRUE(j["robustness"]["stable"].get<bool>());
+    EXPECT_LE(j["predicted"]["overshootPercent"].get<double>(), 5.0);
+    EXPECT_GT(j["robustness"]["phaseMargin"].get<double>(), 30.0);
+    EXPECT_EQ(j["set"]["W"], 5);
+  }
+  const CliResult text = run({"suggest", "a.txt", "--tvz", "0.03125"});
+  ASSERT_EQ(text.exitCode, kExitOk) << text.err;
+  EXPECT_NE(text.out.find("Robustness: Ms "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\nK="), std::string::npos) << text.out;
+  EXPECT_EQ(run({"suggest", "missing.txt", "--tvz", "0.03125"}).exitCode, cli::kExitBadInput);
 }
 
 TEST_F(CliSim, BadArgumentsAndUnknownPortsHaveTheirOwnCodes) {
@@ -247,6 +276,10 @@ TEST_F(CliSim, BadArgumentsAndUnknownPortsHaveTheirOwnCodes) {
       {{"--port", "SIM", "set", "type=PID"}, kExitUsage, "type must be PSD, BPSD or ON-OFF"},
       {{"--port", "SIM", "measure", "512"}, kExitUsage, "low 8 bits"},
       {{"--port", "SIM", "measure", "999"}, kExitUsage, "give 1 to 256"},
+      {{"--port", "SIM", "tune", "--iterations", "12"}, kExitUsage, "--experiments N"},
+      {{"--port", "SIM", "tune", "--max-ms", "0.5"}, kExitUsage, "--max-ms"},
+      {{"--port", "SIM", "tune", "--objective", "ise"}, kExitUsage, "itae or iae"},
+      {{"suggest", "x.txt"}, kExitUsage, "suggest needs --tvz"},
       {{"--port", "SIM", "set", "W=abc"}, kExitUsage, "W takes a number, not 'abc'"},
       {{"--port", "SIM", "set", "K=12abc"}, kExitUsage, "K takes a number, not '12abc'"},
       {{"--port", "SIM", "set", "Tvz="}, kExitUsage, "Tvz takes a number, not ''"},

@@ -13,10 +13,18 @@ namespace {
 using Complex = std::complex<double>;
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kGridPerDecade = 64;
+constexpr double kGridPerDecade = 32;
 constexpr double kMostTurn = 0.2;  // rad between neighbouring points of the scan
 constexpr int kMostHalvings = 12;
-constexpr int kRefineSteps = 48;
+constexpr int kRefineSteps = 26;
+
+// Division without the library's checks for infinities (a few times
+// faster): the denominators here are never 0 or infinite.
+Complex quotient(Complex a, Complex b) {
+  const double n = b.real() * b.real() + b.imag() * b.imag();
+  return {(a.real() * b.real() + a.imag() * b.imag()) / n,
+          (a.imag() * b.real() - a.real() * b.imag()) / n};
+}
 
 }  // namespace
 
@@ -72,10 +80,10 @@ double LoopResponse::nyquist() const {
 
 Complex LoopResponse::plant(double omega) const {
   const Complex z = std::polar(1.0, omega * period_);
-  const Complex q = 1.0 / z;
+  const Complex q = std::conj(z);
   const Complex g1 = late1_ + early1_ * q, g2 = late2_ + early2_ * q;
-  const Complex p = b_ * g1 / ((z - a1_) * (z - a2_)) + g2 / (z - a2_);
-  return p * std::polar(1.0, -omega * period_ * delay_);
+  const Complex p = quotient(b_ * g1 + g2 * (z - a1_), (z - a1_) * (z - a2_));
+  return delay_ == 0 ? p : p * std::polar(1.0, -omega * period_ * delay_);
 }
 
 Complex LoopResponse::derivative(Complex q) const {
@@ -85,25 +93,34 @@ Complex LoopResponse::derivative(Complex q) const {
       return k_ * td_ / (2 * period_) * (1.0 - q * q);
     case 2:
     case 3:
-      return dB_ * (1.0 - q) / (1.0 - dA_ * q);
+      return dB_ * quotient(1.0 - q, 1.0 - dA_ * q);
     default:
       return k_ * td_ / period_ * (1.0 - q);
   }
 }
 
 Complex LoopResponse::integral(Complex z) const {
-  return integral_ != 0 ? integral_ / (z - 1.0) : Complex(0.0);
+  return integral_ != 0 ? quotient(integral_, z - 1.0) : Complex(0.0);
 }
 
 Complex LoopResponse::feedback(double omega) const {
   const Complex z = std::polar(1.0, omega * period_);
-  return k_ + integral(z) + derivative(1.0 / z);
+  return k_ + integral(z) + derivative(std::conj(z));
 }
 
 Complex LoopResponse::setpoint(double omega) const {
   const Complex z = std::polar(1.0, omega * period_);
-  const Complex d = derivativeOnOutput_ ? Complex(0.0) : derivative(1.0 / z);
+  const Complex d = derivativeOnOutput_ ? Complex(0.0) : derivative(std::conj(z));
   return k_ * beta_ + integral(z) + d;
+}
+
+Complex LoopResponse::openLoop(double omega) const {
+  const Complex z = std::polar(1.0, omega * period_);
+  const Complex q = std::conj(z);
+  const Complex g1 = late1_ + early1_ * q, g2 = late2_ + early2_ * q;
+  const Complex c = k_ + integral(z) + derivative(q);
+  Complex l = quotient(c * (b_ * g1 + g2 * (z - a1_)), (z - a1_) * (z - a2_));
+  return delay_ == 0 ? l : l * std::polar(1.0, -omega * period_ * delay_);
 }
 
 namespace {
@@ -122,8 +139,8 @@ std::vector<Point> scan(const LoopResponse& loop, double lowest) {
   std::vector<Point> out;
   out.reserve(4 * static_cast<std::size_t>(n));
   const auto add = [&](auto&& self, const Point& a, const Point& b, int depth) -> void {
-    const bool turns = std::fabs(std::arg(b.l / a.l)) > kMostTurn ||
-                       std::fabs(std::arg((1.0 + b.l) / (1.0 + a.l))) > kMostTurn;
+    const bool turns = std::fabs(std::arg(b.l * std::conj(a.l))) > kMostTurn ||
+                       std::fabs(std::arg((1.0 + b.l) * std::conj(1.0 + a.l))) > kMostTurn;
     if (turns && depth < kMostHalvings) {
       const double w = std::sqrt(a.w * b.w);
       const Point m{w, loop.openLoop(w)};
@@ -198,9 +215,9 @@ double wrapped(double angle) {
 }  // namespace
 
 Robustness loopRobustness(const LoopResponse& loop) {
-  // A thousandth of the slowest corner (10^-4 of π/T at most): L is its
+  // A hundredth of the slowest corner (10^-4 of π/T at most): L is near its
   // low-frequency asymptote there.
-  const double lowest = std::min(1e-4 * loop.nyquist(), 1e-3 / loop.slowestTime());
+  const double lowest = std::min(1e-4 * loop.nyquist(), 1e-2 / loop.slowestTime());
   const std::vector<Point> pts = scan(loop, lowest);
   Robustness r;
 
@@ -212,7 +229,7 @@ Robustness loopRobustness(const LoopResponse& loop) {
                                   : std::arg(1.0 + std::real(loop.feedback(0.0)) * dc);
   double turn = wrapped(std::arg(1.0 + pts.front().l) - start);
   for (std::size_t i = 1; i < pts.size(); ++i)
-    turn += std::arg((1.0 + pts[i].l) / (1.0 + pts[i - 1].l));
+    turn += std::arg((1.0 + pts[i].l) * std::conj(1.0 + pts[i - 1].l));
   const double winding = 2 * turn - (integrates ? kPi : 0.0);
   r.stable = std::fabs(winding) < kPi;
 
@@ -222,7 +239,7 @@ Robustness loopRobustness(const LoopResponse& loop) {
                   peak(pts, [&](double w) { return 1 / std::abs(1.0 + loop.openLoop(w)); }));
   r.mt = std::max(integrates ? 1.0 : std::fabs(l0 / (1 + l0)), peak(pts, [&](double w) {
                     const Complex l = loop.openLoop(w);
-                    return std::abs(l / (1.0 + l));
+                    return std::abs(l) / std::abs(1.0 + l);
                   }));
 
   const auto gainLess1 = [&](double w) { return std::abs(loop.openLoop(w)) - 1; };

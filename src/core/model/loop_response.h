@@ -55,7 +55,7 @@ class LoopResponse {
   std::complex<double> plant(double omega) const;
   std::complex<double> feedback(double omega) const;  // Cy
   std::complex<double> setpoint(double omega) const;  // Cw
-  std::complex<double> openLoop(double omega) const { return feedback(omega) * plant(omega); }
+  std::complex<double> openLoop(double omega) const;  // feedback × plant
 
   // The integral's gain K T/Ti (0 without an integral): L's pole at z = 1.
   double integralGain() const { return integral_; }

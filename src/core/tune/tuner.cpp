@@ -2,137 +2,32 @@
 
 #include <algorithm>
 #include <cmath>
-#include <nlopt.hpp>
 
 #include "model/sampling_period.h"
 #include "model/settings_fields.h"
+#include "model/suggestion.h"
+#include "tune/plant_refit.h"
 
 namespace kestrion {
 
 namespace {
 
-constexpr double kSearchFactor = 4;  // K and Ti: from a quarter to 4 times the suggestion's
-constexpr double kInitialLogStep = 0.4;
-constexpr double kInitialTdStep = 0.15;  // of Td's range
-constexpr double kTolerance = 1e-3;      // relative, on the parameters
-// Points the search looks at, measured or found among the sets measured.
-constexpr unsigned kMaxLooksPerMeasurement = 8;
+constexpr double kSettlingSpans = 4;
+constexpr double kOvershootStopFactor = 2;
+constexpr double kAtLimitStopPercent = 50;
 
-// The ITAE, penalised for overshoot beyond the bound; unknown metrics are the
-// worst.
-double penalised(const StepMetrics& m, double maxOvershoot) {
-  if (!m.itae || !m.overshootPercent) return HUGE_VAL;
-  return *m.itae * (1 + std::max(0.0, *m.overshootPercent - maxOvershoot));
-}
-
-class BoardSearch {
- public:
-  BoardSearch(const regSettings_float& inForce, const TuneOptions& options,
-              const MeasureFn& measure, const std::atomic<bool>* cancel, const ProgressFn& progress,
-              TuneResult& result)
-      : inForce_(inForce),
-        options_(options),
-        measure_(measure),
-        cancel_(cancel),
-        progress_(progress),
-        result_(result) {}
-
-  // Measures `set` (as sent) as a new trial; false when cancelled first.
-  bool trial(TrialKind kind, const regSettings_float& set, std::vector<StepSample>* samples) {
-    if (cancel_ != nullptr && cancel_->load()) {
-      result_.cancelled = true;
-      return false;
-    }
-    TuneTrial t;
-    t.kind = kind;
-    t.set = set;
-    std::vector<StepSample> got;
-    t.measured = measure_(set, options_.samples, got);
-    if (t.measured) t.metrics = analyseStep(got, options_.samples, boardSamplingPeriod(set));
-    result_.trials.push_back(t);
-    if (samples != nullptr) *samples = std::move(got);
-    if (progress_) progress_(static_cast<unsigned>(result_.trials.size()), most(), t);
-    return true;
+double mismatchPercent(const std::vector<StepSample>& measured,
+                       const std::vector<StepSample>& predicted, double w) {
+  double sum = 0;
+  std::size_t n = 0;
+  for (const StepSample& s : measured) {
+    if (s.number >= predicted.size()) continue;
+    const double d = s.y - predicted[s.number].y;
+    sum += d * d;
+    ++n;
   }
-
-  void refine(const Suggestion& s) {
-    base_ = s.rule;
-    tdRange_ = kSearchFactor * (s.rule.iTd > 0 ? s.rule.iTd : s.rule.iTi / 2);
-    left_ = options_.refinements;
-    const double span = std::log(kSearchFactor);
-    nlopt::opt opt(nlopt::LN_NELDERMEAD, 3);
-    opt.set_lower_bounds({-span, -span, 0.0});
-    opt.set_upper_bounds({span, span, 1.0});
-    opt.set_initial_step({kInitialLogStep, kInitialLogStep, kInitialTdStep});
-    opt.set_xtol_rel(kTolerance);
-    opt.set_maxeval(static_cast<int>(kMaxLooksPerMeasurement * (options_.refinements + 1)));
-    opt.set_min_objective(&BoardSearch::objective, this);
-    opt_ = &opt;
-    std::vector<double> x = {0.0, 0.0, s.rule.iTd / tdRange_};
-    double value = 0;
-    try {
-      opt.optimize(x, value);
-    } catch (const std::exception&) {
-      // Stopped (measurements used up, cancelled) or given up on round-off:
-      // the trials so far are the result either way.
-    }
-    opt_ = nullptr;
-  }
-
-  unsigned most() const { return 2 + options_.refinements; }
-
- private:
-  static double objective(const std::vector<double>& x, std::vector<double>&, void* data) {
-    return static_cast<BoardSearch*>(data)->at(x);
-  }
-
-  double at(const std::vector<double>& x) {
-    // Refinements keep the suggestion's type (PSD or BPSD).
-    regSettings_float gains =
-        psdSet(inForce_, base_.iK * std::exp(x[0]), base_.iTi * std::exp(x[1]), tdRange_ * x[2]);
-    gains.iRegul = base_.iRegul;
-    const regSettings_float set = asSent(gains);
-    for (const TuneTrial& t : result_.trials)
-      if (sameSettings(t.set, set))
-        return t.measured ? penalised(t.metrics, options_.maxOvershootPercent) : HUGE_VAL;
-    if (left_ == 0 || !trial(TrialKind::Refinement, set, nullptr)) {
-      opt_->force_stop();
-      return HUGE_VAL;
-    }
-    --left_;
-    const TuneTrial& t = result_.trials.back();
-    return t.measured ? penalised(t.metrics, options_.maxOvershootPercent) : HUGE_VAL;
-  }
-
-  const regSettings_float& inForce_;
-  const TuneOptions& options_;
-  const MeasureFn& measure_;
-  const std::atomic<bool>* cancel_;
-  const ProgressFn& progress_;
-  TuneResult& result_;
-
-  regSettings_float base_ = {};
-  double tdRange_ = 0;
-  unsigned left_ = 0;
-  nlopt::opt* opt_ = nullptr;
-};
-
-std::optional<std::size_t> bestOf(const std::vector<TuneTrial>& trials, double maxOvershoot) {
-  std::optional<std::size_t> best;
-  bool bestWithin = false;
-  double bestValue = HUGE_VAL;
-  for (std::size_t i = 0; i < trials.size(); ++i) {
-    const StepMetrics& m = trials[i].metrics;
-    if (!trials[i].measured || !m.itae || !m.overshootPercent) continue;
-    const bool within = *m.overshootPercent <= maxOvershoot;
-    const double value = within ? *m.itae : penalised(m, maxOvershoot);
-    if ((within && !bestWithin) || (within == bestWithin && value < bestValue)) {
-      best = i;
-      bestWithin = within;
-      bestValue = value;
-    }
-  }
-  return best;
+  if (n == 0 || w == 0) return HUGE_VAL;
+  return 100 * std::sqrt(sum / static_cast<double>(n)) / std::fabs(w);
 }
 
 }  // namespace
@@ -142,44 +37,182 @@ const char* tuneErrorText(const TuneResult& result) {
     case TuneError::None:
       return "The tuning ran.";
     case TuneError::MeasureFailed:
-      return "The set in force could not be measured.";
+      return "An experiment could not be measured.";
     case TuneError::IdentifyFailed:
       return identifyErrorText(result.identification.error);
-    case TuneError::SuggestFailed:
-      return suggestErrorText(result.suggestion.error);
+    case TuneError::NoSetWithinLimits:
+      return "No set meets the limits on the identified plant: allow more overshoot or a "
+             "larger Ms.";
   }
   return "Unknown tuning error.";
 }
 
-TuneResult tuneOnBoard(const regSettings_float& inForce, const TuneOptions& options,
-                       const MeasureFn& measure, const std::atomic<bool>* cancel,
-                       const ProgressFn& progress) {
-  TuneResult result;
-  BoardSearch run(inForce, options, measure, cancel, progress, result);
-  std::vector<StepSample> samples;
-  if (!run.trial(TrialKind::InForce, asSent(inForce), &samples)) return result;
-  if (!result.trials.back().measured) {
-    result.error = TuneError::MeasureFailed;
-    return result;
+const char* tuneStopText(TuneStop stop) {
+  switch (stop) {
+    case TuneStop::Running:
+      return "running";
+    case TuneStop::Agreed:
+      return "prediction and measurement agree";
+    case TuneStop::BudgetSpent:
+      return "the experiments are used up";
+    case TuneStop::SameSet:
+      return "the refitted model chose the set just measured";
+    case TuneStop::OvershootTooHigh:
+      return "the measured overshoot passed twice the limit";
+    case TuneStop::ActuatorAtLimit:
+      return "the actuator was at its limit for more than half of the run";
+    case TuneStop::Cancelled:
+      return "stopped";
+    case TuneStop::Failed:
+      return "failed";
   }
-  result.best = bestOf(result.trials, options.maxOvershootPercent);
+  return "";
+}
 
-  result.identification = identifyPlant(samples, boardSamplingPeriod(inForce));
-  if (result.identification.error != IdentifyError::None) {
-    result.error = TuneError::IdentifyFailed;
-    return result;
+Tuner::Tuner(const regSettings_float& inForce, const TuneOptions& options)
+    : inForce_(inForce), options_(options), period_(boardSamplingPeriod(inForce)) {
+  options_.experiments = std::max(1u, options_.experiments);
+  Experiment first;
+  first.kind = ExperimentKind::Identification;
+  first.set = asSent(inForce);
+  first.samples = kIdentificationSamples;
+  first.seconds = first.samples * period_;
+  result_.experiments.push_back(first);
+}
+
+const Experiment* Tuner::pending() const {
+  if (result_.stop != TuneStop::Running) return nullptr;
+  return &result_.experiments.back();
+}
+
+void Tuner::finish(TuneStop stop, TuneError error) {
+  result_.stop = stop;
+  result_.error = error;
+  if (!result_.experiments.empty() && !result_.experiments.back().measured)
+    result_.experiments.pop_back();
+  chooseBest();
+}
+
+void Tuner::cancel() {
+  if (result_.stop == TuneStop::Running) finish(TuneStop::Cancelled);
+}
+
+void Tuner::measureFailed() {
+  if (result_.stop == TuneStop::Running) finish(TuneStop::Failed, TuneError::MeasureFailed);
+}
+
+void Tuner::measured(std::vector<StepSample> samples) {
+  if (result_.stop != TuneStop::Running) return;
+  Experiment& e = result_.experiments.back();
+  e.measured = true;
+  e.metrics = analyseStep(samples, e.samples, period_);
+  e.data = std::move(samples);
+  result_.boardSeconds += e.seconds;
+
+  if (e.kind == ExperimentKind::Identification) {
+    result_.identification = identifyPlant(e.data, period_);
+    if (result_.identification.error != IdentifyError::None) {
+      finish(TuneStop::Failed, TuneError::IdentifyFailed);
+      return;
+    }
+    result_.model = result_.identification.model;
+    plan();
+    return;
   }
-  result.suggestion =
-      suggestPsd(result.identification.model, inForce, options.closedLoopTime, options.samples);
-  if (result.suggestion.error != SuggestError::None) {
-    result.error = TuneError::SuggestFailed;
-    return result;
+
+  e.mismatchPercent = mismatchPercent(e.data, e.prediction, e.set.iW);
+  const double P = options_.limits.maxOvershootPercent;
+  if (e.metrics.atLimitPercent && *e.metrics.atLimitPercent > kAtLimitStopPercent) {
+    finish(TuneStop::ActuatorAtLimit);
+  } else if (!e.metrics.overshootPercent ||
+             *e.metrics.overshootPercent > kOvershootStopFactor * P) {
+    // No step to measure an overshoot on is no better than too much.
+    finish(TuneStop::OvershootTooHigh);
+  } else if (*e.mismatchPercent <= kAgreementPercent) {
+    finish(TuneStop::Agreed);
+  } else {
+    std::vector<std::vector<StepSample>> runs;
+    for (const Experiment& x : result_.experiments) runs.push_back(x.data);
+    result_.model = refitPlant(result_.model, runs, period_);
+    plan();
   }
-  if (run.trial(TrialKind::Suggestion, result.suggestion.asSent, nullptr) &&
-      options.refinements > 0)
-    run.refine(result.suggestion);
-  result.best = bestOf(result.trials, options.maxOvershootPercent);
-  return result;
+}
+
+void Tuner::plan() {
+  if (result_.experiments.size() >= options_.experiments) {
+    finish(TuneStop::BudgetSpent);
+    return;
+  }
+  const Candidate c = searchOnModel(result_.model, inForce_, options_.limits);
+  result_.predictions += c.predictions;
+  if (!c.found) {
+    finish(TuneStop::Failed, TuneError::NoSetWithinLimits);
+    return;
+  }
+  const Experiment& last = result_.experiments.back();
+  if (last.kind == ExperimentKind::Confirmation && sameSettings(last.set, c.set)) {
+    finish(TuneStop::SameSet);
+    return;
+  }
+  Experiment next;
+  next.kind = ExperimentKind::Confirmation;
+  next.set = c.set;
+  const double settling = c.predicted.settlingTime.value_or(HUGE_VAL);
+  const double wanted = std::ceil(kSettlingSpans * settling / period_);
+  next.samples = static_cast<unsigned>(std::clamp(
+      wanted, static_cast<double>(kLeastConfirmationSamples), static_cast<double>(MEAS_BUFF_LEN)));
+  next.seconds = next.samples * period_;
+  next.prediction = predictStep(result_.model, c.set, next.samples).samples;
+  next.predicted = analyseStep(next.prediction, next.samples, period_);
+  next.robustness = c.robustness;
+  result_.experiments.push_back(next);
+}
+
+void Tuner::chooseBest() {
+  result_.best.reset();
+  std::size_t shortest = MEAS_BUFF_LEN;
+  const double P = options_.limits.maxOvershootPercent;
+  const auto candidate = [P](const Experiment& e) {
+    return e.kind == ExperimentKind::Confirmation && e.measured && e.metrics.overshootPercent &&
+           *e.metrics.overshootPercent <= P;
+  };
+  for (const Experiment& e : result_.experiments)
+    if (candidate(e)) shortest = std::min(shortest, e.data.size());
+  double bestValue = HUGE_VAL;
+  for (std::size_t i = 0; i < result_.experiments.size(); ++i) {
+    const Experiment& e = result_.experiments[i];
+    if (!candidate(e)) continue;
+    const StepMetrics m = analyseStep(e.data.data(), std::min(shortest, e.data.size()),
+                                      static_cast<unsigned>(shortest), period_);
+    const std::optional<double>& v =
+        options_.limits.objective == TuneObjective::Itae ? m.itae : m.iae;
+    if (v && *v < bestValue) {
+      bestValue = *v;
+      result_.best = i;
+    }
+  }
+}
+
+TuneResult runTuner(const regSettings_float& inForce, const TuneOptions& options,
+                    const MeasureFn& measure, const std::atomic<bool>* cancel,
+                    const ExperimentFn& before, const ExperimentFn& after) {
+  Tuner tuner(inForce, options);
+  while (const Experiment* e = tuner.pending()) {
+    if (cancel != nullptr && cancel->load()) {
+      tuner.cancel();
+      break;
+    }
+    if (before) before(tuner.number(), tuner.budget(), *e);
+    std::vector<StepSample> samples;
+    const unsigned number = tuner.number();
+    if (!measure(e->set, e->samples, samples)) {
+      tuner.measureFailed();
+      break;
+    }
+    tuner.measured(std::move(samples));
+    if (after) after(number, tuner.budget(), tuner.result().experiments[number - 1]);
+  }
+  return tuner.result();
 }
 
 }  // namespace kestrion
