@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -277,6 +279,10 @@ TEST_F(Window, RefusedPostsFreeTheirPayloads) {
 TEST_F(Window, ExportUsesTheNameAsTypedAndReportsAFailure) {
   const test::TempDir folder{"form"};
   ASSERT_TRUE(folder.made());
+  auto* block = static_cast<MeasData*>(std::calloc(MEAS_BUFF_LEN, sizeof(MeasData)));
+  for (int i = 0; i < 3; ++i)
+    block[i] = MeasData{4095, static_cast<uint8_t>(i), 2047, 0, false, true};
+  logic.onPosted({MSG_MEAS_HT, reinterpret_cast<uintptr_t>(block), 0});
   const std::string name = folder.string() + "/results,1.txt";
   form.texts[ID_FILE_NAME] = name;
   logic.OnBtnClick(ID_EXPORT);
@@ -288,6 +294,22 @@ TEST_F(Window, ExportUsesTheNameAsTypedAndReportsAFailure) {
   ASSERT_EQ(box.shown.size(), 1u);
   EXPECT_EQ(box.shown[0], "Notification|Failed to write the export file.\n");
   EXPECT_TRUE(channel.posted.empty());
+}
+
+// With no sample measured (a fresh start restores the file name), Export
+// trace would replace an earlier trace with a bare header: it refuses.
+TEST_F(Window, ExportOfNothingMeasuredKeepsTheFile) {
+  const test::TempDir folder{"form"};
+  ASSERT_TRUE(folder.made());
+  const std::string name = folder.string() + "/Ht.txt";
+  std::ofstream(name, std::ios::binary) << "257 lines of an earlier trace\n";
+  form.texts[ID_FILE_NAME] = name;
+  logic.OnBtnClick(ID_EXPORT);
+  EXPECT_TRUE(files.targets.empty()) << "nothing may be written";
+  EXPECT_TRUE(box.shown.empty());
+  EXPECT_EQ(logic.panel().status.text(), "Nothing measured yet: no file written.");
+  std::ifstream in(name, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "257 lines of an earlier trace\n");
 }
 
 TEST_F(Window, FileNamesKeepUpTo259CharactersAndALongerOneIsRefused) {

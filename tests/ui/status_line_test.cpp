@@ -377,6 +377,9 @@ TEST(StatusExport, AFullDiskIsNamedAsTheReason) {
   CountingBox box;
   FullDiskFiles files(dir.string());
   MainWindowLogic logic{form, channel, box, files};
+  auto* buffer = static_cast<MeasData*>(std::calloc(MEAS_BUFF_LEN, sizeof(MeasData)));
+  buffer[0].iReceived = true;
+  logic.onPosted(Message{MSG_MEAS_HT, reinterpret_cast<uintptr_t>(buffer), 0});
   form.texts[ID_FILE_NAME] = dir.string() + "/Ht.txt";
   logic.OnBtnClick(ID_EXPORT);
   EXPECT_EQ(form.texts[ID_PANEL_STATUS],

@@ -97,6 +97,11 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
         showNotification(TXT_FILE_NAME_TOO_LONG);
         break;
       }
+      // An export of nothing would replace an earlier trace with a header.
+      if (store.numMeasPoints == 0) {
+        panel_.status.show("Nothing measured yet: no file written.");
+        break;
+      }
       const std::string path = panel_.pathOf(fileName);
       int systemError = 0;
       if (exportTo(fileName, &systemError)) {
