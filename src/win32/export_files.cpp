@@ -135,13 +135,14 @@ std::FILE* Win32ExportFiles::createTemporaryBeside(const char* target, char* tmp
 }
 
 bool Win32ExportFiles::isWrittenInPlace(const char* target) {
-  // A device (NUL, COM1) or a pipe: nothing there to keep.
+  // A character device (NUL, COM1): nothing there to keep. A pipe is no
+  // export's place: the write would wait on whoever reads it, or on nobody.
   const HANDLE handle = CreateFileA(target, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const DWORD type = GetFileType(handle);
   CloseHandle(handle);
-  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+  return type == FILE_TYPE_CHAR;
 }
 
 bool Win32ExportFiles::commit(std::FILE* file) {

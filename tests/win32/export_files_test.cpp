@@ -96,6 +96,17 @@ TEST_F(ExportFilesTest, OnlyADeviceIsWrittenInPlace) {
   EXPECT_FALSE(files.isWrittenInPlace(path("missing.txt").c_str()));
 }
 
+// Written in place, a pipe took the trace from the window's thread and held
+// it until its reader came.
+TEST_F(ExportFilesTest, APipeIsNotWrittenInPlace) {
+  const char* name = "\\\\.\\pipe\\kestrion-export-test";
+  const HANDLE pipe = CreateNamedPipeA(name, PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 2, 0,
+                                       4096, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(files.isWrittenInPlace(name));
+  CloseHandle(pipe);
+}
+
 TEST_F(ExportFilesTest, ALongNameStillGetsAShortTemporary) {
   const std::string target = path(std::string(200, 'n').c_str());
   char tmp[4096];
