@@ -446,8 +446,9 @@ TEST_F(CliBoard, AStrayFloodEndsLoadWithinTheTimeout) {
   const CliResult r = run({"--port", board.alias(), "--timeout", "1", "load"}, limited);
   EXPECT_NE(r.exitCode, -1) << "still waiting after 20 s";
   EXPECT_LT(r.took, std::chrono::seconds(2));
-  if (r.exitCode != cli::kExitOk)
+  if (r.exitCode != cli::kExitOk) {
     EXPECT_NE(r.err.find("load: no answer from the board"), std::string::npos) << r.err;
+  }
 }
 
 // ports lists a running board with its device, and who holds that device,

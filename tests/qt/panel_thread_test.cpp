@@ -168,7 +168,7 @@ TEST_F(Panel, AnOnOffRunOnSimShowsTheOscillation) {
       << shown(ID_PANEL_STATUS).toStdString();
   const QString metrics = shown(ID_PANEL_METRICS);
   EXPECT_TRUE(QRegularExpression(
-                  QString::fromUtf8("^Oscillating: \u00b10\.[0-9]{2} V, period 0\.[0-9]{2} s$"))
+                  QString::fromUtf8("^Oscillating: \u00b10\\.[0-9]{2} V, period 0\\.[0-9]{2} s$"))
                   .match(metrics)
                   .hasMatch())
       << metrics.toStdString();

@@ -3,6 +3,7 @@
 #include <Eigen/Core>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <optional>
 #include <unsupported/Eigen/NonLinearOptimization>
@@ -168,8 +169,8 @@ IdentifyError check(const std::vector<StepSample>& x, double period) {
       return sign * s.u >= kActuatorLimitShareLevelV;
     });
   };
-  const auto high = count(1), low = count(-1);
-  const auto all = static_cast<decltype(high)>(x.size());
+  const std::ptrdiff_t high = count(1), low = count(-1);
+  const std::ptrdiff_t all = static_cast<std::ptrdiff_t>(x.size());
   const bool oneLimitThroughout = high == all || low == all;
   if (span(x, &StepSample::u) < twoCounts && !oneLimitThroughout)
     return IdentifyError::NoActuatorChange;

@@ -369,8 +369,16 @@ void drawLoopPlot(Canvas& canvas, const Rect& area, const std::vector<LoopCurve>
   for (const LoopCurve& curve : curves) {
     const double period = boardSamplingPeriod(curve.set);
     if (!(period > 0)) continue;
-    Traced t{&curve, period, LoopResponse(curve.model, curve.set, period), hasLinearLaw(curve.set),
-             loopRobustness(curve.model, curve.set)};
+    Traced t{&curve,
+             period,
+             LoopResponse(curve.model, curve.set, period),
+             hasLinearLaw(curve.set),
+             loopRobustness(curve.model, curve.set),
+             {},
+             {},
+             {},
+             {},
+             {}};
     const double nyquist = t.loop.nyquist();
     const double slowest = std::max(t.loop.slowestTime(), period);
     const double from = std::min(0.1 / slowest, nyquist / 100);
