@@ -1,6 +1,6 @@
 // The "Step response" panel's table: two lines of numbers and a status line of
 // up to two lines, over a row of check boxes and buttons, in the dialog font
-// where the system has one.
+// where the system has one; the experiments' buttons in the title row.
 #include "ui/step_panel_layout.h"
 
 namespace kestrion {
@@ -24,6 +24,10 @@ const ControlSpec kPanelControls[kPanelControlCount] = {
   { 8, kBtn, "BUTTON", "Runs...",       ID_RUNS,          1128, 697,  52,  22, StyleSet::PushButton, kFont,                        1},
   { 9, kBtn, "BUTTON", "Save plot",     ID_SAVE_PLOT,     1182, 697,  60,  22, StyleSet::PushButton, kFont,                        1},
   {10, kBtn, "BUTTON", "Suggest",       ID_SUGGEST,       1244, 697,  52,  22, StyleSet::PushButton, kFont,                        1},
+  // The experiments sit in the box's title row, right of its title.
+  {11, kBtn, "BUTTON", "Tune...",       ID_TUNE,          1124, 622,  52,  18, StyleSet::PushButton, kFont,                        1},
+  {12, kBtn, "BUTTON", "Relay test",    ID_RELAY_TEST,    1178, 622,  64,  18, StyleSet::PushButton, kFont,                        1},
+  {13, kBtn, "BUTTON", "Loop...",       ID_LOOP,          1244, 622,  52,  18, StyleSet::PushButton, kFont,                        1},
 };
 // clang-format on
 

@@ -24,9 +24,12 @@ enum PanelControlId : int {
   ID_RUNS = 407,
   ID_SAVE_PLOT = 408,
   ID_SUGGEST = 409,
+  ID_TUNE = 410,        // the Tune dialog: a set found on the model, confirmed on the board
+  ID_RELAY_TEST = 411,  // one ON-OFF run for the loop's point at its ultimate frequency
+  ID_LOOP = 412,        // the Loop window: Bode and Nyquist of the model and the form's set
 };
 
-constexpr std::size_t kPanelControlCount = 10;
+constexpr std::size_t kPanelControlCount = 13;
 extern const ControlSpec kPanelControls[kPanelControlCount];
 
 // The panel's area in client coordinates.
