@@ -529,7 +529,8 @@ class HelpFormatter : public CLI::Formatter {
   std::string make_usage(const CLI::App* app, std::string) const override {
     return "Usage: kestrion-cli (--port NAME | --device PATH) [--timeout SECONDS] [--json]\n"
            "                   COMMAND [COMMAND...]\n"
-           "       kestrion-cli [--json] (analyze | identify | plot | bode) RUN... [OPTIONS]\n"
+           "       kestrion-cli [--json] (analyze | identify | plot | report | bode) RUN...\n"
+           "                   [OPTIONS]\n"
            "       kestrion-cli [--json] (ports | runs)\n\n" +
            app->get_description() + "\n";
   }
@@ -574,8 +575,12 @@ Commands, run in the order given on one open port:
   bode RUN... --out OUT.(png|svg|pdf) [--nyquist] [NAME=VALUE...]
                      the plant identified from each run, its Bode
                      (or Nyquist) plot with the loop's margins (no port)
-  plot RUN... --out OUT.(png|svg|pdf) [--tvz S]
-                     runs overlaid on one report page (no port)
+  report RUN... --out OUT.(pdf|png|svg) [--per-page N] [--tvz S]
+                     the runs' report: Y and W above, U below, a table of
+                     each run's figures, set and model; a PDF has N runs
+                     a page (default 8) after an overview (no port)
+  plot RUN... --out OUT.(png|svg|pdf) [--per-page N] [--tvz S]
+                     the same report page (no port)
   suggest FILE... --tvz S [--max-overshoot P] [--max-ms M] [--objective O]
                      tune's search on the plant of export files: the set,
                      its predicted figures and robustness (no port)

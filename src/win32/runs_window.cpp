@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/metrics_text.h"
+#include "win32/wide_text.h"
 
 namespace kestrion {
 
@@ -18,12 +19,7 @@ constexpr int kButtonWidth = 100;
 constexpr int kButtonHeight = 26;
 
 std::wstring wide(const std::string& utf8) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  if (length <= 0) return std::wstring();
-  std::wstring out(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), length);
-  out.resize(static_cast<std::size_t>(length - 1));
-  return out;
+  return wideOfUtf8(utf8.c_str());
 }
 
 }  // namespace
