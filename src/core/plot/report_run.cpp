@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "model/loop_response.h"
-#include "model/sampling_period.h"
 #include "model/settings_fields.h"
 
 namespace kestrion {
@@ -79,10 +78,10 @@ ReportRun reportRunOf(const std::string& name, const Run& run) {
   ReportRun out;
   out.name = legibleName(name);
   out.samples = run.samples;
-  // The history measures its figures at the board's period for the set.
-  if (run.settings && !run.metrics.timesInSamples) out.period = boardSamplingPeriod(*run.settings);
+  out.period = run.period;
   out.settings = run.settings;
   out.figures = run.metrics;
+  out.model = run.model;
   out.ms = stableMs(run.robustness);
   return out;
 }

@@ -33,7 +33,7 @@ struct ReportRun {
 // From a run file (or a CSV trace or export read as one): Ms from its model
 // and set.
 ReportRun reportRunOf(const std::string& name, const RunFile& run);
-// From the window's history: Ms from the plant it identified.
+// From the window's history: its model and Ms as the history found them.
 ReportRun reportRunOf(const std::string& name, const Run& run);
 
 // The set in a line, its type first and then each field the type sends:
