@@ -200,9 +200,11 @@ TEST(ReportDrawing, TracesStayInTheirPanelsAndTheTimeAxisEndsAtTheLastSample) {
       ++inPanels;
     }
     EXPECT_GT(inPanels, 3 * 100);
-    if (i == 0) EXPECT_GE(rightmost, frames.upper.right - 3) << "the axis ends at its last sample";
-    if (i == 1)
+    if (i == 0) {
+      EXPECT_GE(rightmost, frames.upper.right - 3) << "the axis ends at its last sample";
+    } else {
       EXPECT_LT(rightmost, frames.upper.left + (frames.upper.right - frames.upper.left) / 2);
+    }
   }
   EXPECT_GE(canvas.find("text Step response \u00b7 2027-01-03 18:20 \u00b7 kestrion-cli 1 "), 0);
 }
