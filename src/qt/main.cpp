@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   kestrion::MainWindow window;
   // The last session's names and values, as the user left them.
   kestrion::SessionStore session;
-  session.restore(window.controls());
+  if (session.restore(window.controls())) window.logic().panel().readSwitches();
   QObject::connect(&window, &kestrion::MainWindow::closed, &app, &QApplication::quit);
   // Killed, hung up or interrupted from a terminal: closed as the user would.
   const kestrion::QuitSignals quitSignals;

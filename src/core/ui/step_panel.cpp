@@ -86,15 +86,17 @@ void StepPanel::keep(const Run& run) {
                 " runs, the oldest was removed");
 }
 
+void StepPanel::readSwitches() {
+  overlay_ = form_.IsDlgButtonChecked(ID_OVERLAY_RUNS) == 1;
+  scale_ = form_.IsDlgButtonChecked(ID_SCALE) == 1;
+  updateLayers();
+}
+
 bool StepPanel::onClick(unsigned controlId) {
   switch (controlId) {
     case ID_OVERLAY_RUNS:
-      overlay_ = form_.IsDlgButtonChecked(ID_OVERLAY_RUNS) == 1;
-      updateLayers();
-      return true;
     case ID_SCALE:
-      scale_ = form_.IsDlgButtonChecked(ID_SCALE) == 1;
-      updateLayers();
+      readSwitches();
       return true;
     case ID_CLEAR_RUNS:
       runs_.clear();

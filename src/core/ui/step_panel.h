@@ -91,6 +91,8 @@ class StepPanel {
   void leave();
   // The runs window showed, hid or removed runs.
   void runsEdited() { updateLayers(); }
+  // The switches were set from outside a click (a restored session).
+  void readSwitches();
   // Save plot, beside the export file: `exportName` as typed in its box.
   void savePlot(const char* exportName);
 
