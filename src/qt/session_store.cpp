@@ -88,11 +88,11 @@ QString SessionStore::defaultPath() {
   return home.isEmpty() ? QString() : home + QStringLiteral("/kestrion/kestrion.conf");
 }
 
-bool SessionStore::restore(FormView& form) {
+bool SessionStore::restore(FormView& form, PanelSwitches* switches) {
   refused_ = false;
   if (path().isEmpty()) return false;
   bool restored = false;
-  const SessionFault fault = keeper_.restore(form, &restored);
+  const SessionFault fault = keeper_.restore(form, switches, &restored);
   if (fault != SessionFault::None) {
     refused_ = true;
     complain(path(), (std::string(sessionFaultText(fault)) +
@@ -102,7 +102,7 @@ bool SessionStore::restore(FormView& form) {
   return restored;
 }
 
-bool SessionStore::save(FormView& form) {
+bool SessionStore::save(FormView& form, const PanelSwitches* switches) const {
   if (refused_) return false;  // said at the start
   if (path().isEmpty()) {
     std::fprintf(stderr,
@@ -110,7 +110,7 @@ bool SessionStore::save(FormView& form) {
                  "path) nor HOME names a folder for it.\n");
     return false;
   }
-  const SessionFault fault = keeper_.save(form);
+  const SessionFault fault = keeper_.save(form, switches);
   if (fault != SessionFault::None) complain(path(), sessionFaultText(fault));
   return fault == SessionFault::None;
 }

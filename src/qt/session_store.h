@@ -39,15 +39,19 @@ class PosixSessionFile final : public SessionFile {
 class SessionStore {
  public:
   explicit SessionStore(QString path = defaultPath());
+  SessionStore(const SessionStore&) = delete;
+  SessionStore& operator=(const SessionStore&) = delete;
 
   // $XDG_CONFIG_HOME/kestrion/kestrion.conf, read from the environment now.
   static QString defaultPath();
 
-  // Fills the form from the store; true when a session was restored. A
-  // store that does not exist yet is no error: false, and nothing said.
-  bool restore(FormView& form);
-  // Writes the form's values; true when they are on the disk.
-  bool save(FormView& form);
+  // Fills the form (and the switches, when given) from the store; true when
+  // a session was restored. A store that does not exist yet is no error:
+  // false, and nothing said. A switch the store lacks keeps its value.
+  bool restore(FormView& form, PanelSwitches* switches = nullptr);
+  // Writes the form's values (and the switches); true when they are on the
+  // disk.
+  bool save(FormView& form, const PanelSwitches* switches = nullptr) const;
 
   const QString& path() const { return file_.path(); }
 

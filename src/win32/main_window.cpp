@@ -33,8 +33,11 @@ void onCreate(MainWindow& app, HWND hWnd) {
   DoCreateStepPanel(factory);
   app.logic.panel().setHost(&app);
   // Without LOCALAPPDATA the runs are not kept (never in the root).
-  if (!defaultRunFolderPath().empty())
+  if (!defaultRunFolderPath().empty()) {
     app.logic.panel().keepRunsIn(&app.runLibrary, std::string("kestrion ") + KESTRION_VERSION);
+    // The newest runs, as the last sessions left them.
+    app.logic.panel().reopenLibrary();
+  }
   // The panel counts the seconds it waits for the board by this timer.
   SetTimer(hWnd, kPanelTimerId, kPanelTickMs, nullptr);
 }
@@ -53,9 +56,10 @@ void onPaint(MainWindow& app, HWND hWnd) {
 
 void MainWindow::restoreSession() {
   if (sessionFile.path().empty()) return;  // no APPDATA: nothing is kept
-  const SessionFault fault = session.restore(form);
+  PanelSwitches switches = logic.panel().switches();
+  const SessionFault fault = session.restore(form, &switches);
   if (fault == SessionFault::None) {
-    logic.panel().readSwitches();
+    logic.panel().setSwitches(switches);
     return;
   }
   logic.panel().status.show("The last session " + sessionFile.path() + " " +
@@ -64,7 +68,8 @@ void MainWindow::restoreSession() {
 }
 
 void MainWindow::saveSession() {
-  if (!sessionFile.path().empty()) session.save(form);
+  const PanelSwitches switches = logic.panel().switches();
+  if (!sessionFile.path().empty()) session.save(form, &switches);
 }
 
 std::string MainWindow::absolutePath(const char* name) {

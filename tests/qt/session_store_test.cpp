@@ -19,7 +19,6 @@
 #include "common/temp_dir.h"
 #include "qt/main_window.h"
 #include "ui/layout.h"
-#include "ui/step_panel_layout.h"
 
 namespace kestrion {
 namespace {
@@ -86,7 +85,6 @@ TEST_F(LastSession, WhatTheUserLeftComesBackInTheNextWindow) {
     form.SetDlgItemText(ID_HYST, "0.5");
     form.CheckRadioButton(ID_PSD, ID_ONOFF, ID_BPSD);
     form.SetComboSelection(ID_FILTER, 3);
-    form.CheckRadioButton(ID_SCALE, ID_SCALE, ID_SCALE);
     ASSERT_TRUE(SessionStore(path()).save(form));
   }
   MainWindow next;
@@ -100,11 +98,6 @@ TEST_F(LastSession, WhatTheUserLeftComesBackInTheNextWindow) {
   EXPECT_EQ(next.controls().IsDlgButtonChecked(ID_BPSD), 1);
   EXPECT_EQ(next.controls().IsDlgButtonChecked(ID_PSD), 0);
   EXPECT_EQ(next.controls().GetComboSelection(ID_FILTER), 3);
-  EXPECT_EQ(next.controls().IsDlgButtonChecked(ID_SCALE), 1);
-  EXPECT_EQ(next.controls().IsDlgButtonChecked(ID_OVERLAY_RUNS), 0);
-  next.logic().panel().readSwitches();
-  EXPECT_TRUE(next.logic().panel().scaleOn());
-  EXPECT_FALSE(next.logic().panel().overlayOn());
 }
 
 TEST_F(LastSession, TheStoreLivesUnderXdgConfigHome) {

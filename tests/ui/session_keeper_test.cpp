@@ -10,7 +10,6 @@
 
 #include "common/fake_form.h"
 #include "model/export_files.h"
-#include "ui/step_panel_layout.h"
 
 namespace kestrion {
 namespace {
@@ -42,23 +41,26 @@ void fillForm(test::FakeForm& form) {
   form.texts[ID_HYST] = "0.25";
   form.checked[ID_BPSD] = true;
   form.selection = 2;
-  form.checked[ID_SCALE] = true;
 }
 
 TEST(SessionKeeper, WhatTheUserLeftComesBack) {
   MemoryFile file;
   test::FakeForm left;
   fillForm(left);
+  PanelSwitches switched;
+  switched.scale = true;
+  switched.keepRuns = false;
   SessionKeeper first(file, "\r\n");
-  ASSERT_EQ(first.save(left), SessionFault::None);
+  ASSERT_EQ(first.save(left, &switched), SessionFault::None);
   EXPECT_NE(file.bytes.find("\r\n"), std::string::npos);
 
   test::FakeForm next;
   next.texts[ID_TI] = "0.8";  // an empty box comes back empty
-  next.checked[ID_OVERLAY_RUNS] = true;
+  PanelSwitches switches;
+  switches.overlay = true;
   bool restored = false;
   SessionKeeper second(file, "\r\n");
-  ASSERT_EQ(second.restore(next, &restored), SessionFault::None);
+  ASSERT_EQ(second.restore(next, &switches, &restored), SessionFault::None);
   EXPECT_TRUE(restored);
   for (const int id : {static_cast<int>(ID_PORT_NAME), static_cast<int>(ID_FILE_NAME),
                        static_cast<int>(ID_SAMPLES), static_cast<int>(ID_W), static_cast<int>(ID_K),
@@ -67,8 +69,9 @@ TEST(SessionKeeper, WhatTheUserLeftComesBack) {
   EXPECT_TRUE(next.checked[ID_BPSD]);
   EXPECT_FALSE(next.checked[ID_PSD]);
   EXPECT_EQ(next.selection, 2);
-  EXPECT_TRUE(next.checked[ID_SCALE]);
-  EXPECT_FALSE(next.checked[ID_OVERLAY_RUNS]) << "a switch left off comes back off";
+  EXPECT_TRUE(switches.scale);
+  EXPECT_FALSE(switches.overlay) << "a switch left off comes back off";
+  EXPECT_FALSE(switches.keepRuns);
 }
 
 TEST(SessionKeeper, NoStoreYetIsNoFaultAndSavingMakesOne) {
@@ -77,7 +80,7 @@ TEST(SessionKeeper, NoStoreYetIsNoFaultAndSavingMakesOne) {
   form.texts[ID_FILE_NAME] = "Ht.txt";
   bool restored = true;
   SessionKeeper keeper(file, "\n");
-  EXPECT_EQ(keeper.restore(form, &restored), SessionFault::None);
+  EXPECT_EQ(keeper.restore(form, nullptr, &restored), SessionFault::None);
   EXPECT_FALSE(restored);
   EXPECT_EQ(form.texts[ID_FILE_NAME], "Ht.txt");
   EXPECT_EQ(keeper.save(form), SessionFault::None);
@@ -104,7 +107,10 @@ TEST_P(RefusedStore, ChangesNothingAndIsLeftAsItIs) {
   test::FakeForm form;
   form.texts[ID_FILE_NAME] = "Ht.txt";
   SessionKeeper keeper(file, "\n");
-  EXPECT_EQ(keeper.restore(form), GetParam().said);
+  PanelSwitches switches;
+  switches.scale = true;
+  EXPECT_EQ(keeper.restore(form, &switches), GetParam().said);
+  EXPECT_TRUE(switches.scale);
   EXPECT_EQ(form.texts[ID_FILE_NAME], "Ht.txt");
   EXPECT_EQ(form.texts.count(ID_PORT_NAME), 0u);
   EXPECT_EQ(keeper.save(form), GetParam().said);
@@ -132,15 +138,17 @@ TEST(SessionKeeper, ValuesThatDoNotFitAreSkipped) {
                "\n[form]\nfilter=9\nregulator=PID\n[panel]\noverlay=yes\nscale=true\n";
   test::FakeForm form;
   form.texts[ID_FILE_NAME] = "Ht.txt";
-  form.checked[ID_OVERLAY_RUNS] = true;
+  PanelSwitches switches;
+  switches.overlay = true;
   SessionKeeper keeper(file, "\n");
-  ASSERT_EQ(keeper.restore(form), SessionFault::None);
+  ASSERT_EQ(keeper.restore(form, &switches), SessionFault::None);
   EXPECT_EQ(form.texts[ID_PORT_NAME], "USB1");
   EXPECT_EQ(form.texts[ID_FILE_NAME], "Ht.txt");
   EXPECT_EQ(form.selection, -1);
   for (const RegulatorType& t : kRegulatorTypes) EXPECT_FALSE(form.checked[t.buttonId]);
-  EXPECT_TRUE(form.checked[ID_OVERLAY_RUNS]) << "\"yes\" is no switch's value";
-  EXPECT_TRUE(form.checked[ID_SCALE]);
+  EXPECT_TRUE(switches.overlay) << "\"yes\" is no switch's value";
+  EXPECT_TRUE(switches.scale);
+  EXPECT_TRUE(switches.keepRuns) << "a switch the store lacks keeps its value";
 }
 
 TEST(SessionKeeper, TheLongestFileNameFits) {

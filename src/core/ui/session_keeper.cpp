@@ -2,20 +2,26 @@
 
 #include "model/export_files.h"
 #include "model/settings_fields.h"
-#include "ui/step_panel_layout.h"
 
 namespace kestrion {
 
 namespace {
 
-// The boxes beside the settings and the panel's switches, by key.
+// The boxes beside the settings, by key.
 struct KeptControl {
   int id;
   const char* key;
 };
 const KeptControl kOtherBoxes[] = {
     {ID_PORT_NAME, "port"}, {ID_FILE_NAME, "file"}, {ID_SAMPLES, "samples"}};
-const KeptControl kSwitches[] = {{ID_OVERLAY_RUNS, "panel/overlay"}, {ID_SCALE, "panel/scale"}};
+
+struct KeptSwitch {
+  const char* key;
+  bool PanelSwitches::*on;
+};
+const KeptSwitch kSwitches[] = {{kSessionKeyOverlay, &PanelSwitches::overlay},
+                                {kSessionKeyScale, &PanelSwitches::scale},
+                                {kSessionKeyKeepRuns, &PanelSwitches::keepRuns}};
 
 // Longer texts are not what the window wrote: the file name box takes 259.
 constexpr std::size_t kMaxText = kMaxFileName;
@@ -59,7 +65,7 @@ const char* sessionFaultText(SessionFault fault) {
   return "cannot be read";
 }
 
-SessionLines sessionOf(FormView& form) {
+SessionLines sessionOf(FormView& form, const PanelSwitches* switches) {
   SessionLines lines;
   for (const KeptControl& box : kOtherBoxes) lines.emplace_back(box.key, textOf(form, box.id));
   for (const SettingsField& field : kSettingsFields) {
@@ -80,12 +86,13 @@ SessionLines sessionOf(FormView& form) {
         break;
     }
   }
-  for (const KeptControl& s : kSwitches)
-    lines.emplace_back(s.key, form.IsDlgButtonChecked(s.id) ? "true" : "false");
+  if (switches != nullptr)
+    for (const KeptSwitch& s : kSwitches)
+      lines.emplace_back(s.key, switches->*s.on ? "true" : "false");
   return lines;
 }
 
-void putSession(const SessionValues& values, FormView& form) {
+void putSession(const SessionValues& values, FormView& form, PanelSwitches* switches) {
   const auto putText = [&](int id, const char* key) {
     const std::string* text = valueOf(values, key);
     if (text != nullptr && text->size() <= kMaxText) form.SetDlgItemText(id, text->c_str());
@@ -109,14 +116,14 @@ void putSession(const SessionValues& values, FormView& form) {
         break;
     }
   }
-  for (const KeptControl& s : kSwitches) {
+  for (const KeptSwitch& s : kSwitches) {
     const std::string* value = valueOf(values, s.key);
-    if (value != nullptr && (*value == "true" || *value == "false"))
-      form.CheckRadioButton(s.id, s.id, *value == "true" ? s.id : 0);
+    if (switches != nullptr && value != nullptr && (*value == "true" || *value == "false"))
+      switches->*s.on = *value == "true";
   }
 }
 
-SessionFault SessionKeeper::restore(FormView& form, bool* restored) {
+SessionFault SessionKeeper::restore(FormView& form, PanelSwitches* switches, bool* restored) {
   if (restored != nullptr) *restored = false;
   refused_ = SessionFault::None;
   std::string bytes;
@@ -142,14 +149,14 @@ SessionFault SessionKeeper::restore(FormView& form, bool* restored) {
     return fault;
   }
   if (bytes.empty()) return SessionFault::None;
-  putSession(values, form);
+  putSession(values, form, switches);
   if (restored != nullptr) *restored = true;
   return SessionFault::None;
 }
 
-SessionFault SessionKeeper::save(FormView& form) {
+SessionFault SessionKeeper::save(FormView& form, const PanelSwitches* switches) const {
   if (refused_ != SessionFault::None) return refused_;
-  return file_.write(sessionText(sessionOf(form), lineEnd_));
+  return file_.write(sessionText(sessionOf(form, switches), lineEnd_));
 }
 
 }  // namespace kestrion

@@ -11,8 +11,8 @@
 //   session changes nothing in the form, and save() then leaves it as it is
 //   (the same fault again, nothing written). A value that does not fit its
 //   control is skipped. A store that does not exist yet is no fault.
-// - After restoring, the window tells its panel that the switches may have
-//   changed (StepPanel::readSwitches).
+// - The panel's switches travel beside the form (StepPanel::switches and
+//   setSwitches); a switch the store lacks keeps its value.
 // - Threading: the UI thread's.
 #pragma once
 
@@ -20,6 +20,7 @@
 
 #include "model/form_view.h"
 #include "model/session_text.h"
+#include "ui/step_panel.h"
 
 namespace kestrion {
 
@@ -55,10 +56,11 @@ class SessionKeeper {
   // `lineEnd` ends each line written ("\n", or "\r\n" on Windows).
   SessionKeeper(SessionFile& file, const char* lineEnd) : file_(file), lineEnd_(lineEnd) {}
 
-  // Fills the form from the store; `*restored` (when given) says whether a
-  // session was there and put in.
-  SessionFault restore(FormView& form, bool* restored = nullptr);
-  SessionFault save(FormView& form);
+  // Fills the form (and the switches, when given) from the store;
+  // `*restored` (when given) says whether a session was there and put in.
+  SessionFault restore(FormView& form, PanelSwitches* switches = nullptr, bool* restored = nullptr);
+  // Writes the form (and the switches, when given).
+  SessionFault save(FormView& form, const PanelSwitches* switches = nullptr) const;
 
  private:
   SessionFile& file_;
@@ -66,9 +68,11 @@ class SessionKeeper {
   SessionFault refused_ = SessionFault::None;
 };
 
-// What the form's session holds, in the order written.
-SessionLines sessionOf(FormView& form);
-// Puts `values` into the form, skipping what does not fit.
-void putSession(const SessionValues& values, FormView& form);
+// What the form's session holds (with the switches, when given), in the
+// order written.
+SessionLines sessionOf(FormView& form, const PanelSwitches* switches);
+// Puts `values` into the form (and the switches, when given), skipping
+// what does not fit.
+void putSession(const SessionValues& values, FormView& form, PanelSwitches* switches);
 
 }  // namespace kestrion
