@@ -91,7 +91,7 @@ TEST_F(SessionFileTest, WhatTheUserLeftComesBackAndOnlyTheStoreIsLeft) {
 
   test::FakeForm next;
   bool restored = false;
-  ASSERT_EQ(SessionKeeper(file, "\r\n").restore(next, &restored), SessionFault::None);
+  ASSERT_EQ(SessionKeeper(file, "\r\n").restore(next, nullptr, &restored), SessionFault::None);
   EXPECT_TRUE(restored);
   EXPECT_EQ(next.texts[ID_PORT_NAME], "COM7");
   EXPECT_EQ(next.texts[ID_FILE_NAME], "C:\\runs\\Ht.txt");
