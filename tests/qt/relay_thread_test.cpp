@@ -127,5 +127,18 @@ TEST_F(RelayPanel, StopInTheMiddlePutsTheSetBack) {
   EXPECT_TRUE(qobject_cast<QAbstractButton*>(window.controls().control(ID_PSD))->isChecked());
 }
 
+// Closing the window in the middle waits until the set in force is back.
+TEST_F(RelayPanel, AWindowClosedDuringTheTestWaitsForTheWriteBack) {
+  click(ID_RELAY_TEST);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return shown(ID_PANEL_STATUS).startsWith("Measurement: 3"); }, 10000))
+      << shown(ID_PANEL_STATUS).toStdString();
+  window.close();
+  EXPECT_TRUE(window.isVisible()) << "closed before the write-back";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 10000));
+  EXPECT_FALSE(running());
+  EXPECT_EQ(shown(ID_PANEL_STATUS), "Relay test stopped. The set in force is back on the board.");
+}
+
 }  // namespace
 }  // namespace kestrion
