@@ -328,6 +328,7 @@ save_plot_through_its_dialog() {
   # 1148 is the dialog's file name box.
   proposed=$(probe text "$dialog" 1148)
   [ "$proposed" = Ht.png ] || fail "the Save plot dialog proposes \"$proposed\", not Ht.png"
+  import -window root "$artifacts/wine-e2e-save-plot.png"
   xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$dialog\$" | head -n 1)"
   xdotool key ctrl+a
   xdotool type --delay 15 step
@@ -349,6 +350,7 @@ save_plot_through_its_dialog() {
   poll 10 "the Save plot dialog to close on Escape" dialog_gone
   [ "$(probe text "$title" 403)" = "$status_before" ] || fail "cancelling Save plot changed the status"
   [ ! -e "$tmp/work/Ht.png" ] || fail "a cancelled Save plot wrote Ht.png"
+  echo "wine-e2e: Save plot: $saved; Escape wrote nothing"
 }
 save_plot_through_its_dialog
 
