@@ -105,7 +105,7 @@ void SessionStore::refuse(const char* why) {
   complain(path_, (std::string(why) + "; starting without it and leaving it as it is").c_str());
 }
 
-bool SessionStore::restore(FormView& form) {
+bool SessionStore::restore(FormView& form, PanelSwitches* switches) {
   refused_ = false;
   if (path_.isEmpty()) return false;
   QByteArray bytes;
@@ -143,6 +143,16 @@ bool SessionStore::restore(FormView& form) {
     form.SetDlgItemText(id, text.constData());
   };
   for (const TextField& box : kOtherBoxes) restoreText(box.id, box.key);
+  if (switches != nullptr) {
+    const auto restoreSwitch = [&](const char* key, bool& on) {
+      const QVariant value = store.value(key);
+      if (value.isValid() && (value.toString() == "true" || value.toString() == "false"))
+        on = value.toBool();
+    };
+    restoreSwitch(kSessionKeyOverlay, switches->overlay);
+    restoreSwitch(kSessionKeyScale, switches->scale);
+    restoreSwitch(kSessionKeyKeepRuns, switches->keepRuns);
+  }
   for (const SettingsField& field : kSettingsFields) {
     switch (field.kind) {
       case FieldKind::Number:
@@ -166,7 +176,7 @@ bool SessionStore::restore(FormView& form) {
   return true;
 }
 
-bool SessionStore::save(FormView& form) const {
+bool SessionStore::save(FormView& form, const PanelSwitches* switches) const {
   if (refused_) return false;  // said at the start
   if (path_.isEmpty()) {
     std::fprintf(stderr,
@@ -194,6 +204,11 @@ bool SessionStore::save(FormView& form) const {
     store.setValue(key, QString::fromUtf8(text));
   };
   for (const TextField& box : kOtherBoxes) saveText(box.id, box.key);
+  if (switches != nullptr) {
+    store.setValue(kSessionKeyOverlay, switches->overlay);
+    store.setValue(kSessionKeyScale, switches->scale);
+    store.setValue(kSessionKeyKeepRuns, switches->keepRuns);
+  }
   for (const SettingsField& field : kSettingsFields) {
     switch (field.kind) {
       case FieldKind::Number:

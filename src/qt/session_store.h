@@ -1,5 +1,5 @@
 // The desktop window's last session: the port name, the export file name,
-// the sample count and the form's values, kept between runs in the toolkit's
+// the sample count, the form's values and the panel's switches, kept between runs in the toolkit's
 // settings format, $XDG_CONFIG_HOME/kestrion/kestrion.conf (by default
 // ~/.config/kestrion/kestrion.conf), as text exactly as typed. With HOME and
 // XDG_CONFIG_HOME unset, or XDG_CONFIG_HOME relative, nothing is kept.
@@ -18,6 +18,7 @@
 #include <QString>
 
 #include "model/form_view.h"
+#include "ui/step_panel.h"
 
 namespace kestrion {
 
@@ -28,11 +29,13 @@ class SessionStore {
   // $XDG_CONFIG_HOME/kestrion/kestrion.conf, read from the environment now.
   static QString defaultPath();
 
-  // Fills the form from the store; true when a session was restored. A
-  // store that does not exist yet is no error: false, and nothing said.
-  bool restore(FormView& form);
-  // Writes the form's values; true when they are on the disk.
-  bool save(FormView& form) const;
+  // Fills the form (and the switches, when given) from the store; true when
+  // a session was restored. A store that does not exist yet is no error:
+  // false, and nothing said. A switch the store lacks keeps its value.
+  bool restore(FormView& form, PanelSwitches* switches = nullptr);
+  // Writes the form's values (and the switches); true when they are on the
+  // disk.
+  bool save(FormView& form, const PanelSwitches* switches = nullptr) const;
 
   const QString& path() const { return path_; }
 

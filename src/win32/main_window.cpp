@@ -33,8 +33,11 @@ void onCreate(MainWindow& app, HWND hWnd) {
   DoCreateStepPanel(factory);
   app.logic.panel().setHost(&app);
   // Without LOCALAPPDATA the runs are not kept (never in the root).
-  if (!defaultRunFolderPath().empty())
+  if (!defaultRunFolderPath().empty()) {
     app.logic.panel().keepRunsIn(&app.runLibrary, std::string("kestrion ") + KESTRION_VERSION);
+    // The newest runs, as the last sessions left them.
+    app.logic.panel().reopenLibrary();
+  }
   // The panel counts the seconds it waits for the board by this timer.
   SetTimer(hWnd, kPanelTimerId, kPanelTickMs, nullptr);
 }

@@ -40,7 +40,7 @@ struct MainWindow final : PanelHost {
   MainWindowLogic logic{form, comm.toComm(), box, files};
   PenCache pens;
   RunsWindow runs{logic.panel(), [this](int64_t ms) { return clockText(ms); },
-                  [this] { logic.panel().runsEdited(); }};
+                  [this] { logic.panel().runsEdited(); }, files};
 
   WNDCLASSEXA UiWincl{};
   HWND hUiWnd = nullptr;
