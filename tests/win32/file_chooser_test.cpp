@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "temp_folder.h"
+
 namespace kestrion {
 namespace {
 
@@ -67,13 +69,8 @@ class Answer {
 class Win32Dialogs : public ::testing::Test {
  protected:
   void SetUp() override {
-    char base[MAX_PATH];
-    ASSERT_NE(GetTempPathA(sizeof base, base), 0u);
-    char name[MAX_PATH];
-    ASSERT_NE(GetTempFileNameA(base, "kfc", 0, name), 0u);
-    DeleteFileA(name);
-    ASSERT_TRUE(CreateDirectoryA(name, nullptr));
-    folder = name;
+    folder = test::makeTempFolder("kfc");
+    ASSERT_FALSE(folder.empty());
     GetCurrentDirectoryA(sizeof workingFolder, workingFolder);
   }
   void TearDown() override {
