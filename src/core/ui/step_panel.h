@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/run_history.h"
@@ -145,6 +146,12 @@ class StepPanel {
   // The predicted response of the last suggestion; empty before one.
   const std::vector<StepSample>& prediction() const { return prediction_; }
 
+  // An experiment's result in the two lines of numbers, until the next
+  // measurement's samples arrive.
+  void showResult(std::string first, std::string second) {
+    result_ = {std::move(first), std::move(second)};
+  }
+
   // The full path of an export target, for the status line.
   std::string pathOf(const char* name);
 
@@ -184,6 +191,7 @@ class StepPanel {
   bool scale_ = false;
   bool keepRuns_ = true;
   std::string metricsShown_, detailShown_;
+  std::optional<std::pair<std::string, std::string>> result_;
   std::vector<StepSample> prediction_;
   RunLibrary* library_ = nullptr;
   std::string program_, port_;
