@@ -174,6 +174,10 @@ void MainWindow::showRuns() {
   runs_->activateWindow();
 }
 
+std::vector<FileType> MainWindow::plotTypes() {
+  return {{"PNG image", ".png"}, {"SVG image", ".svg"}, {"PDF document", ".pdf"}};
+}
+
 bool MainWindow::savePlot(const char* path, std::string* written) {
   *written = path;
   return saveWindowPlot(logic_->graph, path, files_, boxes_) == PlotFileError::Ok;
