@@ -137,6 +137,7 @@ MainWindow::MainWindow()
   connect(&panelTimer_, &QTimer::timeout, [this] {
     logic_->onTick(static_cast<uint64_t>(clock_.elapsed()));
     controls_.paintWaitingTraces();
+    if (closePending_ && logic_->mayClose()) close();
   });
   panelTimer_.start();
 }
@@ -172,6 +173,10 @@ void MainWindow::showRuns() {
   runs_->show();
   runs_->raise();
   runs_->activateWindow();
+}
+
+std::vector<FileType> MainWindow::plotTypes() {
+  return {{"PNG image", ".png"}, {"SVG image", ".svg"}, {"PDF document", ".pdf"}};
 }
 
 bool MainWindow::savePlot(const char* path, std::string* written) {
@@ -236,6 +241,11 @@ void MainWindow::offerReopen(const QString& typedName) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!logic_->mayClose()) {
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
   QMainWindow::closeEvent(event);
   if (!event->isAccepted()) return;
   panelTimer_.stop();

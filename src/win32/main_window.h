@@ -8,11 +8,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/run_library.h"
 #include "ui/window_logic.h"
 #include "win32/comm_stack.h"
 #include "win32/export_files.h"
+#include "win32/file_chooser.h"
 #include "win32/gdi_canvas.h"
 #include "win32/port_box.h"
 #include "win32/port_list.h"
@@ -36,6 +38,7 @@ struct MainWindow final : PanelHost {
   Win32FormView form;
   Win32MessageBox box;
   Win32ExportFiles files;
+  Win32FileChooser dialogs;
   Win32RunFolder runFolder{defaultRunFolderPath()};
   RunLibrary runLibrary{runFolder};
   MainWindowLogic logic{form, comm.toComm(), box, files};
@@ -52,6 +55,7 @@ struct MainWindow final : PanelHost {
 
   WNDCLASSEXA UiWincl{};
   HWND hUiWnd = nullptr;
+  bool closePending = false;  // a close waits for an experiment's set in force to go back
   bool mouseTracked = false;  // a WM_MOUSELEAVE is due when the mouse goes
 
   // The last session into the form, once the window exists; a store that
@@ -74,6 +78,10 @@ struct MainWindow final : PanelHost {
   void runsChanged() override { runs.reload(); }
   void showRuns() override { runs.show(UiWincl.hInstance, hUiWnd); }
   void plotChanged() override;
+  FileChooser& fileChooser() override { return dialogs; }
+  std::vector<FileType> plotTypes() override {
+    return {{"PNG image", ".png"}, {"BMP image", ".bmp"}};
+  }
   bool savePlot(const char* path, std::string* written) override;
 };
 
