@@ -31,6 +31,7 @@ struct PlotHost : PanelHost {
   std::string localTimeText(int64_t) override { return "2026-12-21T22:05:13+01:00"; }
   void runsChanged() override {}
   void showRuns() override {}
+  void showLoop() override {}
   void plotChanged() override { ++repaints; }
   bool savePlot(const char* path, std::string* written) override {
     saved.push_back(path);

@@ -77,6 +77,9 @@ void StepPanel::keep(const Run& run) {
   if (run.settings) file.period = boardSamplingPeriod(*run.settings);
   file.requested = run.metrics.requested;
   file.samples = run.samples;
+  const LatestPlant plant = latestPlant();
+  if (plant.run == &run && plant.found != nullptr)
+    file.model = RunModel{plant.found->model, plant.found->fitErrorPercent};
   completeRun(file);
   const RunSaved saved = library_->save(file);
   if (!saved.ok)
@@ -107,23 +110,38 @@ bool StepPanel::onClick(unsigned controlId) {
     case ID_RUNS:
       if (host_ != nullptr) host_->showRuns();
       return true;
+    case ID_LOOP: {
+      const LatestPlant plant = latestPlant();
+      if (plant.found == nullptr) status.show("Loop: " + plant.why);
+      if (host_ != nullptr) host_->showLoop();
+      return true;
+    }
     default:
       return false;
   }
 }
 
-std::optional<regSettings_float> StepPanel::suggest() {
+LatestPlant StepPanel::latestPlant() {
   const Run* run = runs_.latest();
-  if (run == nullptr) {
-    status.show("Suggest: measure a step first (Get H(t))");
+  if (run == nullptr) return {nullptr, nullptr, "measure a step first (Get H(t))"};
+  if (run->number != identifiedRun_) {
+    const double period = run->settings ? boardSamplingPeriod(*run->settings) : 0.0;
+    identified_ = identifyPlant(run->samples, period);
+    identifiedRun_ = run->number;
+  }
+  if (identified_.error != IdentifyError::None)
+    return {run, nullptr, identifyErrorText(identified_.error)};
+  return {run, &identified_, {}};
+}
+
+std::optional<regSettings_float> StepPanel::suggest() {
+  const LatestPlant plant = latestPlant();
+  if (plant.found == nullptr) {
+    status.show("Suggest: " + plant.why);
     return std::nullopt;
   }
-  const double period = run->settings ? boardSamplingPeriod(*run->settings) : 0.0;
-  const Identification found = identifyPlant(run->samples, period);
-  if (found.error != IdentifyError::None) {
-    status.show(std::string("Suggest: ") + identifyErrorText(found.error));
-    return std::nullopt;
-  }
+  const Run* run = plant.run;
+  const Identification& found = *plant.found;
   const Suggestion set = suggestPsd(found.model, *run->settings, std::nullopt,
                                     static_cast<unsigned>(run->samples.size()));
   if (set.error != SuggestError::None) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "model/identification.h"
 #include "model/run_history.h"
 #include "model/run_library.h"
 #include "model/settings.h"
@@ -45,6 +46,8 @@ class PanelHost {
   virtual void runsChanged() = 0;
   // Opens the runs window, or raises it when it is open.
   virtual void showRuns() = 0;
+  // Opens the Loop window, or raises it when it is open.
+  virtual void showLoop() = 0;
   // The plot needs a repaint (an overlay, the scale or the cursor changed).
   virtual void plotChanged() = 0;
   // Writes the plot area to `path` as the front end's Save plot does (PNG,
@@ -54,6 +57,14 @@ class PanelHost {
 
  protected:
   ~PanelHost() = default;
+};
+
+// The plant identified from the latest run, as Suggest and the Loop window
+// take it. The pointers hold until the runs change.
+struct LatestPlant {
+  const Run* run = nullptr;               // null: no run yet
+  const Identification* found = nullptr;  // null: no model, and `why`
+  std::string why;                        // "measure a step first (Get H(t))", ...
 };
 
 class StepPanel {
@@ -99,6 +110,9 @@ class StepPanel {
   // as Set regulator would send it (for the form, unsent); nothing when the
   // run cannot be identified (the status line says why).
   std::optional<regSettings_float> suggest();
+  // The latest run's plant, identified once for each run that becomes the
+  // latest (some 30 ms).
+  LatestPlant latestPlant();
   // The predicted response of the last suggestion; empty before one.
   const std::vector<StepSample>& prediction() const { return prediction_; }
 
@@ -141,6 +155,8 @@ class StepPanel {
   bool scale_ = false;
   std::string metricsShown_, detailShown_;
   std::vector<StepSample> prediction_;
+  unsigned identifiedRun_ = 0;  // the run `identified_` is of; 0 for none
+  Identification identified_;
   RunLibrary* library_ = nullptr;
   std::string program_, port_;
 };
