@@ -175,7 +175,10 @@ void MainWindow::showRuns() {
 }
 
 void MainWindow::showLoop() {
-  if (loop_ == nullptr) loop_ = new LoopWindow(this, controls_, logic_->panel());
+  if (loop_ == nullptr) {
+    loop_ = new LoopWindow(this, controls_, logic_->panel());
+    loop_->move(clientArea().mapToGlobal(QPoint(kLoopWindowLeft, kLoopWindowTop)));
+  }
   loop_->refresh();
   loop_->show();
   loop_->raise();

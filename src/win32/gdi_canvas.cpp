@@ -1,6 +1,8 @@
 // Drawing the plot with GDI.
 #include "win32/gdi_canvas.h"
 
+#include "win32/wide_text.h"
+
 namespace kestrion {
 
 PenCache::~PenCache() {
@@ -64,7 +66,9 @@ void GdiCanvas::SetTextColor(Rgb colour) {
 
 void GdiCanvas::DrawText(const char* text, const Rect& r) {
   RECT rc{r.left, r.top, r.right, r.bottom};
-  ::DrawTextA(hdc_, text, -1, &rc, DT_LEFT | DT_TOP | DT_SINGLELINE);
+  // UTF-8, as the core writes its texts ("°" in the loop views).
+  const std::wstring wide = wideOf(text);
+  ::DrawTextW(hdc_, wide.c_str(), -1, &rc, DT_LEFT | DT_TOP | DT_SINGLELINE);
 }
 
 }  // namespace kestrion

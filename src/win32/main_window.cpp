@@ -140,6 +140,7 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
   // posts; the window logic routes it and frees what it does not keep.
   if (message >= WM_APP && message < kAppRangeEnd) {
     app->logic.onPosted(Message{message, wParam, static_cast<uintptr_t>(lParam)});
+    app->loop.refresh();  // a set loaded into the form, say
     return DefWindowProcA(hWnd, message, wParam, lParam);
   }
   switch (message) {
@@ -174,6 +175,10 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       if (HIWORD(wParam) == BN_CLICKED) {
         app->logic.buttonClicked(LOWORD(wParam));
       }
+      // The Loop window follows what the form's boxes and buttons say.
+      if (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == EN_CHANGE ||
+          HIWORD(wParam) == CBN_SELCHANGE)
+        app->loop.refresh();
       return 0;
     case WM_PAINT:
       onPaint(*app, hWnd);

@@ -14,6 +14,7 @@
 #include "win32/comm_stack.h"
 #include "win32/export_files.h"
 #include "win32/gdi_canvas.h"
+#include "win32/loop_window.h"
 #include "win32/run_folder.h"
 #include "win32/runs_window.h"
 #include "win32/win_api.h"
@@ -37,7 +38,11 @@ struct MainWindow final : PanelHost {
   MainWindowLogic logic{form, comm.toComm(), box, files};
   PenCache pens;
   RunsWindow runs{logic.panel(), [this](int64_t ms) { return clockText(ms); },
-                  [this] { logic.panel().runsEdited(); }};
+                  [this] {
+                    logic.panel().runsEdited();
+                    loop.refresh();
+                  }};
+  LoopWindow loop{form, logic.panel()};
 
   WNDCLASSEXA UiWincl{};
   HWND hUiWnd = nullptr;
@@ -48,8 +53,12 @@ struct MainWindow final : PanelHost {
   int64_t wallClockMs() override;
   std::string clockText(int64_t wallClockMs) override;
   std::string localTimeText(int64_t wallClockMs) override;
-  void runsChanged() override { runs.reload(); }
+  void runsChanged() override {
+    runs.reload();
+    loop.refresh();
+  }
   void showRuns() override { runs.show(UiWincl.hInstance, hUiWnd); }
+  void showLoop() override { loop.show(UiWincl.hInstance, hUiWnd); }
   void plotChanged() override;
   bool savePlot(const char* path, std::string* written) override;
 };

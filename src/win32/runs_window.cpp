@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/metrics_text.h"
+#include "win32/wide_text.h"
 
 namespace kestrion {
 
@@ -16,15 +17,6 @@ constexpr int kRemoveId = 2;
 constexpr int kMargin = 8;
 constexpr int kButtonWidth = 100;
 constexpr int kButtonHeight = 26;
-
-std::wstring wide(const std::string& utf8) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  if (length <= 0) return std::wstring();
-  std::wstring out(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), length);
-  out.resize(static_cast<std::size_t>(length - 1));
-  return out;
-}
 
 }  // namespace
 
@@ -56,7 +48,7 @@ void RunsWindow::create(HINSTANCE instance, HWND owner) {
   SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
   for (std::size_t i = 0; i < kRunColumnCount; ++i) {
-    std::wstring title = wide(kRunColumns[i]);
+    std::wstring title = wideOf(kRunColumns[i]);
     LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
     column.pszText = title.data();
@@ -97,7 +89,7 @@ void RunsWindow::reload() {
   for (const Run& run : panel_.runs().runs()) {
     const std::vector<std::string> cells = runRow(run, clockText_(run.takenAtMs));
     for (std::size_t column = 0; column < cells.size(); ++column) {
-      std::wstring text = wide(cells[column]);
+      std::wstring text = wideOf(cells[column].c_str());
       LVITEMW item{};
       item.iItem = row;
       item.iSubItem = static_cast<int>(column);

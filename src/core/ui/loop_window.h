@@ -29,6 +29,9 @@ namespace kestrion {
 // The drawing's size when the window opens: the note above a loop page.
 constexpr int kLoopNoteHeight = 22;
 constexpr Rect kLoopWindowArea{0, 0, kLoopPage.right, kLoopPage.bottom + kLoopNoteHeight};
+// Where the window opens, in the main window's client coordinates: right of
+// the settings boxes, which stay in sight while they are edited.
+constexpr int kLoopWindowLeft = 240, kLoopWindowTop = 0;
 
 class LoopWindowLogic {
  public:
