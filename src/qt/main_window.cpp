@@ -123,8 +123,11 @@ MainWindow::MainWindow()
   connect(&returnWatch_, &PortReturnWatch::returned, this, &MainWindow::offerReopen);
   logic_->panel().setHost(this);
   // Without a home folder the runs are not kept (never in the root).
-  if (!defaultRunFolderPath().empty())
+  if (!defaultRunFolderPath().empty()) {
     logic_->panel().keepRunsIn(&runLibrary_, std::string("kestrion ") + KESTRION_VERSION);
+    // The newest runs, as the last sessions left them.
+    logic_->panel().reopenLibrary();
+  }
   // The panel counts the seconds it waits for the board by this timer.
   clock_.start();
   panelTimer_.setInterval(kPanelTickMs);
@@ -168,7 +171,8 @@ void MainWindow::showRuns() {
         [this] {
           logic_->panel().runsEdited();
           if (loop_ != nullptr) loop_->refresh();
-        });
+        },
+        files_);
   runs_->show();
   runs_->raise();
   runs_->activateWindow();

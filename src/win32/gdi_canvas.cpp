@@ -66,8 +66,8 @@ void GdiCanvas::SetTextColor(Rgb colour) {
 
 void GdiCanvas::DrawText(const char* text, const Rect& r) {
   RECT rc{r.left, r.top, r.right, r.bottom};
-  // UTF-8, as the core writes its texts ("°" in the loop views).
-  const std::wstring wide = wideOf(text);
+  // The core's text is UTF-8, which the A call would read in the ANSI code page.
+  const std::wstring wide = wideOfUtf8(text);
   ::DrawTextW(hdc_, wide.c_str(), -1, &rc, DT_LEFT | DT_TOP | DT_SINGLELINE);
 }
 

@@ -17,6 +17,7 @@
 #include "win32/loop_window.h"
 #include "win32/run_folder.h"
 #include "win32/runs_window.h"
+#include "win32/session_file.h"
 #include "win32/win_api.h"
 #include "win32/win_channels.h"
 #include "win32/win_views.h"
@@ -41,12 +42,22 @@ struct MainWindow final : PanelHost {
                   [this] {
                     logic.panel().runsEdited();
                     loop.refresh();
-                  }};
+                  },
+                  files};
   LoopWindow loop{form, logic.panel()};
+
+  Win32SessionFile sessionFile{defaultSessionPath()};
+  SessionKeeper session{sessionFile, "\r\n"};
 
   WNDCLASSEXA UiWincl{};
   HWND hUiWnd = nullptr;
   bool mouseTracked = false;  // a WM_MOUSELEAVE is due when the mouse goes
+
+  // The last session into the form, once the window exists; a store that
+  // is refused is said in the panel's status line.
+  void restoreSession();
+  // The form into the store, while the controls still exist.
+  void saveSession();
 
   // PanelHost
   std::string absolutePath(const char* name) override;

@@ -1,10 +1,10 @@
 #include "win32/wide_text.h"
 
-#include "win32/win_api.h"
+#include <windows.h>
 
 namespace kestrion {
 
-std::wstring wideOf(const char* utf8) {
+std::wstring wideOfUtf8(const char* utf8) {
   if (utf8 == nullptr) return std::wstring();
   const int length = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
   if (length <= 0) return std::wstring();

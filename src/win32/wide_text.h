@@ -1,13 +1,13 @@
-// UTF-8 text as the wide (UTF-16) text of the W functions.
+// UTF-8, the core's text, as the UTF-16 that the wide Win32 calls take.
 //
-// Contract: bytes that are not UTF-8 become U+FFFD; null reads as empty.
-// Any thread.
+// Contract: text that is not valid UTF-8 converts with U+FFFD for the bad
+// bytes (the system's rule); null reads as empty. Threading: any thread.
 #pragma once
 
 #include <string>
 
 namespace kestrion {
 
-std::wstring wideOf(const char* utf8);
+std::wstring wideOfUtf8(const char* utf8);
 
 }  // namespace kestrion

@@ -25,21 +25,27 @@ bool sameCurves(const std::vector<LoopCurve>& a, const std::vector<LoopCurve>& b
   return true;
 }
 
+// The run's own set, for its period when the form gives none; a run read
+// from a file may know its period alone.
+regSettings_float runSet(const Run& run) {
+  if (run.settings) return *run.settings;
+  regSettings_float set{};
+  set.iTvz = static_cast<float>(run.period.value_or(0.0));
+  return set;
+}
+
 }  // namespace
 
 bool LoopWindowLogic::update() {
   std::string note;
   std::vector<LoopCurve> curves;
   const LatestPlant plant = panel_.latestPlant();
-  if (plant.found == nullptr) {
+  if (plant.model == nullptr) {
     note = "No model: " + plant.why;
   } else {
-    const std::string run = "run " + std::to_string(plant.run->number);
-    LoopCurve curve{"Run " + std::to_string(plant.run->number),
-                    plant.found->model,
-                    *plant.run->settings,
-                    {},
-                    {}};
+    const Run& run = *plant.run;
+    const std::string number = std::to_string(run.number);
+    LoopCurve curve{"Run " + number, plant.model->model, runSet(run), {}, {}};
     regSettings_float typed{};
     UiGetEDITboxes(form_, &typed);
     const EntryCheck check = checkSettingsBoxes(form_, typed.iRegul);
@@ -47,7 +53,7 @@ bool LoopWindowLogic::update() {
       curve.set = asSent(typed);
     else
       curve.withoutLoop = entryProblemText(check);
-    note = modelText(plant.found->model, plant.found->fitErrorPercent) + " from " + run +
+    note = modelText(plant.model->model, plant.model->fitErrorPercent) + " from run " + number +
            (curve.withoutLoop.empty() ? "; the open loop with the set in the form"
                                       : "; " + curve.withoutLoop + ": the plant alone");
     curves.push_back(std::move(curve));

@@ -10,12 +10,12 @@
 // - Threading: UI thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "model/identification.h"
 #include "model/run_history.h"
 #include "model/run_library.h"
 #include "model/settings.h"
@@ -26,6 +26,7 @@ namespace kestrion {
 
 class FormView;
 class Graph;
+struct RunInputProblem;
 class MeasurementStore;
 struct MeasData;
 
@@ -59,12 +60,23 @@ class PanelHost {
   ~PanelHost() = default;
 };
 
-// The plant identified from the latest run, as Suggest and the Loop window
-// take it. The pointers hold until the runs change.
+// The panel's switches as a session keeps them: Overlay runs and Scale (its
+// check boxes) and whether runs are kept in the library, under these keys.
+struct PanelSwitches {
+  bool overlay = false;
+  bool scale = false;
+  bool keepRuns = true;
+};
+constexpr const char* kSessionKeyOverlay = "panel/overlay";
+constexpr const char* kSessionKeyScale = "panel/scale";
+constexpr const char* kSessionKeyKeepRuns = "panel/keepRuns";
+
+// The plant of the latest run, as the Loop window takes it. The pointers
+// hold until the runs change.
 struct LatestPlant {
-  const Run* run = nullptr;               // null: no run yet
-  const Identification* found = nullptr;  // null: no model, and `why`
-  std::string why;                        // "measure a step first (Get H(t))", ...
+  const Run* run = nullptr;         // null: no run yet
+  const RunModel* model = nullptr;  // null: no model, and `why`
+  std::string why;                  // "measure a step first (Get H(t))", ...
 };
 
 class StepPanel {
@@ -80,6 +92,28 @@ class StepPanel {
   }
   // The port the runs are taken on, as typed.
   void portChosen(const char* name) { port_ = name; }
+
+  // The switches as a session left them: the check boxes and the layers
+  // follow.
+  void setSwitches(const PanelSwitches& switches);
+  PanelSwitches switches() const { return {overlay_, scale_, keepRuns_}; }
+  // Whether new runs go to the library (when there is one).
+  void setKeepingRuns(bool on) { keepRuns_ = on; }
+  bool keepingRuns() const { return keepRuns_; }
+
+  // At start: the newest runs of the library (as many as the history
+  // holds) into the history, oldest first, reading those files alone; a
+  // file that cannot be read is skipped. Returns how many were read.
+  std::size_t reopenLibrary();
+  // Open run: a run file, a CSV trace or an export file into the history
+  // and the overlay; `tvzText` (the Runs window's Tvz box, seconds a sample,
+  // a comma taken for the point; empty: times in samples) for a file that
+  // carries none. The status line says what was opened or why not; false
+  // when nothing was.
+  bool openRun(const std::string& path, const std::string& tvzText);
+  // Put in form: the run's set into the form's boxes, unsent. False (and
+  // the status line says why) when the run has none or is gone.
+  bool putInForm(unsigned runNumber);
 
   // The front end's timer, a few times a second.
   void tick(uint64_t nowMs);
@@ -110,11 +144,11 @@ class StepPanel {
   // as Set regulator would send it (for the form, unsent); nothing when the
   // run cannot be identified (the status line says why).
   std::optional<regSettings_float> suggest();
-  // The latest run's plant, identified once for each run that becomes the
-  // latest (some 30 ms).
-  LatestPlant latestPlant();
   // The predicted response of the last suggestion; empty before one.
   const std::vector<StepSample>& prediction() const { return prediction_; }
+  // The model the latest run keeps; a run without one (a file kept without
+  // it, a period unknown) is identified once, for a model or the reason.
+  LatestPlant latestPlant();
 
   // The full path of an export target, for the status line.
   std::string pathOf(const char* name);
@@ -153,10 +187,12 @@ class StepPanel {
   RunHistory runs_;
   bool overlay_ = false;
   bool scale_ = false;
+  bool keepRuns_ = true;
   std::string metricsShown_, detailShown_;
   std::vector<StepSample> prediction_;
-  unsigned identifiedRun_ = 0;  // the run `identified_` is of; 0 for none
-  Identification identified_;
+  unsigned identifiedRun_ = 0;  // the run identified_ and why_ are of; 0 for none
+  std::optional<RunModel> identified_;
+  std::string why_;
   RunLibrary* library_ = nullptr;
   std::string program_, port_;
 };
