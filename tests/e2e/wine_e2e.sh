@@ -348,19 +348,22 @@ saved=$(probe text "$title" 403)
 [[ $saved == "Saved the plot to "*'\work\Ht.png' ]] || fail "after Save plot the panel reads \"$saved\""
 
 # Loop...: the window opens on the model of the run just taken and draws the
-# loop (the first curve's blue) beside the form; closing it hides it.
+# loop (in the first curve's blue, which the main window does not use)
+# beside the form; closing it hides it.
 loop_window_step() {
   control[Loop]=412
-  local loop status
+  local status
   loop_shown() { xdotool search --onlyvisible --name '^Loop$' >/dev/null 2>&1; }
+  loop_blue() { import -window root -depth 8 txt:- 2>/dev/null | grep -ci '#005AC8' || true; }
+  local before
+  before=$(loop_blue)
   click Loop
   poll 15 "the Loop window" loop_shown
-  loop=$(xdotool search --onlyvisible --name '^Loop$' | head -n 1)
   status=$(probe text "$title" 403)
   [[ $status != Loop:* ]] || fail "Loop... found no model: $status"
-  loop_drawn() { [ "$(import -window "$loop" txt:- 2>/dev/null | grep -ci '#005AC8')" -gt 500 ]; }
+  loop_drawn() { [ "$(loop_blue)" -gt $((before + 1000)) ]; }
   poll 15 "the Loop window to draw the loop" loop_drawn
-  import -window "$loop" "$artifacts/wine-e2e-loop.png"
+  import -window root "$artifacts/wine-e2e-loop.png"
   xdotool key alt+F4
   poll 15 "the Loop window to hide" eval '! loop_shown'
   echo "wine-e2e: Loop window drawn and hidden"
