@@ -136,6 +136,7 @@ MainWindow::MainWindow()
   connect(&panelTimer_, &QTimer::timeout, [this] {
     logic_->onTick(static_cast<uint64_t>(clock_.elapsed()));
     controls_.paintWaitingTraces();
+    if (closePending_ && logic_->mayClose()) close();
   });
   panelTimer_.start();
 }
@@ -251,6 +252,11 @@ void MainWindow::offerReopen(const QString& typedName) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!logic_->mayClose()) {
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
   QMainWindow::closeEvent(event);
   if (!event->isAccepted()) return;
   panelTimer_.stop();

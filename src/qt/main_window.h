@@ -105,6 +105,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
   QString lastOpenName_;  // the port box's text at the last Open Port
   QPointer<QMessageBox> reopenOffer_;
   bool outerSizeFitted_ = false;
+  // A close waits for an experiment's set in force to go back.
+  bool closePending_ = false;
   RunsDialog* runs_ = nullptr;  // a child of the window
   LoopWindow* loop_ = nullptr;  // likewise
   QElapsedTimer clock_;

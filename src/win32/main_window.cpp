@@ -183,8 +183,17 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       app->logic.onPlotLeave();
       return 0;
     case WM_TIMER:
-      if (wParam == kPanelTimerId) app->logic.onTick(GetTickCount64());
+      if (wParam == kPanelTimerId) {
+        app->logic.onTick(GetTickCount64());
+        if (app->closePending && app->logic.mayClose()) DestroyWindow(hWnd);
+      }
       return 0;
+    case WM_CLOSE:
+      if (!app->logic.mayClose()) {
+        app->closePending = true;
+        return 0;
+      }
+      return DefWindowProcA(hWnd, message, wParam, lParam);
     case WM_DESTROY:
       KillTimer(hWnd, kPanelTimerId);
       app->saveSession();

@@ -51,6 +51,7 @@ struct MainWindow final : PanelHost {
 
   WNDCLASSEXA UiWincl{};
   HWND hUiWnd = nullptr;
+  bool closePending = false;  // a close waits for an experiment's set in force to go back
   bool mouseTracked = false;  // a WM_MOUSELEAVE is due when the mouse goes
 
   // The last session into the form, once the window exists; a store that

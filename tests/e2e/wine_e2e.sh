@@ -193,6 +193,7 @@ declare -A control=(
   [W]=222 [Tvz]=223 [PSD]=240 [K]=224 [Ti]=225 [Td]=226 [N]=227 [Beta]=228
   [Awindup]=230 [Filter]=250 [Port]=219 [OpenPort]=207 [Set]=200 [Load]=201
   [Samples]=220 [GetHt]=203 [Export]=205 [SavePlot]=408 [OnOff]=242 [Hyst]=231
+  [Relay]=411
 )
 for name in "${!control[@]}"; do
   [ -n "${control_at[${control[$name]}]:-}" ] || fail "no position for $name in $5"
@@ -412,6 +413,29 @@ metrics=$(probe text "$title" 401)
   fail "the panel's metrics line after the ON-OFF run reads \"$metrics\""
 echo "wine-e2e: ON-OFF panel: $metrics"
 import -window root "$artifacts/wine-e2e-onoff.png"
+
+# Relay test: one press, the point and the period in the panel, and the set
+# in force (the ON-OFF set above) read back from the board afterwards.
+check_relay_test() {
+  click Relay
+  local deadline=$((SECONDS + 60)) relay_status=""
+  until relay_status=$(probe text "$title" 403) && [[ $relay_status == "Relay test done"* ]]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "after Relay test the panel reads \"$relay_status\""
+    sleep 0.2
+  done
+  local point
+  point=$(probe text "$title" 401)
+  [[ $point =~ ^Relay:\ [0-9]+\.[0-9]{2}\ rad/s,\ gain\ [0-9]+\.[0-9]{4},\ phase\ -[0-9]+\.[0-9].*,\ period\ [0-9]+\.[0-9]{3}\ s$ ]] ||
+    fail "the panel's line after Relay test reads \"$point\""
+  [[ $(probe text "$title" 402) == "Suggestion: PSD K "* ]] ||
+    fail "the panel's suggestion line reads \"$(probe text "$title" 402)\""
+  import -window root "$artifacts/wine-e2e-relay.png"
+  retype Hyst 9
+  click Load
+  expect_text 231 0.101562
+  echo "wine-e2e: relay: $point; the set in force is back"
+}
+check_relay_test
 sent_before_close=$(received_hex)
 
 xdotool key alt+F4
@@ -423,7 +447,7 @@ exe_pid=""
 # Closing sends nothing.
 [ "$(received_hex)" = "$sent_before_close" ] || fail "closing the window sent more to the board"
 
-# The run library: both measurements of the window are run files in
+# The run library: the window's measurements are run files in
 # %LOCALAPPDATA%\Kestrion\runs, which kestrion-cli reads back.
 check_run_library() {
   local runs=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Kestrion/runs
@@ -435,14 +459,14 @@ check_run_library() {
   python3 - "$tmp/runs.json" <<'PY' || fail "the window's runs read back as $(head -c 600 "$tmp/runs.json")"
 import json, sys
 runs = json.load(open(sys.argv[1]))["runs"]
-assert len(runs) == 2, len(runs)
+assert len(runs) == 3, len(runs)  # the step, the ON-OFF run, the relay test
 assert all(r["port"] == "COM5" for r in runs), runs
 types = sorted(r["settings"]["type"] for r in runs)
-assert types == ["ON-OFF", "PSD"], types
+assert types == ["ON-OFF", "ON-OFF", "PSD"], types
 psd = next(r for r in runs if r["settings"]["type"] == "PSD")
 assert abs(psd["settings"]["K"] - 2.296875) < 1e-6, psd["settings"]
 PY
-  echo "wine-e2e: the window's two runs are in %LOCALAPPDATA%\\Kestrion\\runs and read back"
+  echo "wine-e2e: the window's three runs are in %LOCALAPPDATA%\\Kestrion\\runs and read back"
 }
 
 # The session: closing kept the window's boxes in %APPDATA%\Kestrion\kestrion.ini,

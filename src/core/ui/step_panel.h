@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/run_history.h"
@@ -150,6 +151,12 @@ class StepPanel {
   // it, a period unknown) is identified once, for a model or the reason.
   LatestPlant latestPlant();
 
+  // An experiment's result in the two lines of numbers, until the next
+  // measurement's samples arrive.
+  void showResult(std::string first, std::string second) {
+    result_ = {std::move(first), std::move(second)};
+  }
+
   // The full path of an export target, for the status line.
   std::string pathOf(const char* name);
 
@@ -189,6 +196,7 @@ class StepPanel {
   bool scale_ = false;
   bool keepRuns_ = true;
   std::string metricsShown_, detailShown_;
+  std::optional<std::pair<std::string, std::string>> result_;
   std::vector<StepSample> prediction_;
   unsigned identifiedRun_ = 0;  // the run identified_ and why_ are of; 0 for none
   std::optional<RunModel> identified_;
