@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "win32/owned_window.h"
+
 namespace kestrion {
 
 namespace {
@@ -15,30 +17,19 @@ constexpr int kMargin = 8;
 }  // namespace
 
 LoopWindow::~LoopWindow() {
-  if (window_ != nullptr) {
-    SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
-    DestroyWindow(window_);
-  }
+  destroyOwnedWindow(window_);
 }
 
 void LoopWindow::create(HINSTANCE instance, HWND owner) {
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = procedure;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kClassName;
-  RegisterClassExA(&wc);  // fails harmlessly when already registered
   // The client holds the button row and the drawing at its opening size.
   RECT outer{0, 0, kLoopWindowArea.right + 2 * kMargin,
              kLoopWindowArea.bottom + kButtonRow + kMargin};
   AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0);
   POINT at{kLoopWindowLeft, kLoopWindowTop};
   ClientToScreen(owner, &at);
-  window_ = CreateWindowExA(0, kClassName, "Loop", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, at.x,
-                            at.y, outer.right - outer.left, outer.bottom - outer.top, owner,
-                            nullptr, instance, this);
+  window_ = createOwnedWindow(instance, owner, kClassName, procedure, "Loop",
+                              WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, at.x, at.y,
+                              outer.right - outer.left, outer.bottom - outer.top, this);
   if (window_ == nullptr) return;
   const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
   int x = kMargin;
@@ -106,11 +97,7 @@ void LoopWindow::paint() {
 }
 
 LRESULT CALLBACK LoopWindow::procedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<LoopWindow*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+  auto* self = static_cast<LoopWindow*>(windowObject(hWnd, message, lParam));
   if (self == nullptr) return DefWindowProcA(hWnd, message, wParam, lParam);
   switch (message) {
     case WM_SIZE:

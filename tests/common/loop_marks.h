@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "common/board_loop.h"
 #include "model/loop_response.h"
 #include "plot/graph.h"
 #include "plot/loop_plot.h"
@@ -23,22 +24,6 @@ namespace kestrion::test {
 
 // The first curve's colour in the loop views.
 constexpr Rgb kFirstCurve{0, 90, 200};
-
-// The emulated board's plant with its power-on PSD set.
-inline LoopCurve boardLoopCurve() {
-  regSettings_float s = {};
-  s.iRegul = REGUL_PSD;
-  s.iW = 5;
-  s.iTvz = 0.03125f;
-  s.iK = 3;
-  s.iTi = 0.5f;
-  s.iTd = 0.125f;
-  s.iN = 8;
-  s.iBeta = 1;
-  s.iFltr = 2;
-  s.iAwindup = 0.125f;
-  return {"run", {1.0, 0.5, 0.1, 0.0}, s, {}, {}};
-}
 
 // Passes every call on, and keeps each text's rectangle.
 struct TextSpy : Canvas {

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "common/board_loop.h"
 #include "model/loop_response.h"
 #include "model/metrics_text.h"
 
@@ -55,21 +56,10 @@ struct Recorder : Canvas {
   std::map<std::string, Rect> texts;
 };
 
-const LagModel kPlant{1.0, 0.5, 0.1, 0.0};
+const LagModel kPlant = test::boardLoopCurve().model;
 
 regSettings_float psd() {
-  regSettings_float s = {};
-  s.iRegul = REGUL_PSD;
-  s.iW = 5;
-  s.iTvz = 0.03125f;
-  s.iK = 3;
-  s.iTi = 0.5f;
-  s.iTd = 0.125f;
-  s.iN = 8;
-  s.iBeta = 1;
-  s.iFltr = 2;
-  s.iAwindup = 0.125f;
-  return s;
+  return test::boardLoopCurve().set;
 }
 
 TEST(LoopPlot, BodeMarksTheRobustnessFiguresOnTheScale) {

@@ -6,7 +6,6 @@
 
 #include <QImage>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -16,6 +15,7 @@
 #include "model/run_library.h"
 #include "qt/main_window.h"
 #include "qt/qt_canvas.h"
+#include "qt/window_presses.h"
 #include "ui/step_panel_layout.h"
 
 namespace kestrion {
@@ -45,16 +45,9 @@ class LoopWindowOnSim : public ::testing::Test {
   void TearDown() override { window.endCommunication(); }
 
   QLineEdit& box(int id) { return *qobject_cast<QLineEdit*>(window.controls().control(id)); }
-  void press(int id) { QTest::mouseClick(window.controls().control(id), Qt::LeftButton); }
-  // A request just after the port opened may find the link busy: pressed
-  // again, a few times, until `done`.
+  void press(int id) { test::press(window, id); }
   bool pressUntil(int id, const std::function<bool()>& done, int timeoutMs) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      press(id);
-      if (QTest::qWaitFor(done, timeoutMs)) return true;
-      for (QMessageBox* open : window.notifications().openBoxes()) open->close();
-    }
-    return false;
+    return test::pressUntil(window, id, done, timeoutMs);
   }
   QImage shown(QWidget& w) { return w.screen()->grabWindow(w.winId()).toImage(); }
 
