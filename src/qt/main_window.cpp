@@ -190,6 +190,10 @@ void MainWindow::showLoop() {
   loop_->activateWindow();
 }
 
+std::vector<FileType> MainWindow::plotTypes() {
+  return {{"PNG image", ".png"}, {"SVG image", ".svg"}, {"PDF document", ".pdf"}};
+}
+
 bool MainWindow::savePlot(const char* path, std::string* written) {
   *written = path;
   return saveWindowPlot(logic_->graph, path, files_, boxes_) == PlotFileError::Ok;

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "linux/comm_stack.h"
 #include "linux/export_files.h"
@@ -27,6 +28,7 @@
 #include "qt/port_chooser.h"
 #include "qt/port_return_watch.h"
 #include "qt/qt_controls.h"
+#include "qt/qt_file_chooser.h"
 #include "qt/qt_message_box.h"
 #include "qt/qt_ui_channel.h"
 #include "qt/runs_dialog.h"
@@ -59,6 +61,10 @@ class MainWindow final : public QMainWindow, private PanelHost {
   // window is smaller than the controls need, it scrolls inside the window.
   QWidget& clientArea() { return controls_.client(); }
   QScrollArea& scroller() { return *scroller_; }
+  // The file dialogs of the window and of its runs window; `chooser` stands
+  // in for them from here on (a test's script), null gives them back.
+  FileChooser& fileChooser() override { return *chooser_; }
+  void answerDialogsWith(FileChooser* chooser) { chooser_ = chooser ? chooser : &dialogs_; }
 
  signals:
   void closed();
@@ -87,6 +93,7 @@ class MainWindow final : public QMainWindow, private PanelHost {
   void showRuns() override;
   void showLoop() override;
   void plotChanged() override;
+  std::vector<FileType> plotTypes() override;
   bool savePlot(const char* path, std::string* written) override;
 
   QtUiChannel toUi_;
@@ -110,6 +117,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
   RunsDialog* runs_ = nullptr;  // a child of the window
   LoopWindow* loop_ = nullptr;  // likewise
   QElapsedTimer clock_;
+  QtFileChooser dialogs_{this};
+  FileChooser* chooser_ = &dialogs_;
 };
 
 }  // namespace kestrion

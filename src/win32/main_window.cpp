@@ -27,6 +27,7 @@ MainWindow* windowState(HWND hWnd) {
 
 void onCreate(MainWindow& app, HWND hWnd) {
   app.form.setWindow(hWnd);
+  app.dialogs.setOwner(hWnd);
   Win32ControlFactory factory(hWnd, app.UiWincl.hInstance);
   DoCreateRegSettingsWindow(factory);
   DoCreateCtrlPanel(factory);

@@ -8,11 +8,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/run_library.h"
 #include "ui/window_logic.h"
 #include "win32/comm_stack.h"
 #include "win32/export_files.h"
+#include "win32/file_chooser.h"
 #include "win32/gdi_canvas.h"
 #include "win32/loop_window.h"
 #include "win32/run_folder.h"
@@ -34,6 +36,7 @@ struct MainWindow final : PanelHost {
   Win32FormView form;
   Win32MessageBox box;
   Win32ExportFiles files;
+  Win32FileChooser dialogs;
   Win32RunFolder runFolder{defaultRunFolderPath()};
   RunLibrary runLibrary{runFolder};
   MainWindowLogic logic{form, comm.toComm(), box, files};
@@ -72,6 +75,10 @@ struct MainWindow final : PanelHost {
   void showRuns() override { runs.show(UiWincl.hInstance, hUiWnd); }
   void showLoop() override { loop.show(UiWincl.hInstance, hUiWnd); }
   void plotChanged() override;
+  FileChooser& fileChooser() override { return dialogs; }
+  std::vector<FileType> plotTypes() override {
+    return {{"PNG image", ".png"}, {"BMP image", ".bmp"}};
+  }
   bool savePlot(const char* path, std::string* written) override;
 };
 

@@ -3,8 +3,9 @@
 # a private Xvfb display, its serial driver on COM5, which is kestrion-board's
 # pseudo-terminal. xdotool clicks and types at the controls' client positions:
 # open the port, type a parameter set, Set regulator, Load regulator, Get H(t)
-# with 50 samples, Export trace, close the window. The Step response panel
-# must tell each step and show the measurement's numbers.
+# with 50 samples, Export trace, Save plot through its dialog, close the
+# window. The Step response panel must tell each step and show the
+# measurement's numbers.
 #
 # Fails when a frame the board receives differs from expected-wire.txt, when
 # Ht.txt differs by one byte from the same measurement exported by
@@ -340,13 +341,45 @@ until cursor=$(probe text "$title" 402) && [[ $cursor == "Sample 10:   t "* ]]; 
 done
 echo "wine-e2e: cursor: $cursor"
 
-# Save plot: Ht.png beside Ht.txt, a PNG through WIC.
-click SavePlot
-poll 10 "Save plot to write Ht.png" test -s "$tmp/work/Ht.png"
-[ "$(head -c 8 "$tmp/work/Ht.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
-  fail "Ht.png is no PNG"
-saved=$(probe text "$title" 403)
-[[ $saved == "Saved the plot to "*'\work\Ht.png' ]] || fail "after Save plot the panel reads \"$saved\""
+# Save plot asks for its own name in the common Save dialog, which opens in
+# the export's folder with Ht.png proposed: the name typed there is written
+# as a PNG through WIC and the export's file is left as it was; Escape
+# writes nothing and leaves the status line as it was.
+save_plot_through_its_dialog() {
+  local dialog="Save plot" export_before status_before proposed saved
+  export_before=$(md5sum <"$ht")
+  dialog_shown() { xdotool search --onlyvisible --name "^$dialog\$" >/dev/null 2>&1; }
+  dialog_gone() { ! dialog_shown; }
+  click SavePlot
+  poll 20 "the Save plot dialog" dialog_shown
+  # 1148 is the dialog's file name box.
+  proposed=$(probe text "$dialog" 1148)
+  [ "$proposed" = Ht.png ] || fail "the Save plot dialog proposes \"$proposed\", not Ht.png"
+  import -window root "$artifacts/wine-e2e-save-plot.png"
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$dialog\$" | head -n 1)"
+  xdotool key ctrl+a
+  xdotool type --delay 15 step
+  xdotool key Return
+  poll 10 "Save plot to write step.png" test -s "$tmp/work/step.png"
+  [ "$(head -c 8 "$tmp/work/step.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+    fail "step.png is no PNG"
+  saved=$(probe text "$title" 403)
+  [[ $saved == "Saved the plot to "*'\work\step.png' ]] ||
+    fail "after Save plot the panel reads \"$saved\""
+  [ "$(md5sum <"$ht")" = "$export_before" ] || fail "Save plot changed the export's Ht.txt"
+  [ ! -e "$tmp/work/Ht.png" ] || fail "Save plot wrote Ht.png as well as the name typed"
+
+  status_before=$saved
+  click SavePlot
+  poll 20 "the Save plot dialog" dialog_shown
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$dialog\$" | head -n 1)"
+  xdotool key Escape
+  poll 10 "the Save plot dialog to close on Escape" dialog_gone
+  [ "$(probe text "$title" 403)" = "$status_before" ] || fail "cancelling Save plot changed the status"
+  [ ! -e "$tmp/work/Ht.png" ] || fail "a cancelled Save plot wrote Ht.png"
+  echo "wine-e2e: Save plot: $saved; Escape wrote nothing"
+}
+save_plot_through_its_dialog
 
 # Loop...: the window opens on the model of the run just taken and draws the
 # loop (in the first curve's blue, which the main window does not use)

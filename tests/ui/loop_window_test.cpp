@@ -11,6 +11,7 @@
 
 #include "common/fake_form.h"
 #include "common/plant_step.h"
+#include "common/scripted_chooser.h"
 #include "common/window_doubles.h"
 #include "model/identification.h"
 #include "model/suggestion.h"
@@ -34,7 +35,10 @@ struct LoopHost : PanelHost {
   void showRuns() override {}
   void showLoop() override { ++loopShown; }
   void plotChanged() override {}
+  FileChooser& fileChooser() override { return chooser; }
+  std::vector<FileType> plotTypes() override { return {}; }
   bool savePlot(const char*, std::string*) override { return false; }
+  test::ScriptedChooser chooser;
   int loopShown = 0;
 };
 

@@ -11,6 +11,7 @@
 
 #include "common/fake_form.h"
 #include "common/plant_step.h"
+#include "common/scripted_chooser.h"
 #include "common/window_doubles.h"
 #include "model/identification.h"
 #include "model/lag_model.h"
@@ -36,6 +37,8 @@ struct CountingHost : PanelHost {
   void showRuns() override { ++runsShown; }
   void showLoop() override { ++loopShown; }
   void plotChanged() override { ++plotChanges; }
+  FileChooser& fileChooser() override { return chooser; }
+  std::vector<FileType> plotTypes() override { return {{"PNG image", ".png"}}; }
   bool savePlot(const char* path, std::string* written) override {
     saved.push_back(path);
     *written = path;
@@ -43,6 +46,7 @@ struct CountingHost : PanelHost {
   }
   std::vector<std::string> saved;
   bool saveWorks = true;
+  test::ScriptedChooser chooser;
   int64_t clock = 1000;
   int runsChanges = 0, runsShown = 0, loopShown = 0, plotChanges = 0;
 };

@@ -21,6 +21,7 @@
 #include "model/run_library.h"
 #include "model/settings.h"
 #include "model/step_analysis.h"
+#include "ui/file_chooser.h"
 #include "ui/status_line.h"
 
 namespace kestrion {
@@ -52,9 +53,13 @@ class PanelHost {
   virtual void showLoop() = 0;
   // The plot needs a repaint (an overlay, the scale or the cursor changed).
   virtual void plotChanged() = 0;
-  // Writes the plot area to `path` as the front end's Save plot does (PNG,
-  // or SVG or BMP where the name and the system ask for it); the name
-  // actually written in `written`, and false when nothing was written.
+  // The dialogs that ask the user for file names.
+  virtual FileChooser& fileChooser() = 0;
+  // The image types savePlot writes here, the usual one first.
+  virtual std::vector<FileType> plotTypes() = 0;
+  // Writes the plot area to `path` (ending in one of plotTypes) as the front
+  // end's Save plot does; the name actually written in `written`, and false
+  // when nothing was written.
   virtual bool savePlot(const char* path, std::string* written) = 0;
 
  protected:
@@ -137,8 +142,11 @@ class StepPanel {
   void leave();
   // The runs window showed, hid or removed runs.
   void runsEdited() { updateLayers(); }
-  // Save plot, beside the export file: `exportName` as typed in its box.
-  void savePlot(const char* exportName);
+  // Save plot: asks the host for a name, proposing Ht.png in the export
+  // file's folder (`exportName` as typed in its box), and writes the plot
+  // there; the status line says what happened, and a cancel changes nothing.
+  // What was wrong with the chosen name, if anything.
+  SaveNameError savePlot(const char* exportName);
 
   // Suggest: identifies the plant from the latest run, tells the model and
   // the predicted metrics in the status line, and returns the suggested set

@@ -173,13 +173,12 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
       break;
     }
     case ID_SAVE_PLOT: {
-      char fileName[kMaxFileName + 1] = {};
-      if (!UiGetEDITfileBox(form_, fileName)) {
-        panel_.status.show("Save refused: the file name is longer than 259 characters");
+      // The export's name gives only the folder the dialog opens in; one too
+      // long to read opens it in the working folder.
+      char exportName[kMaxFileName + 1] = {};
+      UiGetEDITfileBox(form_, exportName);
+      if (panel_.savePlot(exportName) == SaveNameError::TooLong)
         showNotification(TXT_FILE_NAME_TOO_LONG);
-        break;
-      }
-      panel_.savePlot(fileName);
       break;
     }
     case ID_SUGGEST:
