@@ -137,7 +137,17 @@ MainWindow::MainWindow()
     logic_->onTick(static_cast<uint64_t>(clock_.elapsed()));
     controls_.paintWaitingTraces();
   });
-  panelTimer_.start();
+}
+
+void MainWindow::ticksWanted(bool wanted) {
+  if (wanted) {
+    // The events from here on are dated by a tick of now.
+    logic_->onTick(static_cast<uint64_t>(clock_.elapsed()));
+    panelTimer_.start();
+  } else {
+    panelTimer_.stop();
+    controls_.paintWaitingTraces();  // nothing is left for a tick that will not come
+  }
 }
 
 std::string MainWindow::absolutePath(const char* name) {

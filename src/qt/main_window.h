@@ -40,6 +40,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
   MainWindow();
   ~MainWindow() override;
 
+  // The panel's timer: running only while a port is open or an answer due.
+  const QTimer& panelTimer() const { return panelTimer_; }
   // The runs window, once the user has opened it; null before.
   RunsDialog* runsDialog() const { return runs_; }
   void startCommunication();
@@ -84,6 +86,7 @@ class MainWindow final : public QMainWindow, private PanelHost {
   void showRuns() override;
   void plotChanged() override;
   bool savePlot(const char* path, std::string* written) override;
+  void ticksWanted(bool wanted) override;
 
   QtUiChannel toUi_;
   PosixCommStack comm_;
@@ -91,7 +94,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
   PosixRunFolder runFolder_{defaultRunFolderPath()};
   RunLibrary runLibrary_{runFolder_};
   QtMessageBoxView boxes_;
-  // The panel's tick, which also paints the traces that wait for it.
+  // The panel's tick, which also paints the traces that wait for it; it
+  // runs only while the logic wants ticks (a port open or an answer due).
   QTimer panelTimer_;
   QtControls controls_;
   std::unique_ptr<MainWindowLogic> logic_;

@@ -37,8 +37,8 @@ void onCreate(MainWindow& app, HWND hWnd) {
     // The newest runs, as the last sessions left them.
     app.logic.panel().reopenLibrary();
   }
-  // The panel counts the seconds it waits for the board by this timer.
-  SetTimer(hWnd, kPanelTimerId, kPanelTickMs, nullptr);
+  // The panel counts the seconds it waits for the board by its timer, which
+  // starts with the port (ticksWanted).
 }
 
 void onPaint(MainWindow& app, HWND hWnd) {
@@ -86,6 +86,17 @@ bool MainWindow::savePlot(const char* path, std::string* written) {
   // The same notice as a failed export.
   box.show(TXT_EXPORT_FAILED, TXT_NOTIFICATION_CAPTION);
   return false;
+}
+
+// The panel's timer runs only while the logic wants ticks (a port open or an
+// answer due); started again, it ticks at once, dating what follows.
+void MainWindow::ticksWanted(bool wanted) {
+  if (wanted) {
+    logic.onTick(GetTickCount64());
+    SetTimer(hUiWnd, kPanelTimerId, kPanelTickMs, nullptr);
+  } else {
+    KillTimer(hUiWnd, kPanelTimerId);
+  }
 }
 
 void MainWindow::plotChanged() {

@@ -52,6 +52,7 @@ struct MainWindow final : PanelHost {
   void showRuns() override { runs.show(UiWincl.hInstance, hUiWnd); }
   void plotChanged() override;
   bool savePlot(const char* path, std::string* written) override;
+  void ticksWanted(bool wanted) override;
 };
 
 constexpr const char* TXT_CLASS_FAILED = "Window class creation failed\r\n";

@@ -53,6 +53,10 @@ class PanelHost {
   // or SVG or BMP where the name and the system ask for it); the name
   // actually written in `written`, and false when nothing was written.
   virtual bool savePlot(const char* path, std::string* written) = 0;
+  // The panel's timer is wanted (a port is open or an answer due) or not:
+  // a front end stops its timer while it is not, and on starting it ticks
+  // at once, so that the events after it are dated by the clock of now.
+  virtual void ticksWanted(bool wanted) { static_cast<void>(wanted); }
 
  protected:
   ~PanelHost() = default;
@@ -74,6 +78,7 @@ class StepPanel {
   StepPanel(FormView& form, Graph& graph) : form_(form), graph_(graph) {}
 
   void setHost(PanelHost* host) { host_ = host; }
+  PanelHost* host() const { return host_; }
   // Every run from here on is kept in `library` (null: none), as taken by
   // `program` ("kestrion 0.1.0").
   void keepRunsIn(RunLibrary* library, std::string program) {

@@ -40,12 +40,19 @@ void MainWindowLogic::onPosted(const Message& m) {
     releasePayload(Direction::ToUi, m);
   }
   const bool ended = panel_.takeEndedMeasurement(store);
+  followTicks();
   // A buffer comes several times a second while the board streams: its
   // running count and numbers wait for the panel's next tick, so the panel
   // redraws a few times a second, not with every buffer. The buffer that
   // completes the measurement shows the final figures at once.
   if (m.id == MSG_MEAS_HT && !ended) return;
   panel_.refresh();
+}
+
+void MainWindowLogic::followTicks() {
+  if (wantsTicks() == ticksWanted_) return;
+  ticksWanted_ = wantsTicks();
+  if (PanelHost* host = panel_.host()) host->ticksWanted(ticksWanted_);
 }
 
 void MainWindowLogic::onPlotHover(int x, int y) {
@@ -62,6 +69,7 @@ void MainWindowLogic::onTick(uint64_t nowMs) {
   panel_.tick(nowMs);
   panel_.takeEndedMeasurement(store);
   panel_.refresh();
+  followTicks();
 }
 
 void MainWindowLogic::buttonClicked(unsigned controlId) {
@@ -139,6 +147,7 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
       break;
   }
   panel_.refresh();
+  followTicks();
   return true;
 }
 

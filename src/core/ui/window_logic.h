@@ -51,6 +51,10 @@ class MainWindowLogic {
   bool OnBtnClick(unsigned controlId);
   // The front end's timer (a few times a second) with a monotonic time.
   void onTick(uint64_t nowMs);
+  // Whether the timer is needed now: while no port is open and nothing is
+  // awaited, nothing the panel shows changes by itself. After each event
+  // the panel's host hears when this changes (PanelHost::ticksWanted).
+  bool wantsTicks() const { return panel_.status.needsTicks(); }
   // The mouse at (x, y) in client coordinates, and its leaving the client
   // area: the cursor read-out over the plot.
   void onPlotHover(int x, int y);
@@ -76,6 +80,8 @@ class MainWindowLogic {
   void noteMeasurementSent(unsigned typed);
   // Tells the panel what a notice (its MSG_MSGBOX wParam) means for the port.
   void noteNotice(uintptr_t word);
+  // Tells the panel's host when wantsTicks() changed.
+  void followTicks();
   // Export trace: CSV for a name ending in .csv, else the export format.
   bool exportTo(const char* fileName, int* systemError);
 
@@ -84,6 +90,7 @@ class MainWindowLogic {
   MessageBoxView& box_;
   ExportFiles& files_;
   StepPanel panel_{form_, graph};
+  bool ticksWanted_ = false;  // as the host was last told; no port at start
 };
 
 }  // namespace kestrion
