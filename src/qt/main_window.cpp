@@ -16,6 +16,7 @@
 
 #include "kestrion_version.h"
 #include "link/notices.h"
+#include "qt/overlay_image.h"
 #include "qt/qt_canvas.h"
 #include "qt/qt_save_plot.h"
 #include "ui/layout.h"
@@ -53,7 +54,7 @@ class ClientArea final : public QWidget {
     const QRegion background = event->region().subtracted(qRect(graph.rcBckgnd));
     for (const QRect& part : background) painter.fillRect(part, palette().window());
     if (!event->region().intersects(qRect(graph.drawn))) return;
-    QPainterCanvas canvas(painter, &event->region());
+    QPainterCanvas canvas(painter, &event->region(), &overlay_);
     paint_(canvas);
   }
   void mouseMoveEvent(QMouseEvent* event) override {
@@ -79,6 +80,7 @@ class ClientArea final : public QWidget {
 
   std::function<void(Canvas&)> paint_;
   std::function<const Graph&()> graph_;
+  OverlayImage overlay_;  // the earlier runs, drawn once for each change
   std::function<void(int, int)> hover_;
   std::function<void()> leave_;
 };
