@@ -98,13 +98,11 @@ void QPainterCanvas::DrawText(const char* text, const Rect& r) {
 }
 
 void QPainterCanvas::DrawOverlay(const Graph& graph, uint64_t key) {
-  if (overlay_ == nullptr) {
-    Canvas::DrawOverlay(graph, key);
-    return;
-  }
   drawPendingLines();  // what lies beneath the layer first
   const QPaintDevice* device = painter_.device();
-  overlay_->draw(painter_, graph, key, QSize(device->width(), device->height()));
+  if (overlay_ == nullptr ||
+      !overlay_->draw(painter_, graph, key, QSize(device->width(), device->height()), repainted_))
+    Canvas::DrawOverlay(graph, key);
 }
 
 }  // namespace kestrion

@@ -70,11 +70,45 @@ TEST(OverlayImage, GivesThePixelsOfDrawingTheRunsLineByLine) {
     graph.layers.prediction.push_back({static_cast<float>(k), 5, 4.5f, 0});
   OverlayImage overlay;
   const QImage direct = painted(graph, nullptr);
-  EXPECT_EQ(painted(graph, &overlay), direct);
-  EXPECT_EQ(painted(graph, &overlay), direct) << "from the image kept";
+  EXPECT_EQ(painted(graph, &overlay), direct) << "the first paint of a key, drawn directly";
+  EXPECT_EQ(overlay.made(), 0);
+  EXPECT_EQ(painted(graph, &overlay), direct) << "the image made";
+  EXPECT_EQ(painted(graph, &overlay), direct) << "the image kept";
   EXPECT_EQ(overlay.made(), 1);
   graph.layers.runs[1].visible = false;
-  EXPECT_EQ(painted(graph, &overlay), painted(graph, nullptr)) << "a hidden run is gone";
+  const QImage hidden = painted(graph, nullptr);
+  EXPECT_EQ(painted(graph, &overlay), hidden);
+  EXPECT_EQ(painted(graph, &overlay), hidden) << "a hidden run is gone from the image";
+  EXPECT_EQ(overlay.made(), 2);
+}
+
+// A paint of bands draws the image there alone; the next paint elsewhere
+// draws that part; together they give the whole layer's pixels.
+TEST(OverlayImage, PaintsOfPartsGiveThePixelsOfTheWhole) {
+  const std::vector<floatMeasData> store = step(150);
+  Graph graph;
+  graph.GraphOnCreate();
+  graph.LoadData(store.data(), 150);
+  graph.layers.overlay = true;
+  addRuns(graph, 3);
+  const QImage direct = painted(graph, nullptr);
+  OverlayImage overlay;
+  QImage parts(kClient, QImage::Format_RGB32);
+  parts.fill(QColor(255, 0, 255));
+  const QRegion left(280, 80, 400, 528);
+  for (const QRegion& part : {left, left, QRegion(680, 80, 626, 528) + QRegion(0, 0, 1366, 80)}) {
+    QPainter painter(&parts);
+    painter.setClipRegion(part);
+    QPainterCanvas canvas(painter, &part, &overlay);
+    graph.GraphOnPaint(canvas);
+  }
+  EXPECT_EQ(overlay.made(), 2);
+  EXPECT_EQ(parts.copy(280, 80, 1026, 528), direct.copy(280, 80, 1026, 528));
+  // A third paint over both parts draws nothing new.
+  QPainter painter(&parts);
+  const QRegion all(280, 80, 1026, 528);
+  QPainterCanvas canvas(painter, &all, &overlay);
+  graph.GraphOnPaint(canvas);
   EXPECT_EQ(overlay.made(), 2);
 }
 
@@ -87,6 +121,7 @@ TEST(OverlayImage, IsMadeAgainOnlyWhenWhatItShowsChanges) {
   addRuns(graph, 2);
   OverlayImage overlay;
   painted(graph, &overlay);
+  painted(graph, &overlay);
   graph.layers.cursor = true;  // a cursor or the scale leaves the runs as they are
   graph.layers.cursorX = 500;
   graph.layers.scale = true;
@@ -95,8 +130,11 @@ TEST(OverlayImage, IsMadeAgainOnlyWhenWhatItShowsChanges) {
   store = step(120);  // a buffer moves the x mapping
   graph.LoadData(store.data(), 120);
   EXPECT_EQ(painted(graph, &overlay), painted(graph, nullptr));
+  EXPECT_EQ(overlay.made(), 1) << "one paint of a key: drawn directly";
+  EXPECT_EQ(painted(graph, &overlay), painted(graph, nullptr));
   EXPECT_EQ(overlay.made(), 2);
   addRuns(graph, 1);  // the history
+  painted(graph, &overlay);
   painted(graph, &overlay);
   EXPECT_EQ(overlay.made(), 3);
   graph.layers.overlay = false;  // the switch: nothing drawn, nothing made
