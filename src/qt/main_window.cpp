@@ -127,8 +127,9 @@ MainWindow::MainWindow()
   // Without a home folder the runs are not kept (never in the root).
   if (!defaultRunFolderPath().empty()) {
     logic_->panel().keepRunsIn(&runLibrary_, std::string("kestrion ") + KESTRION_VERSION);
-    // The newest runs, as the last sessions left them.
-    logic_->panel().reopenLibrary();
+    // The newest runs, as the last sessions left them, once the event loop
+    // runs: the window shows first, whatever the library holds.
+    QTimer::singleShot(0, this, [this] { logic_->panel().reopenLibrary(); });
   }
   // The panel counts the seconds it waits for the board by this timer.
   clock_.start();
@@ -138,6 +139,7 @@ MainWindow::MainWindow()
   connect(&panelTimer_, &QTimer::timeout, [this] {
     logic_->onTick(static_cast<uint64_t>(clock_.elapsed()));
     controls_.paintWaitingTraces();
+    if (closePending_ && logic_->mayClose()) close();
   });
 }
 
@@ -149,6 +151,8 @@ void MainWindow::ticksWanted(bool wanted) {
   } else {
     panelTimer_.stop();
     controls_.paintWaitingTraces();  // nothing is left for a tick that will not come
+    // A close that waited for an experiment is asked again without a tick.
+    if (closePending_) QTimer::singleShot(0, this, [this] { close(); });
   }
 }
 
@@ -183,6 +187,10 @@ void MainWindow::showRuns() {
   runs_->show();
   runs_->raise();
   runs_->activateWindow();
+}
+
+std::vector<FileType> MainWindow::plotTypes() {
+  return {{"PNG image", ".png"}, {"SVG image", ".svg"}, {"PDF document", ".pdf"}};
 }
 
 bool MainWindow::savePlot(const char* path, std::string* written) {
@@ -247,6 +255,11 @@ void MainWindow::offerReopen(const QString& typedName) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!logic_->mayClose()) {
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
   QMainWindow::closeEvent(event);
   if (!event->isAccepted()) return;
   panelTimer_.stop();

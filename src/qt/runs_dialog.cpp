@@ -1,9 +1,6 @@
 #include "qt/runs_dialog.h"
 
 #include <QCheckBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,7 +10,6 @@
 #include <QVBoxLayout>
 #include <set>
 
-#include "model/atomic_file.h"
 #include "ui/step_panel.h"
 
 namespace kestrion {
@@ -22,16 +18,6 @@ namespace {
 
 // The run number rides in the first column's item, under this role.
 constexpr int kRunNumberRole = Qt::UserRole + 1;
-
-QString askWithDialog(QWidget* parent, RunsDialog::FileQuestion question,
-                      const QString& suggested) {
-  if (question == RunsDialog::FileQuestion::OpenRun)
-    return QFileDialog::getOpenFileName(
-        parent, QStringLiteral("Open run"), suggested,
-        QStringLiteral("Runs and traces (*.json *.csv *.txt);;All files (*)"));
-  return QFileDialog::getSaveFileName(parent, QStringLiteral("Export table"), suggested,
-                                      QStringLiteral("CSV (*.csv)"));
-}
 
 }  // namespace
 
@@ -43,7 +29,6 @@ RunsDialog::RunsDialog(QWidget* parent, StepPanel& panel,
       changed_(std::move(changed)),
       files_(files),
       model_(std::move(clockText)),
-      chooser_([this](FileQuestion q, const QString& s) { return askWithDialog(this, q, s); }),
       table_(new QTableWidget(this)),
       remove_(new QPushButton(QStringLiteral("Remove run"), this)),
       open_(new QPushButton(QStringLiteral("Open run\u2026"), this)),
@@ -158,10 +143,8 @@ void RunsDialog::said() {
 }
 
 void RunsDialog::openRun() {
-  const QString name = chooser_(FileQuestion::OpenRun, QDir::currentPath());
-  if (name.isEmpty()) return;
   // The panel tells the host, which reloads this table.
-  if (panel_.openRun(name.toStdString(), tvz_->text().toStdString())) changed_();
+  if (panel_.openRunAsked(tvz_->text().toStdString())) changed_();
   said();
 }
 

@@ -7,6 +7,7 @@
 #include "ui/layout.h"
 #include "ui/step_panel_layout.h"
 #include "win32/plot_image_file.h"
+#include "win32/surface_colours.h"
 
 namespace kestrion {
 
@@ -15,6 +16,7 @@ namespace {
 // WM_APP to 0xBFFF; registered window messages start above.
 constexpr UINT kAppRangeEnd = 0xC000;
 constexpr UINT_PTR kPanelTimerId = 1;
+constexpr UINT_PTR kReopenTimerId = 2;  // once, right after the window is up
 constexpr UINT kPanelTickMs = 250;
 // FILETIME counts 100 ns from 1601.
 constexpr uint64_t kTicksPerMs = 10000;
@@ -26,6 +28,7 @@ MainWindow* windowState(HWND hWnd) {
 
 void onCreate(MainWindow& app, HWND hWnd) {
   app.form.setWindow(hWnd);
+  app.dialogs.setOwner(hWnd);
   Win32ControlFactory factory(hWnd, app.UiWincl.hInstance);
   DoCreateRegSettingsWindow(factory);
   DoCreateCtrlPanel(factory);
@@ -34,8 +37,9 @@ void onCreate(MainWindow& app, HWND hWnd) {
   // Without LOCALAPPDATA the runs are not kept (never in the root).
   if (!defaultRunFolderPath().empty()) {
     app.logic.panel().keepRunsIn(&app.runLibrary, std::string("kestrion ") + KESTRION_VERSION);
-    // The newest runs, as the last sessions left them.
-    app.logic.panel().reopenLibrary();
+    // The newest runs, as the last sessions left them, once the message
+    // loop runs: the window shows first, whatever the library holds.
+    SetTimer(hWnd, kReopenTimerId, 0, nullptr);
   }
   // The panel counts the seconds it waits for the board by its timer, which
   // starts with the port (ticksWanted).
@@ -52,6 +56,24 @@ void onPaint(MainWindow& app, HWND hWnd) {
 }
 
 }  // namespace
+
+void MainWindow::restoreSession() {
+  if (sessionFile.path().empty()) return;  // no APPDATA: nothing is kept
+  PanelSwitches switches = logic.panel().switches();
+  const SessionFault fault = session.restore(form, &switches);
+  if (fault == SessionFault::None) {
+    logic.panel().setSwitches(switches);
+    return;
+  }
+  logic.panel().status.show("The last session " + sessionFile.path() + " " +
+                            sessionFaultText(fault) +
+                            "; starting without it and leaving it as it is");
+}
+
+void MainWindow::saveSession() {
+  const PanelSwitches switches = logic.panel().switches();
+  if (!sessionFile.path().empty()) session.save(form, &switches);
+}
 
 std::string MainWindow::absolutePath(const char* name) {
   char full[MAX_PATH];
@@ -96,6 +118,8 @@ void MainWindow::ticksWanted(bool wanted) {
     SetTimer(hUiWnd, kPanelTimerId, kPanelTickMs, nullptr);
   } else {
     KillTimer(hUiWnd, kPanelTimerId);
+    // A close that waited for an experiment is asked again without a tick.
+    if (closePending) PostMessageA(hUiWnd, WM_CLOSE, 0, 0);
   }
 }
 
@@ -118,7 +142,7 @@ HWND UiDoCreateMainWindow(MainWindow& app, HINSTANCE hThisInstance, HINSTANCE, L
   wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
   wc.hIconSm = LoadIconA(nullptr, IDI_APPLICATION);
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_MENU + 1);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(kSurfaceColor + 1);
   wc.lpszClassName = kWindowTitle;
   if (!RegisterClassExA(&wc)) {
     MessageBoxA(nullptr, TXT_CLASS_FAILED, TXT_CLASS_FAILED_CAPTION, MB_ICONERROR | MB_OK);
@@ -174,10 +198,23 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       app->logic.onPlotLeave();
       return 0;
     case WM_TIMER:
-      if (wParam == kPanelTimerId) app->logic.onTick(GetTickCount64());
+      if (wParam == kPanelTimerId) {
+        app->logic.onTick(GetTickCount64());
+        if (app->closePending && app->logic.mayClose()) DestroyWindow(hWnd);
+      } else if (wParam == kReopenTimerId) {
+        KillTimer(hWnd, kReopenTimerId);
+        app->logic.panel().reopenLibrary();
+      }
       return 0;
+    case WM_CLOSE:
+      if (!app->logic.mayClose()) {
+        app->closePending = true;
+        return 0;
+      }
+      return DefWindowProcA(hWnd, message, wParam, lParam);
     case WM_DESTROY:
       KillTimer(hWnd, kPanelTimerId);
+      app->saveSession();
       app->logic.windowClosing();
       PostQuitMessage(0);
       return 0;
@@ -192,6 +229,12 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
     case WM_PAINT:
       onPaint(*app, hWnd);
       return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      if (HBRUSH surface =
+              surfaceBrushFor(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)))
+        return reinterpret_cast<LRESULT>(surface);
+      return DefWindowProcA(hWnd, message, wParam, lParam);
     default:
       return DefWindowProcA(hWnd, message, wParam, lParam);
   }

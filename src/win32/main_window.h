@@ -8,14 +8,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/run_library.h"
 #include "ui/window_logic.h"
 #include "win32/comm_stack.h"
 #include "win32/export_files.h"
+#include "win32/file_chooser.h"
 #include "win32/gdi_canvas.h"
 #include "win32/run_folder.h"
 #include "win32/runs_window.h"
+#include "win32/session_file.h"
 #include "win32/win_api.h"
 #include "win32/win_channels.h"
 #include "win32/win_views.h"
@@ -32,6 +35,7 @@ struct MainWindow final : PanelHost {
   Win32FormView form;
   Win32MessageBox box;
   Win32ExportFiles files;
+  Win32FileChooser dialogs;
   Win32RunFolder runFolder{defaultRunFolderPath()};
   RunLibrary runLibrary{runFolder};
   MainWindowLogic logic{form, comm.toComm(), box, files};
@@ -39,9 +43,19 @@ struct MainWindow final : PanelHost {
   RunsWindow runs{logic.panel(), [this](int64_t ms) { return clockText(ms); },
                   [this] { logic.panel().runsEdited(); }, files};
 
+  Win32SessionFile sessionFile{defaultSessionPath()};
+  SessionKeeper session{sessionFile, "\r\n"};
+
   WNDCLASSEXA UiWincl{};
   HWND hUiWnd = nullptr;
+  bool closePending = false;  // a close waits for an experiment's set in force to go back
   bool mouseTracked = false;  // a WM_MOUSELEAVE is due when the mouse goes
+
+  // The last session into the form, once the window exists; a store that
+  // is refused is said in the panel's status line.
+  void restoreSession();
+  // The form into the store, while the controls still exist.
+  void saveSession();
 
   // PanelHost
   std::string absolutePath(const char* name) override;
@@ -51,6 +65,10 @@ struct MainWindow final : PanelHost {
   void runsChanged() override { runs.reload(); }
   void showRuns() override { runs.show(UiWincl.hInstance, hUiWnd); }
   void plotChanged() override;
+  FileChooser& fileChooser() override { return dialogs; }
+  std::vector<FileType> plotTypes() override {
+    return {{"PNG image", ".png"}, {"BMP image", ".bmp"}};
+  }
   bool savePlot(const char* path, std::string* written) override;
   void ticksWanted(bool wanted) override;
 };

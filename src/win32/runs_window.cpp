@@ -1,11 +1,10 @@
 #include "win32/runs_window.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
 
 #include <vector>
 
-#include "model/atomic_file.h"
+#include "win32/wide_text.h"
 
 namespace kestrion {
 
@@ -30,12 +29,7 @@ constexpr int kTvzWidth = 70;
 constexpr int kKeepRunsWidth = 170;
 
 std::wstring wide(const std::string& utf8) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  if (length <= 0) return std::wstring();
-  std::wstring out(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), length);
-  out.resize(static_cast<std::size_t>(length - 1));
-  return out;
+  return wideOfUtf8(utf8.c_str());
 }
 
 HWND child(HWND parent, HINSTANCE instance, const char* cls, const char* text, DWORD style, int id,
@@ -45,29 +39,6 @@ HWND child(HWND parent, HINSTANCE instance, const char* cls, const char* text, D
                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
   SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
   return hwnd;
-}
-
-// The common Open or Save dialog; empty when the user cancels.
-std::string askFileName(HWND owner, bool save, const char* suggested) {
-  char name[MAX_PATH] = {};
-  lstrcpynA(name, suggested, sizeof name);
-  OPENFILENAMEA ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFile = name;
-  ofn.nMaxFile = sizeof name;
-  if (save) {
-    ofn.lpstrFilter = "CSV (*.csv)\0*.csv\0All files (*.*)\0*.*\0";
-    ofn.lpstrDefExt = "csv";
-    ofn.lpstrTitle = "Export table";
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-    return GetSaveFileNameA(&ofn) ? std::string(name) : std::string();
-  }
-  ofn.lpstrFilter =
-      "Runs and traces (*.json;*.csv;*.txt)\0*.json;*.csv;*.txt\0All files (*.*)\0*.*\0";
-  ofn.lpstrTitle = "Open run";
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-  return GetOpenFileNameA(&ofn) ? std::string(name) : std::string();
 }
 
 }  // namespace
@@ -227,12 +198,10 @@ void RunsWindow::removeSelected() {
 }
 
 void RunsWindow::openRun() {
-  const std::string name = askFileName(window_, false, "");
-  if (name.empty()) return;
   char tvz[64] = {};
   GetWindowTextA(tvz_, tvz, sizeof tvz);
   // The panel tells the host, which reloads this list.
-  if (panel_.openRun(name, tvz)) changed_();
+  if (panel_.openRunAsked(tvz)) changed_();
   panel_.refresh();
 }
 
@@ -246,13 +215,7 @@ void RunsWindow::putInForm() {
 }
 
 void RunsWindow::exportTable() {
-  const std::string name = askFileName(window_, true, "runs.csv");
-  if (name.empty()) return;
-  const std::string text = model_.csv();
-  if (writeFileAtomically(name.c_str(), text.data(), text.size(), files_))
-    panel_.status.show("Exported the runs table to " + name);
-  else
-    panel_.status.show("Export table to " + name + " failed: the file could not be written");
+  panel_.exportTable(model_.csv(), files_);
   panel_.refresh();
 }
 

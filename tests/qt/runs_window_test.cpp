@@ -4,6 +4,7 @@
 // Put in form, the switch that keeps runs, and the switches in the session.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,10 +15,12 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/runtime_dir.h"
+#include "common/scripted_chooser.h"
 #include "common/temp_dir.h"
 #include "linux/export_files.h"
 #include "linux/run_folder.h"
@@ -79,6 +82,7 @@ class RunsWindow : public ::testing::Test {
     window = std::make_unique<MainWindow>();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::processEvents();  // the library is read once the loop runs
   }
   RunsDialog& runs() {
     QTest::mouseClick(window->controls().control(ID_RUNS), Qt::LeftButton);
@@ -86,12 +90,10 @@ class RunsWindow : public ::testing::Test {
     EXPECT_NE(dialog, nullptr);
     return *dialog;
   }
-  // The dialog's questions answered with `name`, and what was asked.
-  void answer(RunsDialog& dialog, const std::string& name) {
-    dialog.setChooser([this, name](RunsDialog::FileQuestion q, const QString&) {
-      asked.push_back(q);
-      return QString::fromStdString(name);
-    });
+  // The next dialog answered with `name` (nothing: cancelled).
+  void answer(std::optional<std::string> name) {
+    dialogs.answers.push_back(std::move(name));
+    window->answerDialogsWith(&dialogs);
   }
   QString status() {
     return qobject_cast<QLabel*>(window->controls().control(ID_PANEL_STATUS))->text();
@@ -105,7 +107,7 @@ class RunsWindow : public ::testing::Test {
   test::RuntimeDir runtime{"qt-runs"};
   test::TempDir files{"qt-runs-files"};
   std::unique_ptr<MainWindow> window;
-  std::vector<RunsDialog::FileQuestion> asked;
+  test::ScriptedChooser dialogs;
 };
 
 TEST_F(RunsWindow, StartShowsTheLibrarysNewestEightOldestFirst) {
@@ -124,9 +126,10 @@ TEST_F(RunsWindow, OpenRunTakesARunFileAndAnExportFileWithTheTvzBox) {
   RunsDialog& dialog = runs();
   const std::string json = files.string() + "/kept.json";
   { std::ofstream(json) << runFileText(runAt(1797887113000, 4.5f)); }
-  answer(dialog, json);
+  answer(json);
   QTest::mouseClick(&dialog.openButton(), Qt::LeftButton);
-  ASSERT_EQ(asked, std::vector<RunsDialog::FileQuestion>{RunsDialog::FileQuestion::OpenRun});
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].title, "Open run");
   ASSERT_EQ(dialog.table().rowCount(), 1);
   EXPECT_EQ(cell(dialog.table(), 0, "K"), "4.5");
   EXPECT_EQ(cell(dialog.table(), 0, "File"), "kept.json");
@@ -148,20 +151,21 @@ TEST_F(RunsWindow, OpenRunTakesARunFileAndAnExportFileWithTheTvzBox) {
     PosixExportFiles exportFiles;
     ASSERT_TRUE(store.doExportDataFile(txt.c_str(), exportFiles));
   }
-  answer(dialog, txt);
+  answer(txt);
   dialog.tvzBox().setText("0,1");
   QTest::mouseClick(&dialog.openButton(), Qt::LeftButton);
   ASSERT_EQ(dialog.table().rowCount(), 2) << status().toStdString();
   EXPECT_EQ(cell(dialog.table(), 1, "Times"), "s");
   EXPECT_EQ(cell(dialog.table(), 1, "Type"), QString::fromUtf8("\u2014"));
   dialog.tvzBox().clear();
+  answer(txt);
   QTest::mouseClick(&dialog.openButton(), Qt::LeftButton);
   ASSERT_EQ(dialog.table().rowCount(), 3);
   EXPECT_EQ(cell(dialog.table(), 2, "Times"), "samples");
 
   // Cancel: nothing opened, nothing said.
   const QString said = status();
-  answer(dialog, "");
+  answer(std::nullopt);
   QTest::mouseClick(&dialog.openButton(), Qt::LeftButton);
   EXPECT_EQ(dialog.table().rowCount(), 3);
   EXPECT_EQ(status(), said);
@@ -194,9 +198,10 @@ TEST_F(RunsWindow, ExportTableWritesTheTableAsCsvInItsOrder) {
   RunsDialog& dialog = runs();
   emit dialog.table().horizontalHeader()->sectionClicked(runsColumn(dialog.table(), "K"));
   const std::string csv = files.string() + "/runs.csv";
-  answer(dialog, csv);
+  answer(csv);
   QTest::mouseClick(&dialog.exportButton(), Qt::LeftButton);
-  EXPECT_EQ(asked, std::vector<RunsDialog::FileQuestion>{RunsDialog::FileQuestion::ExportTable});
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].name, "runs.csv") << "the name proposed";
   EXPECT_EQ(status(), QString::fromStdString("Exported the runs table to " + csv));
   const std::string text = fileText(csv);
   EXPECT_EQ(text, dialog.model().csv());
@@ -219,9 +224,16 @@ TEST_F(RunsWindow, ExportTableWritesTheTableAsCsvInItsOrder) {
   EXPECT_EQ(lines[3][kAt], "3");
 
   // A folder that does not exist: said, nothing written.
-  answer(dialog, files.string() + "/no/such/runs.csv");
+  answer(files.string() + "/no/such/runs.csv");
   QTest::mouseClick(&dialog.exportButton(), Qt::LeftButton);
   EXPECT_TRUE(status().endsWith("failed: the file could not be written")) << status().toStdString();
+  // A name without its type gets it; a folder is refused.
+  answer(files.string() + "/table");
+  QTest::mouseClick(&dialog.exportButton(), Qt::LeftButton);
+  EXPECT_EQ(fileText(files.string() + "/table.csv"), text);
+  answer(files.string() + "/");
+  QTest::mouseClick(&dialog.exportButton(), Qt::LeftButton);
+  EXPECT_TRUE(status().startsWith("Save refused")) << status().toStdString();
 }
 
 TEST_F(RunsWindow, PutInFormFillsTheBoxesFromTheSelectedRun) {
