@@ -159,17 +159,7 @@ void RunsDialog::putInForm() {
 }
 
 void RunsDialog::exportTable() {
-  const QString name =
-      chooser_(FileQuestion::ExportTable, QDir::current().filePath(QStringLiteral("runs.csv")));
-  if (name.isEmpty()) return;
-  const std::string text = model_.csv();
-  const std::string path =
-      QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()).toStdString();
-  int error = 0;
-  if (writeFileAtomically(path.c_str(), text.data(), text.size(), files_, &error))
-    panel_.status.show("Exported the runs table to " + path);
-  else
-    panel_.status.show("Export table to " + path + " failed: the file could not be written");
+  panel_.exportTable(model_.csv(), files_);
   said();
 }
 
