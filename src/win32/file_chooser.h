@@ -18,6 +18,7 @@ class Win32FileChooser final : public FileChooser {
  public:
   // The window the dialogs belong to (null: none).
   void setOwner(HWND owner) { owner_ = owner; }
+  HWND owner() const { return owner_; }
 
   std::optional<std::string> chooseSaveName(const FileRequest& request) override;
   std::optional<std::string> chooseOpenName(const FileRequest& request) override;

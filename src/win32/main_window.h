@@ -41,7 +41,7 @@ struct MainWindow final : PanelHost {
   MainWindowLogic logic{form, comm.toComm(), box, files};
   PenCache pens;
   RunsWindow runs{logic.panel(), [this](int64_t ms) { return clockText(ms); },
-                  [this] { logic.panel().runsEdited(); }, files};
+                  [this] { logic.panel().runsEdited(); }, files, dialogs};
 
   Win32SessionFile sessionFile{defaultSessionPath()};
   SessionKeeper session{sessionFile, "\r\n"};

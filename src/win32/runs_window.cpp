@@ -41,6 +41,21 @@ HWND child(HWND parent, HINSTANCE instance, const char* cls, const char* text, D
   return hwnd;
 }
 
+// The dialogs belong to `window` while this lives.
+class OwnedDialogs {
+ public:
+  OwnedDialogs(Win32FileChooser& dialogs, HWND window) : dialogs_(dialogs), was_(dialogs.owner()) {
+    dialogs_.setOwner(window);
+  }
+  ~OwnedDialogs() { dialogs_.setOwner(was_); }
+  OwnedDialogs(const OwnedDialogs&) = delete;
+  OwnedDialogs& operator=(const OwnedDialogs&) = delete;
+
+ private:
+  Win32FileChooser& dialogs_;
+  HWND was_;
+};
+
 }  // namespace
 
 RunsWindow::~RunsWindow() {
@@ -200,6 +215,7 @@ void RunsWindow::removeSelected() {
 void RunsWindow::openRun() {
   char tvz[64] = {};
   GetWindowTextA(tvz_, tvz, sizeof tvz);
+  const OwnedDialogs owned(dialogs_, window_);
   // The panel tells the host, which reloads this list.
   if (panel_.openRunAsked(tvz)) changed_();
   panel_.refresh();
@@ -215,6 +231,7 @@ void RunsWindow::putInForm() {
 }
 
 void RunsWindow::exportTable() {
+  const OwnedDialogs owned(dialogs_, window_);
   panel_.exportTable(model_.csv(), files_);
   panel_.refresh();
 }
