@@ -16,6 +16,7 @@
 
 #include "kestrion_version.h"
 #include "link/notices.h"
+#include "link/port_return.h"
 #include "qt/overlay_image.h"
 #include "qt/qt_canvas.h"
 #include "qt/qt_save_plot.h"
@@ -177,16 +178,32 @@ std::string MainWindow::localTimeText(int64_t ms) {
 
 void MainWindow::runsChanged() {
   if (runs_ != nullptr) runs_->reload();
+  if (loop_ != nullptr) loop_->refresh();
 }
 
 void MainWindow::showRuns() {
   if (runs_ == nullptr)
     runs_ = new RunsDialog(
         this, logic_->panel(), [this](int64_t ms) { return clockText(ms); },
-        [this] { logic_->panel().runsEdited(); }, files_);
+        [this] {
+          logic_->panel().runsEdited();
+          if (loop_ != nullptr) loop_->refresh();
+        },
+        files_);
   runs_->show();
   runs_->raise();
   runs_->activateWindow();
+}
+
+void MainWindow::showLoop() {
+  if (loop_ == nullptr) {
+    loop_ = new LoopWindow(this, controls_, logic_->panel());
+    loop_->move(clientArea().mapToGlobal(QPoint(kLoopWindowLeft, kLoopWindowTop)));
+  }
+  loop_->refresh();
+  loop_->show();
+  loop_->raise();
+  loop_->activateWindow();
 }
 
 std::vector<FileType> MainWindow::plotTypes() {
@@ -241,7 +258,7 @@ void MainWindow::watchPort(const Message& m) {
 void MainWindow::offerReopen(const QString& typedName) {
   delete reopenOffer_.data();
   auto* box = new QMessageBox(QMessageBox::Question, QString::fromUtf8(TXT_NOTIFICATION_CAPTION),
-                              QStringLiteral("The port %1 is back. Open it again?").arg(typedName),
+                              QString::fromStdString(portBackQuestion(typedName.toStdString())),
                               QMessageBox::Yes | QMessageBox::No, nullptr);
   box->setWindowModality(Qt::NonModal);
   box->setAttribute(Qt::WA_DeleteOnClose);

@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <set>
 
+#include "report/report_plot.h"
+#include "ui/runs_report.h"
 #include "ui/step_panel.h"
 
 namespace kestrion {
@@ -34,6 +36,7 @@ RunsDialog::RunsDialog(QWidget* parent, StepPanel& panel,
       open_(new QPushButton(QStringLiteral("Open run\u2026"), this)),
       putInForm_(new QPushButton(QStringLiteral("Put in form"), this)),
       export_(new QPushButton(QStringLiteral("Export table\u2026"), this)),
+      report_(new QPushButton(QStringLiteral("Save report\u2026"), this)),
       tvz_(new QLineEdit(this)),
       keepRuns_(new QCheckBox(QStringLiteral("Keep runs in the library"), this)) {
   setWindowTitle(QStringLiteral("Runs"));
@@ -62,6 +65,7 @@ RunsDialog::RunsDialog(QWidget* parent, StepPanel& panel,
   buttons->addStretch();
   buttons->addWidget(putInForm_);
   buttons->addWidget(export_);
+  buttons->addWidget(report_);
   buttons->addWidget(remove_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(table_);
@@ -73,6 +77,7 @@ RunsDialog::RunsDialog(QWidget* parent, StepPanel& panel,
   connect(open_, &QPushButton::clicked, this, &RunsDialog::openRun);
   connect(putInForm_, &QPushButton::clicked, this, &RunsDialog::putInForm);
   connect(export_, &QPushButton::clicked, this, &RunsDialog::exportTable);
+  connect(report_, &QPushButton::clicked, this, &RunsDialog::saveReport);
   connect(keepRuns_, &QCheckBox::toggled, this, [this](bool on) { panel_.setKeepingRuns(on); });
   resize(1100, 320);
   reload();
@@ -160,6 +165,28 @@ void RunsDialog::putInForm() {
 
 void RunsDialog::exportTable() {
   panel_.exportTable(model_.csv(), files_);
+  said();
+}
+
+void RunsDialog::saveReport() {
+  const std::vector<ReportRun> runs = shownReportRuns(panel_.runs(), model_);
+  if (runs.empty()) {
+    panel_.status.show(TXT_NO_RUN_SHOWN);
+    said();
+    return;
+  }
+  // The name goes to the report as chosen: it refuses a type it cannot write.
+  const std::optional<std::string> name = panel_.host()->fileChooser().chooseSaveName(
+      {"Save report",
+       "",
+       "report.pdf",
+       {{"PDF document", ".pdf"}, {"PNG image", ".png"}, {"SVG image", ".svg"}}});
+  if (!name) return;
+  const std::string path = panel_.pathOf(name->c_str());
+  const PlotFileError error =
+      writeReport(runs, panel_.reportHeader(), kReportPerPage, path.c_str(), files_);
+  panel_.status.show(reportSavedText(
+      runs.size(), path, error == PlotFileError::Ok ? nullptr : plotFileErrorText(error)));
   said();
 }
 

@@ -16,6 +16,10 @@
 #include "win32/export_files.h"
 #include "win32/file_chooser.h"
 #include "win32/gdi_canvas.h"
+#include "win32/loop_window.h"
+#include "win32/port_box.h"
+#include "win32/port_list.h"
+#include "win32/port_watch.h"
 #include "win32/run_folder.h"
 #include "win32/runs_window.h"
 #include "win32/session_file.h"
@@ -41,8 +45,17 @@ struct MainWindow final : PanelHost {
   MainWindowLogic logic{form, comm.toComm(), box, files};
   PenCache pens;
   RunsWindow runs{logic.panel(), [this](int64_t ms) { return clockText(ms); },
-                  [this] { logic.panel().runsEdited(); }, files, dialogs};
+                  [this] {
+                    logic.panel().runsEdited();
+                    loop.refresh();
+                  },
+                  files, dialogs};
+  LoopWindow loop{form, logic.panel()};
 
+  PortBox portBox{[](std::vector<ComPort>& ports) { return listComPorts(ports); }};
+  // Watching opens no port: the use of each is not asked.
+  PortWatch portWatch{[](std::vector<ComPort>& ports) { return listComPorts(ports, false); }};
+  std::string lastOpenName;  // as typed when Open Port was pressed
   Win32SessionFile sessionFile{defaultSessionPath()};
   SessionKeeper session{sessionFile, "\r\n"};
 
@@ -56,14 +69,24 @@ struct MainWindow final : PanelHost {
   void restoreSession();
   // The form into the store, while the controls still exist.
   void saveSession();
+  // Open Port, remembering the name it opens.
+  void openPort();
+  // Which port is open and when it is lost, from the thread's messages.
+  void watchPort(const Message& m);
+  // A look for the lost port; the offer to open it again once it is back.
+  void lookForLostPort();
 
   // PanelHost
   std::string absolutePath(const char* name) override;
   int64_t wallClockMs() override;
   std::string clockText(int64_t wallClockMs) override;
   std::string localTimeText(int64_t wallClockMs) override;
-  void runsChanged() override { runs.reload(); }
+  void runsChanged() override {
+    runs.reload();
+    loop.refresh();
+  }
   void showRuns() override { runs.show(UiWincl.hInstance, hUiWnd); }
+  void showLoop() override { loop.show(UiWincl.hInstance, hUiWnd); }
   void plotChanged() override;
   FileChooser& fileChooser() override { return dialogs; }
   std::vector<FileType> plotTypes() override {

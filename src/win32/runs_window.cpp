@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "report/report_plot.h"
+#include "ui/runs_report.h"
+#include "win32/owned_window.h"
 #include "win32/wide_text.h"
 
 namespace kestrion {
@@ -19,7 +22,8 @@ enum ChildId : int {
   kTvzId,
   kKeepRunsId,
   kPutInFormId,
-  kExportId
+  kExportId,
+  kReportId
 };
 constexpr int kMargin = 8;
 constexpr int kButtonWidth = 96;
@@ -59,23 +63,12 @@ class OwnedDialogs {
 }  // namespace
 
 RunsWindow::~RunsWindow() {
-  if (window_ != nullptr) {
-    SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
-    DestroyWindow(window_);
-  }
+  destroyOwnedWindow(window_);
 }
 
 void RunsWindow::create(HINSTANCE instance, HWND owner) {
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = procedure;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kClassName;
-  RegisterClassExA(&wc);  // fails harmlessly when already registered
-  window_ = CreateWindowExA(0, kClassName, "Runs", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                            CW_USEDEFAULT, 1100, 340, owner, nullptr, instance, this);
+  window_ = createOwnedWindow(instance, owner, kClassName, procedure, "Runs", WS_OVERLAPPEDWINDOW,
+                              CW_USEDEFAULT, CW_USEDEFAULT, 1100, 340, this);
   if (window_ == nullptr) return;
   list_ =
       CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
@@ -107,6 +100,7 @@ void RunsWindow::create(HINSTANCE instance, HWND owner) {
                     BS_AUTOCHECKBOX | WS_TABSTOP, kKeepRunsId);
   putInForm_ = child(window_, instance, "BUTTON", "Put in form", BS_PUSHBUTTON, kPutInFormId);
   export_ = child(window_, instance, "BUTTON", "Export table...", BS_PUSHBUTTON, kExportId);
+  report_ = child(window_, instance, "BUTTON", "Save report...", BS_PUSHBUTTON, kReportId);
   remove_ = child(window_, instance, "BUTTON", "Remove run", BS_PUSHBUTTON, kRemoveId);
   layout();
 }
@@ -134,9 +128,10 @@ void RunsWindow::layout() {
   place(tvzLabel_, kTvzLabelWidth);
   place(tvz_, kTvzWidth);
   place(keepRuns_, kKeepRunsWidth);
-  x = client.right - 3 * (kButtonWidth + kMargin);
+  x = client.right - 4 * (kButtonWidth + kMargin);
   place(putInForm_, kButtonWidth);
   place(export_, kButtonWidth);
+  place(report_, kButtonWidth);
   place(remove_, kButtonWidth);
 }
 
@@ -236,6 +231,27 @@ void RunsWindow::exportTable() {
   panel_.refresh();
 }
 
+void RunsWindow::saveReport() {
+  const std::vector<ReportRun> runs = shownReportRuns(panel_.runs(), model_);
+  if (runs.empty()) {
+    panel_.status.show(TXT_NO_RUN_SHOWN);
+    panel_.refresh();
+    return;
+  }
+  // No PDF here: the report is PNG (WIC) or SVG. The name goes to the
+  // report as chosen: it refuses a type it cannot write.
+  const OwnedDialogs owned(dialogs_, window_);
+  const std::optional<std::string> name = panel_.host()->fileChooser().chooseSaveName(
+      {"Save report", "", "report.png", {{"PNG image", ".png"}, {"SVG image", ".svg"}}});
+  if (!name) return;
+  const std::string path = panel_.pathOf(name->c_str());
+  const PlotFileError error =
+      writeReport(runs, panel_.reportHeader(), kReportPerPage, path.c_str(), files_);
+  panel_.status.show(reportSavedText(
+      runs.size(), path, error == PlotFileError::Ok ? nullptr : plotFileErrorText(error)));
+  panel_.refresh();
+}
+
 void RunsWindow::onCommand(int id) {
   switch (id) {
     case kRemoveId:
@@ -250,6 +266,9 @@ void RunsWindow::onCommand(int id) {
     case kExportId:
       exportTable();
       break;
+    case kReportId:
+      saveReport();
+      break;
     case kKeepRunsId:
       panel_.setKeepingRuns(SendMessageA(keepRuns_, BM_GETCHECK, 0, 0) == BST_CHECKED);
       break;
@@ -259,11 +278,7 @@ void RunsWindow::onCommand(int id) {
 }
 
 LRESULT CALLBACK RunsWindow::procedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<RunsWindow*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+  auto* self = static_cast<RunsWindow*>(windowObject(hWnd, message, lParam));
   if (self == nullptr) return DefWindowProcA(hWnd, message, wParam, lParam);
   switch (message) {
     case WM_SIZE:

@@ -45,7 +45,7 @@ class Canvas {
   // A line from the current position; (x, y) becomes the current position.
   virtual void LineTo(int x, int y) = 0;
   virtual void SetTextColor(Rgb colour) = 0;
-  // One line of text from the rectangle's top-left corner, default font,
+  // One line of UTF-8 text from the rectangle's top-left corner, default font,
   // opaque white background.
   virtual void DrawText(const char* text, const Rect& r) = 0;
   // The earlier runs and the prediction (paintOverlay); `key` names what

@@ -21,6 +21,7 @@
 #include "model/run_library.h"
 #include "model/settings.h"
 #include "model/step_analysis.h"
+#include "plot/report_page.h"
 #include "ui/file_chooser.h"
 #include "ui/status_line.h"
 
@@ -50,6 +51,8 @@ class PanelHost {
   virtual void runsChanged() = 0;
   // Opens the runs window, or raises it when it is open.
   virtual void showRuns() = 0;
+  // Opens the Loop window, or raises it when it is open.
+  virtual void showLoop() = 0;
   // The plot needs a repaint (an overlay, the scale or the cursor changed).
   virtual void plotChanged() = 0;
   // The dialogs that ask the user for file names.
@@ -80,6 +83,14 @@ constexpr const char* kSessionKeyOverlay = "panel/overlay";
 constexpr const char* kSessionKeyScale = "panel/scale";
 constexpr const char* kSessionKeyKeepRuns = "panel/keepRuns";
 
+// The plant of the latest run, as the Loop window takes it. The pointers
+// hold until the runs change.
+struct LatestPlant {
+  const Run* run = nullptr;         // null: no run yet
+  const RunModel* model = nullptr;  // null: no model, and `why`
+  std::string why;                  // "measure a step first (Get H(t))", ...
+};
+
 class StepPanel {
  public:
   StepPanel(FormView& form, Graph& graph) : form_(form), graph_(graph) {}
@@ -92,6 +103,8 @@ class StepPanel {
     library_ = library;
     program_ = std::move(program);
   }
+  // A report's title line: the host's local time now and the program.
+  ReportHeader reportHeader() const;
   // The port the runs are taken on, as typed.
   void portChosen(const char* name) { port_ = name; }
 
@@ -158,6 +171,9 @@ class StepPanel {
   std::optional<regSettings_float> suggest();
   // The predicted response of the last suggestion; empty before one.
   const std::vector<StepSample>& prediction() const { return prediction_; }
+  // The model the latest run keeps; a run without one (a file kept without
+  // it, a period unknown) is identified once, for a model or the reason.
+  LatestPlant latestPlant();
 
   // An experiment's result in the two lines of numbers, until the next
   // measurement's samples arrive.
@@ -206,6 +222,9 @@ class StepPanel {
   std::string metricsShown_, detailShown_;
   std::optional<std::pair<std::string, std::string>> result_;
   std::vector<StepSample> prediction_;
+  unsigned identifiedRun_ = 0;  // the run identified_ and why_ are of; 0 for none
+  std::optional<RunModel> identified_;
+  std::string why_;
   RunLibrary* library_ = nullptr;
   std::string program_, port_;
 };
