@@ -100,6 +100,10 @@ void Win32FormView::SetDlgItemText(int id, const char* text) {
   SetDlgItemTextW(hUiWnd_, id, wide.c_str());
 }
 
+void Win32FormView::EnableDlgItem(int id, bool enabled) {
+  if (HWND control = GetDlgItem(hUiWnd_, id)) EnableWindow(control, enabled ? TRUE : FALSE);
+}
+
 void Win32FormView::setPanelLine(int id, const char* text, const std::wstring& wide) {
   HWND line = GetDlgItem(hUiWnd_, id);
   RECT box{};

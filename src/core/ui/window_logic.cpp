@@ -22,6 +22,10 @@ MainWindowLogic::MainWindowLogic(FormView& form, MessageChannel& toComm, Message
 }
 
 void MainWindowLogic::onPosted(const Message& m) {
+  // The handling below releases the payload; the runner reads it after.
+  std::optional<regSettings_float> settings;
+  if ((m.id == MSG_REG_GET || m.id == MSG_REG_SET) && m.lParam != 0)
+    settings = *reinterpret_cast<const regSettings_float*>(m.lParam);
   if (isUserRange(m.id)) {
     onUsrMessage(m.id, m.wParam, m.lParam);
   } else if (m.id == MSG_MSGBOX) {
@@ -40,6 +44,7 @@ void MainWindowLogic::onPosted(const Message& m) {
     releasePayload(Direction::ToUi, m);
   }
   const bool ended = panel_.takeEndedMeasurement(store);
+  tellExperiment(m, settings ? &*settings : nullptr, ended);
   // A buffer comes several times a second while the board streams: its
   // running count and numbers wait for the panel's next tick, so the panel
   // redraws a few times a second, not with every buffer. The buffer that
@@ -60,8 +65,21 @@ void MainWindowLogic::onPlotLeave() {
 
 void MainWindowLogic::onTick(uint64_t nowMs) {
   panel_.tick(nowMs);
-  panel_.takeEndedMeasurement(store);
+  if (panel_.takeEndedMeasurement(store)) experiment_.measurementEnded(store);
+  experiment_.tick(nowMs);
   panel_.refresh();
+}
+
+void MainWindowLogic::tellExperiment(const Message& m, const regSettings_float* settings,
+                                     bool ended) {
+  if (settings != nullptr) experiment_.settingsArrived(m.id, *settings);
+  if (m.id == MSG_PROTO_IDLE) experiment_.exchangeEnded(static_cast<unsigned>(m.wParam));
+  if (m.id == MSG_REQUEST_DROPPED) experiment_.requestDropped(static_cast<unsigned>(m.wParam));
+  if (m.id == MSG_MSGBOX) {
+    const Notice notice = noticeCode(m.wParam);
+    if (notice == Notice::PortLost || notice == Notice::PortClosed) experiment_.portGone();
+  }
+  if (ended) experiment_.measurementEnded(store);
 }
 
 void MainWindowLogic::buttonClicked(unsigned controlId) {
@@ -71,23 +89,45 @@ void MainWindowLogic::buttonClicked(unsigned controlId) {
 }
 
 void MainWindowLogic::windowClosing() {
+  experiment_.windowClosing();
   graph.GraphOnClose();
 }
 
+bool MainWindowLogic::loadSettings() {
+  const bool posted = postGetSettings(toComm_);
+  panel_.status.commandSent(BoardCommand::LoadRegulator, 0);
+  return posted;
+}
+
+bool MainWindowLogic::sendSettings(const regSettings_float& settings) {
+  const bool posted = postSetSettings(toComm_, settings);
+  panel_.status.commandSent(BoardCommand::SetRegulator, 0);
+  return posted;
+}
+
+bool MainWindowLogic::measure(unsigned samples) {
+  const bool posted = postMeasure(toComm_, samples);
+  noteMeasurementSent(samples);
+  return posted;
+}
+
 bool MainWindowLogic::OnBtnClick(unsigned controlId) {
+  // A disabled button sends no click; a click that comes all the same (a
+  // keyboard shortcut) must not meet an experiment half-way.
+  if (experiment_.running())
+    for (int id : kInterferingControls)
+      if (controlId == static_cast<unsigned>(id)) return true;
   switch (controlId) {
     case ID_SET_REGULATOR:
       setRegulator();
       break;
     case ID_LOAD_REGULATOR:
-      postGetSettings(toComm_);
-      panel_.status.commandSent(BoardCommand::LoadRegulator, 0);
+      loadSettings();
       break;
     case ID_GET_HT: {
       unsigned samples = 0;
       UiGetEDITsmplBox(form_, &samples);
-      postMeasure(toComm_, samples);
-      noteMeasurementSent(samples);
+      measure(samples);
       break;
     }
     case ID_EXPORT: {
@@ -152,9 +192,8 @@ void MainWindowLogic::setRegulator() {
     panel_.status.show(entryErrorText(check));
     return;
   }
-  postSetSettings(toComm_, settings);
+  sendSettings(settings);
   StatusLine& status = panel_.status;
-  status.commandSent(BoardCommand::SetRegulator, 0);
   status.noteSettings(limitsText(limitedValues(settings, &form_), FieldNames::Labels));
   if (const auto& held = panel_.boardSettings()) {
     if (const SettingsField* zero = zeroFromSharedSlot(*held, settings))
