@@ -29,6 +29,8 @@
 #include "qt/qt_message_box.h"
 #include "qt/qt_ui_channel.h"
 #include "qt/runs_dialog.h"
+#include "qt/tune_dialog.h"
+#include "tuning/window_tune_host.h"
 #include "ui/window_logic.h"
 
 namespace kestrion {
@@ -42,6 +44,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
 
   // The runs window, once the user has opened it; null before.
   RunsDialog* runsDialog() const { return runs_; }
+  // The Tune dialog, once the user has opened it; null before.
+  QtTuneDialog* tuneDialog() const { return tune_; }
   void startCommunication();
   void endCommunication();
 
@@ -74,6 +78,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
   void keepControlsReachable();
   void watchPort(const Message& m);
   void offerReopen(const QString& typedName);
+  // Opens the Tune dialog, or raises it when it is open.
+  void showTune();
 
   // PanelHost
   std::string absolutePath(const char* name) override;
@@ -102,6 +108,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
   QPointer<QMessageBox> reopenOffer_;
   bool outerSizeFitted_ = false;
   RunsDialog* runs_ = nullptr;  // a child of the window
+  std::unique_ptr<WindowTuneHost> tuneHost_;
+  QtTuneDialog* tune_ = nullptr;  // a child of the window
   QElapsedTimer clock_;
 };
 

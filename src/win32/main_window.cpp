@@ -171,7 +171,9 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0);
       return DefWindowProcA(hWnd, message, wParam, lParam);
     case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED) {
+      if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == ID_TUNE) {
+        app->tune.show(app->UiWincl.hInstance, hWnd);
+      } else if (HIWORD(wParam) == BN_CLICKED) {
         app->logic.buttonClicked(LOWORD(wParam));
       }
       return 0;

@@ -10,12 +10,14 @@
 #include <string>
 
 #include "model/run_library.h"
+#include "tuning/window_tune_host.h"
 #include "ui/window_logic.h"
 #include "win32/comm_stack.h"
 #include "win32/export_files.h"
 #include "win32/gdi_canvas.h"
 #include "win32/run_folder.h"
 #include "win32/runs_window.h"
+#include "win32/tune_window.h"
 #include "win32/win_api.h"
 #include "win32/win_channels.h"
 #include "win32/win_views.h"
@@ -38,6 +40,8 @@ struct MainWindow final : PanelHost {
   PenCache pens;
   RunsWindow runs{logic.panel(), [this](int64_t ms) { return clockText(ms); },
                   [this] { logic.panel().runsEdited(); }};
+  WindowTuneHost tuneHost{logic, form};
+  TuneWindow tune{tuneHost};
 
   WNDCLASSEXA UiWincl{};
   HWND hUiWnd = nullptr;

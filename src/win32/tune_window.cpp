@@ -57,7 +57,8 @@ LRESULT CALLBACK TuneWindow::procedure(HWND hWnd, UINT message, WPARAM wParam, L
     SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
   auto* self = reinterpret_cast<TuneWindow*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
-  if (self == nullptr || self->model_ == nullptr) return DefWindowProcA(hWnd, message, wParam, lParam);
+  if (self == nullptr || self->model_ == nullptr)
+    return DefWindowProcA(hWnd, message, wParam, lParam);
   switch (message) {
     case WM_CLOSE:
       self->model_->closing();

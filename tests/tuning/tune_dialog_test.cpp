@@ -128,8 +128,7 @@ TEST_F(TuneDialogTest, RowsFillAsTheExperimentsReportAndTheBestCanBePutInFormOrS
 
   const TuneResult& r = dialog.tuner()->result();
   ASSERT_TRUE(r.best);
-  EXPECT_EQ(form.texts[ID_TUNE_STATUS],
-            tuneEndText(r) + " The set in force is back on the board.");
+  EXPECT_EQ(form.texts[ID_TUNE_STATUS], tuneEndText(r) + " The set in force is back on the board.");
   EXPECT_EQ(form.texts[ID_TUNE_PROGRESS], "");
   EXPECT_EQ(cell(static_cast<unsigned>(*r.best), 1), "confirmation, best");
   EXPECT_EQ(form.texts[ID_TUNE_BEST].rfind("Best: experiment " + std::to_string(*r.best + 1), 0),
@@ -252,8 +251,7 @@ TEST_F(TuneDialogTest, LimitsTakeDecimalCommasBlanksAndTheObjective) {
   ASSERT_TRUE(r.experiments[1].robustness);
   EXPECT_LE(r.experiments[1].robustness->ms, 1.4);
   EXPECT_LE(*r.experiments[1].predicted->overshootPercent, 2.5);
-  EXPECT_NE(form.texts[ID_TUNE_BEST].find(": IAE "), std::string::npos)
-      << form.texts[ID_TUNE_BEST];
+  EXPECT_NE(form.texts[ID_TUNE_BEST].find(": IAE "), std::string::npos) << form.texts[ID_TUNE_BEST];
 }
 
 TEST_F(TuneDialogTest, AStartRefusedByTheWindowSaysSo) {

@@ -71,9 +71,10 @@ bool TuneDialog::onClick(unsigned controlId) {
       break;
     case ID_TUNE_SEND:
       if (const auto set = best(); set && state_ != State::Running) {
-        status_ = host_.sendSettings(*set) ? "The best set is sent to the board: it is the set "
-                                             "in force now."
-                                           : "The best set could not be sent.";
+        status_ = host_.sendSettings(*set)
+                      ? "The best set is in the form and sent with Set regulator: once the board "
+                        "acknowledges it, it is the set in force."
+                      : "The best set could not be sent.";
       }
       break;
     case ID_TUNE_ITAE:
@@ -262,8 +263,8 @@ void TuneDialog::refresh() {
   setText(ID_TUNE_STATUS, status_);
   setText(ID_TUNE_BEST, bestText());
   const bool idle = state_ != State::Running;
-  for (int id : {ID_TUNE_OVERSHOOT, ID_TUNE_MS, ID_TUNE_BUDGET, ID_TUNE_ITAE, ID_TUNE_IAE,
-                 ID_TUNE_START})
+  for (int id :
+       {ID_TUNE_OVERSHOOT, ID_TUNE_MS, ID_TUNE_BUDGET, ID_TUNE_ITAE, ID_TUNE_IAE, ID_TUNE_START})
     setEnabled(id, idle);
   setEnabled(ID_TUNE_STOP, !idle);
   const bool haveBest = best().has_value();

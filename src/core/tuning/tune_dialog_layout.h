@@ -39,7 +39,7 @@ constexpr int tuneCellId(unsigned row, unsigned column) {
 }
 
 constexpr int kTuneDialogWidth = 700;
-constexpr int kTuneDialogHeight = 336;
+constexpr int kTuneDialogHeight = 342;
 constexpr const char* kTuneDialogTitle = "Tune";
 
 // Creates the dialog's controls: the fixed ones in table order, then the
