@@ -123,8 +123,11 @@ MainWindow::MainWindow()
   connect(&returnWatch_, &PortReturnWatch::returned, this, &MainWindow::offerReopen);
   logic_->panel().setHost(this);
   // Without a home folder the runs are not kept (never in the root).
-  if (!defaultRunFolderPath().empty())
+  if (!defaultRunFolderPath().empty()) {
     logic_->panel().keepRunsIn(&runLibrary_, std::string("kestrion ") + KESTRION_VERSION);
+    // The newest runs, as the last sessions left them.
+    logic_->panel().reopenLibrary();
+  }
   // The panel counts the seconds it waits for the board by this timer.
   clock_.start();
   panelTimer_.setInterval(kPanelTickMs);
@@ -164,7 +167,7 @@ void MainWindow::showRuns() {
   if (runs_ == nullptr)
     runs_ = new RunsDialog(
         this, logic_->panel(), [this](int64_t ms) { return clockText(ms); },
-        [this] { logic_->panel().runsEdited(); });
+        [this] { logic_->panel().runsEdited(); }, files_);
   runs_->show();
   runs_->raise();
   runs_->activateWindow();

@@ -7,6 +7,7 @@
 #include "ui/layout.h"
 #include "ui/step_panel_layout.h"
 #include "win32/plot_image_file.h"
+#include "win32/surface_colours.h"
 
 namespace kestrion {
 
@@ -32,8 +33,11 @@ void onCreate(MainWindow& app, HWND hWnd) {
   DoCreateStepPanel(factory);
   app.logic.panel().setHost(&app);
   // Without LOCALAPPDATA the runs are not kept (never in the root).
-  if (!defaultRunFolderPath().empty())
+  if (!defaultRunFolderPath().empty()) {
     app.logic.panel().keepRunsIn(&app.runLibrary, std::string("kestrion ") + KESTRION_VERSION);
+    // The newest runs, as the last sessions left them.
+    app.logic.panel().reopenLibrary();
+  }
   // The panel counts the seconds it waits for the board by this timer.
   SetTimer(hWnd, kPanelTimerId, kPanelTickMs, nullptr);
 }
@@ -49,6 +53,24 @@ void onPaint(MainWindow& app, HWND hWnd) {
 }
 
 }  // namespace
+
+void MainWindow::restoreSession() {
+  if (sessionFile.path().empty()) return;  // no APPDATA: nothing is kept
+  PanelSwitches switches = logic.panel().switches();
+  const SessionFault fault = session.restore(form, &switches);
+  if (fault == SessionFault::None) {
+    logic.panel().setSwitches(switches);
+    return;
+  }
+  logic.panel().status.show("The last session " + sessionFile.path() + " " +
+                            sessionFaultText(fault) +
+                            "; starting without it and leaving it as it is");
+}
+
+void MainWindow::saveSession() {
+  const PanelSwitches switches = logic.panel().switches();
+  if (!sessionFile.path().empty()) session.save(form, &switches);
+}
 
 std::string MainWindow::absolutePath(const char* name) {
   char full[MAX_PATH];
@@ -104,7 +126,7 @@ HWND UiDoCreateMainWindow(MainWindow& app, HINSTANCE hThisInstance, HINSTANCE, L
   wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
   wc.hIconSm = LoadIconA(nullptr, IDI_APPLICATION);
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_MENU + 1);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(kSurfaceColor + 1);
   wc.lpszClassName = kWindowTitle;
   if (!RegisterClassExA(&wc)) {
     MessageBoxA(nullptr, TXT_CLASS_FAILED, TXT_CLASS_FAILED_CAPTION, MB_ICONERROR | MB_OK);
@@ -164,6 +186,7 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       return 0;
     case WM_DESTROY:
       KillTimer(hWnd, kPanelTimerId);
+      app->saveSession();
       app->logic.windowClosing();
       PostQuitMessage(0);
       return 0;
@@ -180,6 +203,12 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
     case WM_PAINT:
       onPaint(*app, hWnd);
       return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      if (HBRUSH surface =
+              surfaceBrushFor(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)))
+        return reinterpret_cast<LRESULT>(surface);
+      return DefWindowProcA(hWnd, message, wParam, lParam);
     default:
       return DefWindowProcA(hWnd, message, wParam, lParam);
   }

@@ -17,6 +17,7 @@
 #include "win32/gdi_canvas.h"
 #include "win32/run_folder.h"
 #include "win32/runs_window.h"
+#include "win32/session_file.h"
 #include "win32/tune_window.h"
 #include "win32/win_api.h"
 #include "win32/win_channels.h"
@@ -39,13 +40,22 @@ struct MainWindow final : PanelHost {
   MainWindowLogic logic{form, comm.toComm(), box, files};
   PenCache pens;
   RunsWindow runs{logic.panel(), [this](int64_t ms) { return clockText(ms); },
-                  [this] { logic.panel().runsEdited(); }};
+                  [this] { logic.panel().runsEdited(); }, files};
   WindowTuneHost tuneHost{logic, form};
   TuneWindow tune{tuneHost};
+
+  Win32SessionFile sessionFile{defaultSessionPath()};
+  SessionKeeper session{sessionFile, "\r\n"};
 
   WNDCLASSEXA UiWincl{};
   HWND hUiWnd = nullptr;
   bool mouseTracked = false;  // a WM_MOUSELEAVE is due when the mouse goes
+
+  // The last session into the form, once the window exists; a store that
+  // is refused is said in the panel's status line.
+  void restoreSession();
+  // The form into the store, while the controls still exist.
+  void saveSession();
 
   // PanelHost
   std::string absolutePath(const char* name) override;

@@ -32,12 +32,13 @@ cli=$(realpath "$3")
 mkdir -p "$4"
 artifacts=$(realpath "$4")
 declare -A control_at=()
+declare -a on_surface=()
 # shellcheck source=/dev/null
 source "$5"
 here=$(cd "$(dirname "$0")" && pwd)
 title="Regulator settings Kestrion"
 
-for tool in Xvfb xdotool import wine wineserver wineboot x86_64-w64-mingw32-gcc-posix od ps; do
+for tool in Xvfb xdotool import convert wine wineserver wineboot x86_64-w64-mingw32-gcc-posix od ps; do
   command -v "$tool" >/dev/null || {
     echo "wine-e2e: $tool is missing (tools/install-deps installs it)" >&2
     exit 1
@@ -237,7 +238,32 @@ expected
   $want"
 }
 
+# One background: every label, radio button and check box paints its box
+# in the colour of the group box it sits in. The pixel near its lower right
+# corner, where no text reaches, must be the pixel just left of it.
+check_one_background() {
+  local shot=$artifacts/wine-e2e-start.png format="" i x y w h caption
+  import -window root "$shot"
+  for i in "${!on_surface[@]}"; do
+    read -r x y w h caption <<<"${on_surface[$i]}"
+    format+="%[pixel:p{$((ox + x + w - 2)),$((oy + y + h - 2))}] "
+    format+="%[pixel:p{$((ox + x - 3)),$((oy + y + h / 2))}]\n"
+  done
+  local pixels
+  pixels=$(convert "$shot" -format "$format" info:) || fail "could not read the screenshot $shot"
+  i=0
+  while read -r inside beside; do
+    read -r x y w h caption <<<"${on_surface[$i]}"
+    [ "$inside" = "$beside" ] ||
+      fail "the control \"$caption\" at $x,$y paints $inside, its group box $beside"
+    i=$((i + 1))
+  done <<<"$pixels"
+  [ "$i" -eq "${#on_surface[@]}" ] && [ "$i" -gt 0 ] || fail "checked $i controls' backgrounds"
+  echo "wine-e2e: $i labels, radio buttons and check boxes share their group box's background"
+}
+
 expect_text 403 "No port open"
+check_one_background
 typeInto Port COM5
 click OpenPort
 expect_text 403 "Open: COM5"
@@ -373,6 +399,53 @@ exe_pid=""
 [ "$status" -eq 0 ] || fail "kestrion.exe ended with exit code $status"
 # Closing sends nothing.
 [ "$(received_hex)" = "$sent_before_close" ] || fail "closing the window sent more to the board"
+
+# The run library: both measurements of the window are run files in
+# %LOCALAPPDATA%\Kestrion\runs, which kestrion-cli reads back.
+check_run_library() {
+  local runs=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Kestrion/runs
+  [ -d "$runs" ] || fail "the window kept no run library in $runs"
+  mkdir -p "$tmp/xdg/kestrion"
+  ln -sfn "$runs" "$tmp/xdg/kestrion/runs"
+  XDG_DATA_HOME=$tmp/xdg "$cli" --json runs >"$tmp/runs.json" 2>"$tmp/runs.log" ||
+    fail "kestrion-cli could not list the window's runs: $(cat "$tmp/runs.log")"
+  python3 - "$tmp/runs.json" <<'PY' || fail "the window's runs read back as $(head -c 600 "$tmp/runs.json")"
+import json, sys
+runs = json.load(open(sys.argv[1]))["runs"]
+assert len(runs) == 2, len(runs)
+assert all(r["port"] == "COM5" for r in runs), runs
+types = sorted(r["settings"]["type"] for r in runs)
+assert types == ["ON-OFF", "PSD"], types
+psd = next(r for r in runs if r["settings"]["type"] == "PSD")
+assert abs(psd["settings"]["K"] - 2.296875) < 1e-6, psd["settings"]
+PY
+  echo "wine-e2e: the window's two runs are in %LOCALAPPDATA%\\Kestrion\\runs and read back"
+}
+
+# The session: closing kept the window's boxes in %APPDATA%\Kestrion\kestrion.ini,
+# and the next window starts with them.
+check_session_restored() {
+  local ini=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Kestrion/kestrion.ini
+  [ -f "$ini" ] || fail "closing the window kept no session in $ini"
+  grep -q $'^port=COM5\r$' "$ini" || fail "the session holds no port COM5: $(head -c 300 "$ini")"
+  ls "$(dirname "$ini")" | grep -vqx kestrion.ini && fail "the session's folder holds more than the store"
+  (cd "$tmp/work" && exec wine "$exe") >"$tmp/exe2.log" 2>&1 &
+  exe_pid=$!
+  poll 120 "the second window" window_shown
+  expect_text 219 COM5
+  expect_text 220 100
+  expect_text 224 2.29688
+  expect_text 250 "Back differences"
+  click Samples
+  xdotool key alt+F4
+  poll 30 "the second window to end" eval '! running "$exe_pid"'
+  wait "$exe_pid" || fail "the second window ended with exit code $?"
+  exe_pid=""
+  echo "wine-e2e: the next window started with the session the first one left"
+}
+
+check_run_library
+check_session_restored
 
 if [ -n "$installed" ]; then
   # The installed kestrion-cli.exe, as from the Kestrion command prompt.

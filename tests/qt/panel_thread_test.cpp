@@ -19,11 +19,14 @@
 
 #include "common/temp_dir.h"
 #include "qt/main_window.h"
+#include "qt/runs_cell.h"
 #include "ui/layout.h"
 #include "ui/step_panel_layout.h"
 
 namespace kestrion {
 namespace {
+
+using test::cell;
 
 class Panel : public ::testing::Test {
  protected:
@@ -129,9 +132,9 @@ TEST_F(Panel, AMeasurementOnSimFillsThePanelInSeconds) {
   QTableWidget& table = window.runsDialog()->table();
   ASSERT_EQ(table.rowCount(), 1);
   EXPECT_EQ(table.item(0, 0)->text(), "1");
-  EXPECT_EQ(table.item(0, 2)->text(), "PSD");
-  EXPECT_EQ(table.item(0, 3)->text(), "3");
-  EXPECT_TRUE(table.item(0, 8)->text().startsWith("0.7")) << table.item(0, 8)->text().toStdString();
+  EXPECT_EQ(cell(table, 0, "Type"), "PSD");
+  EXPECT_EQ(cell(table, 0, "K"), "3");
+  EXPECT_TRUE(cell(table, 0, "Rise").startsWith("0.7")) << cell(table, 0, "Rise").toStdString();
   EXPECT_EQ(table.item(0, 0)->checkState(), Qt::Checked);
 
   // Unchecking a run hides it from the overlay; removing it empties the table.
@@ -181,9 +184,9 @@ TEST_F(Panel, AnOnOffRunOnSimShowsTheOscillation) {
   ASSERT_NE(window.runsDialog(), nullptr);
   QTableWidget& table = window.runsDialog()->table();
   ASSERT_EQ(table.rowCount(), 1);
-  EXPECT_EQ(table.item(0, 2)->text(), "ON-OFF");
-  EXPECT_EQ(table.item(0, 9)->text(), QString::fromUtf8("\u2014")) << "overshoot";
-  EXPECT_EQ(table.item(0, 10)->text(), QString::fromUtf8("\u2014")) << "settling";
+  EXPECT_EQ(cell(table, 0, "Type"), "ON-OFF");
+  EXPECT_EQ(cell(table, 0, "Overshoot"), QString::fromUtf8("\u2014")) << "overshoot";
+  EXPECT_EQ(cell(table, 0, "Settling"), QString::fromUtf8("\u2014")) << "settling";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 // - Threading: UI thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ namespace kestrion {
 
 class FormView;
 class Graph;
+struct RunInputProblem;
 class MeasurementStore;
 struct MeasData;
 
@@ -56,6 +58,17 @@ class PanelHost {
   ~PanelHost() = default;
 };
 
+// The panel's switches as a session keeps them: Overlay runs and Scale (its
+// check boxes) and whether runs are kept in the library, under these keys.
+struct PanelSwitches {
+  bool overlay = false;
+  bool scale = false;
+  bool keepRuns = true;
+};
+constexpr const char* kSessionKeyOverlay = "panel/overlay";
+constexpr const char* kSessionKeyScale = "panel/scale";
+constexpr const char* kSessionKeyKeepRuns = "panel/keepRuns";
+
 class StepPanel {
  public:
   StepPanel(FormView& form, Graph& graph) : form_(form), graph_(graph) {}
@@ -69,6 +82,28 @@ class StepPanel {
   }
   // The port the runs are taken on, as typed.
   void portChosen(const char* name) { port_ = name; }
+
+  // The switches as a session left them: the check boxes and the layers
+  // follow.
+  void setSwitches(const PanelSwitches& switches);
+  PanelSwitches switches() const { return {overlay_, scale_, keepRuns_}; }
+  // Whether new runs go to the library (when there is one).
+  void setKeepingRuns(bool on) { keepRuns_ = on; }
+  bool keepingRuns() const { return keepRuns_; }
+
+  // At start: the newest runs of the library (as many as the history
+  // holds) into the history, oldest first, reading those files alone; a
+  // file that cannot be read is skipped. Returns how many were read.
+  std::size_t reopenLibrary();
+  // Open run: a run file, a CSV trace or an export file into the history
+  // and the overlay; `tvzText` (the Runs window's Tvz box, seconds a sample,
+  // a comma taken for the point; empty: times in samples) for a file that
+  // carries none. The status line says what was opened or why not; false
+  // when nothing was.
+  bool openRun(const std::string& path, const std::string& tvzText);
+  // Put in form: the run's set into the form's boxes, unsent. False (and
+  // the status line says why) when the run has none or is gone.
+  bool putInForm(unsigned runNumber);
 
   // The front end's timer, a few times a second.
   void tick(uint64_t nowMs);
@@ -139,6 +174,7 @@ class StepPanel {
   RunHistory runs_;
   bool overlay_ = false;
   bool scale_ = false;
+  bool keepRuns_ = true;
   std::string metricsShown_, detailShown_;
   std::vector<StepSample> prediction_;
   RunLibrary* library_ = nullptr;
