@@ -11,8 +11,10 @@ constexpr ControlClass kStc = ControlClass::Static;
 constexpr ControlClass kEdt = ControlClass::Edit;
 constexpr unsigned kFont = EXTRA_DIALOG_FONT;
 
+}  // namespace
+
 // clang-format off
-const ControlSpec kFixed[] = {
+const ControlSpec kTuneDialogControls[kTuneDialogControlCount] = {
   // #  class  className  caption        id                   x    y    w    h   style                 extra                                    inside
   { 1, kBtn, "BUTTON", "Limits",        0,                    8,   4, 684,  56, StyleSet::GroupBox,   EXTRA_NONE,                              0},
   { 2, kStc, "STATIC", "Overshoot %",   0,                   16,  28,  72,  16, StyleSet::Label,      kFont,                                   1},
@@ -32,6 +34,8 @@ const ControlSpec kFixed[] = {
   {16, kBtn, "BUTTON", "Send",          ID_TUNE_SEND,       604, 312,  76,  24, StyleSet::PushButton, kFont | EXTRA_WS_TABSTOP,                0},
 };
 // clang-format on
+
+namespace {
 
 // The grid's columns: left edge and width.
 struct Column {
@@ -54,8 +58,8 @@ const char* const kTuneColumns[kTuneColumnCount] = {
 };
 
 void DoCreateTuneDialog(ControlFactory& factory) {
-  for (const ControlSpec& spec : kFixed) factory.createControl(spec);
-  int number = static_cast<int>(sizeof kFixed / sizeof kFixed[0]);
+  for (const ControlSpec& spec : kTuneDialogControls) factory.createControl(spec);
+  int number = static_cast<int>(kTuneDialogControlCount);
   for (unsigned c = 0; c < kTuneColumnCount; ++c) {
     const Column& place = kColumnPlaces[c];
     factory.createControl({++number, kStc, "STATIC", kTuneColumns[c], 0, place.x, kTitleTop,

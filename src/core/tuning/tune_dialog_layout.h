@@ -30,6 +30,11 @@ enum TuneDialogId : int {
   ID_TUNE_CELLS = 600,  // tuneCellId
 };
 
+// The limits, the buttons and the lines; the grid's titles and cells follow
+// them (DoCreateTuneDialog).
+constexpr std::size_t kTuneDialogControlCount = 16;
+extern const ControlSpec kTuneDialogControls[kTuneDialogControlCount];
+
 // The grid: one row an experiment, as many as the dialog takes.
 constexpr unsigned kTuneRows = 8;
 constexpr unsigned kTuneColumnCount = 9;
