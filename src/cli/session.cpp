@@ -221,6 +221,7 @@ int Session::runCommand(const Command& command) {
     case CommandKind::Identify:
       return runIdentify(command, FileIo{io_.out, io_.err, options_.json, io_.library});
     case CommandKind::Plot:
+    case CommandKind::Report:
       return runPlot(command, files_, FileIo{io_.out, io_.err, options_.json, io_.library});
     case CommandKind::Runs:
       return runRuns(FileIo{io_.out, io_.err, options_.json, io_.library});
@@ -719,12 +720,15 @@ int Session::finishMeasure(Run& run, std::vector<StepMetrics>* earlier) {
   if (earlier && !options_.json) std::fputs(repeatText(spread, earlier->size()).c_str(), io_.out);
   std::fflush(io_.out);
   if (!run.plotFile.empty()) {
-    const std::vector<floatMeasData> records(run.store.fltMeasData,
-                                             run.store.fltMeasData + received);
-    const int plotted =
-        plotMeasurement(run.plotFile, run.exportFile, records, run.period, lastSettings_, files_,
-                        FileIo{io_.out, io_.err, options_.json});
-    if (code == kExitOk) code = plotted;
+    RunFile plotted;
+    plotted.settings = lastSettings_;
+    plotted.period = run.period;
+    plotted.requested = requested;
+    plotted.samples = std::move(samples);
+    plotted.model = model;
+    const int plottedCode = plotMeasurement(run.plotFile, run.exportFile, std::move(plotted),
+                                            files_, FileIo{io_.out, io_.err, options_.json});
+    if (code == kExitOk) code = plottedCode;
   }
   return code;
 }

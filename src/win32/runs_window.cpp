@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/atomic_file.h"
+#include "win32/wide_text.h"
 
 namespace kestrion {
 
@@ -30,12 +31,7 @@ constexpr int kTvzWidth = 70;
 constexpr int kKeepRunsWidth = 170;
 
 std::wstring wide(const std::string& utf8) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  if (length <= 0) return std::wstring();
-  std::wstring out(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), length);
-  out.resize(static_cast<std::size_t>(length - 1));
-  return out;
+  return wideOfUtf8(utf8.c_str());
 }
 
 HWND child(HWND parent, HINSTANCE instance, const char* cls, const char* text, DWORD style, int id,
