@@ -7,6 +7,7 @@
 
 #include "model/atomic_file.h"
 #include "win32/wide_text.h"
+#include "win32/window_class.h"
 
 namespace kestrion {
 
@@ -76,14 +77,7 @@ RunsWindow::~RunsWindow() {
 }
 
 void RunsWindow::create(HINSTANCE instance, HWND owner) {
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = procedure;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kClassName;
-  RegisterClassExA(&wc);  // fails harmlessly when already registered
+  registerToolWindowClass(instance, procedure, kClassName);
   window_ = CreateWindowExA(0, kClassName, "Runs", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                             CW_USEDEFAULT, 1100, 340, owner, nullptr, instance, this);
   if (window_ == nullptr) return;

@@ -1,6 +1,7 @@
 #include "win32/tune_window.h"
 
 #include "tuning/tune_dialog_layout.h"
+#include "win32/window_class.h"
 
 namespace kestrion {
 
@@ -23,14 +24,7 @@ TuneWindow::~TuneWindow() {
 }
 
 void TuneWindow::create(HINSTANCE instance, HWND owner) {
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = procedure;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kClassName;
-  RegisterClassExA(&wc);  // fails harmlessly when already registered
+  registerToolWindowClass(instance, procedure, kClassName);
   RECT outer{0, 0, kTuneDialogWidth, kTuneDialogHeight};
   AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
   window_ = CreateWindowExA(0, kClassName, kTuneDialogTitle, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
