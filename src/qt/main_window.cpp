@@ -136,6 +136,7 @@ MainWindow::MainWindow()
   connect(&panelTimer_, &QTimer::timeout, [this] {
     logic_->onTick(static_cast<uint64_t>(clock_.elapsed()));
     controls_.paintWaitingTraces();
+    if (closePending_ && logic_->mayClose()) close();
   });
   panelTimer_.start();
 }
@@ -171,6 +172,10 @@ void MainWindow::showRuns() {
   runs_->show();
   runs_->raise();
   runs_->activateWindow();
+}
+
+std::vector<FileType> MainWindow::plotTypes() {
+  return {{"PNG image", ".png"}, {"SVG image", ".svg"}, {"PDF document", ".pdf"}};
 }
 
 bool MainWindow::savePlot(const char* path, std::string* written) {
@@ -251,6 +256,11 @@ void MainWindow::offerReopen(const QString& typedName) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!logic_->mayClose()) {
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
   QMainWindow::closeEvent(event);
   if (!event->isAccepted()) return;
   panelTimer_.stop();

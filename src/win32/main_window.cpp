@@ -27,6 +27,7 @@ MainWindow* windowState(HWND hWnd) {
 
 void onCreate(MainWindow& app, HWND hWnd) {
   app.form.setWindow(hWnd);
+  app.dialogs.setOwner(hWnd);
   Win32ControlFactory factory(hWnd, app.UiWincl.hInstance);
   DoCreateRegSettingsWindow(factory);
   DoCreateCtrlPanel(factory);
@@ -182,8 +183,17 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       app->logic.onPlotLeave();
       return 0;
     case WM_TIMER:
-      if (wParam == kPanelTimerId) app->logic.onTick(GetTickCount64());
+      if (wParam == kPanelTimerId) {
+        app->logic.onTick(GetTickCount64());
+        if (app->closePending && app->logic.mayClose()) DestroyWindow(hWnd);
+      }
       return 0;
+    case WM_CLOSE:
+      if (!app->logic.mayClose()) {
+        app->closePending = true;
+        return 0;
+      }
+      return DefWindowProcA(hWnd, message, wParam, lParam);
     case WM_DESTROY:
       KillTimer(hWnd, kPanelTimerId);
       app->saveSession();

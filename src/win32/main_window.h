@@ -8,12 +8,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/run_library.h"
 #include "tuning/window_tune_host.h"
 #include "ui/window_logic.h"
 #include "win32/comm_stack.h"
 #include "win32/export_files.h"
+#include "win32/file_chooser.h"
 #include "win32/gdi_canvas.h"
 #include "win32/run_folder.h"
 #include "win32/runs_window.h"
@@ -35,6 +37,7 @@ struct MainWindow final : PanelHost {
   Win32FormView form;
   Win32MessageBox box;
   Win32ExportFiles files;
+  Win32FileChooser dialogs;
   Win32RunFolder runFolder{defaultRunFolderPath()};
   RunLibrary runLibrary{runFolder};
   MainWindowLogic logic{form, comm.toComm(), box, files};
@@ -49,6 +52,7 @@ struct MainWindow final : PanelHost {
 
   WNDCLASSEXA UiWincl{};
   HWND hUiWnd = nullptr;
+  bool closePending = false;  // a close waits for an experiment's set in force to go back
   bool mouseTracked = false;  // a WM_MOUSELEAVE is due when the mouse goes
 
   // The last session into the form, once the window exists; a store that
@@ -65,6 +69,10 @@ struct MainWindow final : PanelHost {
   void runsChanged() override { runs.reload(); }
   void showRuns() override { runs.show(UiWincl.hInstance, hUiWnd); }
   void plotChanged() override;
+  FileChooser& fileChooser() override { return dialogs; }
+  std::vector<FileType> plotTypes() override {
+    return {{"PNG image", ".png"}, {"BMP image", ".bmp"}};
+  }
   bool savePlot(const char* path, std::string* written) override;
 };
 

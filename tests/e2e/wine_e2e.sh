@@ -3,8 +3,9 @@
 # a private Xvfb display, its serial driver on COM5, which is kestrion-board's
 # pseudo-terminal. xdotool clicks and types at the controls' client positions:
 # open the port, type a parameter set, Set regulator, Load regulator, Get H(t)
-# with 50 samples, Export trace, close the window. The Step response panel
-# must tell each step and show the measurement's numbers.
+# with 50 samples, Export trace, Save plot through its dialog, close the
+# window. The Step response panel must tell each step and show the
+# measurement's numbers.
 #
 # Fails when a frame the board receives differs from expected-wire.txt, when
 # Ht.txt differs by one byte from the same measurement exported by
@@ -193,6 +194,7 @@ declare -A control=(
   [W]=222 [Tvz]=223 [PSD]=240 [K]=224 [Ti]=225 [Td]=226 [N]=227 [Beta]=228
   [Awindup]=230 [Filter]=250 [Port]=219 [OpenPort]=207 [Set]=200 [Load]=201
   [Samples]=220 [GetHt]=203 [Export]=205 [SavePlot]=408 [OnOff]=242 [Hyst]=231
+  [Relay]=411
 )
 for name in "${!control[@]}"; do
   [ -n "${control_at[${control[$name]}]:-}" ] || fail "no position for $name in $5"
@@ -339,13 +341,45 @@ until cursor=$(probe text "$title" 402) && [[ $cursor == "Sample 10:   t "* ]]; 
 done
 echo "wine-e2e: cursor: $cursor"
 
-# Save plot: Ht.png beside Ht.txt, a PNG through WIC.
-click SavePlot
-poll 10 "Save plot to write Ht.png" test -s "$tmp/work/Ht.png"
-[ "$(head -c 8 "$tmp/work/Ht.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
-  fail "Ht.png is no PNG"
-saved=$(probe text "$title" 403)
-[[ $saved == "Saved the plot to "*'\work\Ht.png' ]] || fail "after Save plot the panel reads \"$saved\""
+# Save plot asks for its own name in the common Save dialog, which opens in
+# the export's folder with Ht.png proposed: the name typed there is written
+# as a PNG through WIC and the export's file is left as it was; Escape
+# writes nothing and leaves the status line as it was.
+save_plot_through_its_dialog() {
+  local dialog="Save plot" export_before status_before proposed saved
+  export_before=$(md5sum <"$ht")
+  dialog_shown() { xdotool search --onlyvisible --name "^$dialog\$" >/dev/null 2>&1; }
+  dialog_gone() { ! dialog_shown; }
+  click SavePlot
+  poll 20 "the Save plot dialog" dialog_shown
+  # 1148 is the dialog's file name box.
+  proposed=$(probe text "$dialog" 1148)
+  [ "$proposed" = Ht.png ] || fail "the Save plot dialog proposes \"$proposed\", not Ht.png"
+  import -window root "$artifacts/wine-e2e-save-plot.png"
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$dialog\$" | head -n 1)"
+  xdotool key ctrl+a
+  xdotool type --delay 15 step
+  xdotool key Return
+  poll 10 "Save plot to write step.png" test -s "$tmp/work/step.png"
+  [ "$(head -c 8 "$tmp/work/step.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+    fail "step.png is no PNG"
+  saved=$(probe text "$title" 403)
+  [[ $saved == "Saved the plot to "*'\work\step.png' ]] ||
+    fail "after Save plot the panel reads \"$saved\""
+  [ "$(md5sum <"$ht")" = "$export_before" ] || fail "Save plot changed the export's Ht.txt"
+  [ ! -e "$tmp/work/Ht.png" ] || fail "Save plot wrote Ht.png as well as the name typed"
+
+  status_before=$saved
+  click SavePlot
+  poll 20 "the Save plot dialog" dialog_shown
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$dialog\$" | head -n 1)"
+  xdotool key Escape
+  poll 10 "the Save plot dialog to close on Escape" dialog_gone
+  [ "$(probe text "$title" 403)" = "$status_before" ] || fail "cancelling Save plot changed the status"
+  [ ! -e "$tmp/work/Ht.png" ] || fail "a cancelled Save plot wrote Ht.png"
+  echo "wine-e2e: Save plot: $saved; Escape wrote nothing"
+}
+save_plot_through_its_dialog
 
 # The format, checked on its own: CR LF line ends, the two header lines, then
 # 50 lines of five "%f" numbers: sample 0 to 49, W as sent, U(regulator) 0.
@@ -439,6 +473,30 @@ metrics=$(probe text "$title" 401)
   fail "the panel's metrics line after the ON-OFF run reads \"$metrics\""
 echo "wine-e2e: ON-OFF panel: $metrics"
 import -window root "$artifacts/wine-e2e-onoff.png"
+
+# Relay test: one press, the point and the period in the panel, and the set
+# in force (the ON-OFF set above) read back from the board afterwards.
+check_relay_test() {
+  click Relay
+  local deadline=$((SECONDS + 60)) relay_status=""
+  until relay_status=$(probe text "$title" 403) && [[ $relay_status == "Relay test done"* ]]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "after Relay test the panel reads \"$relay_status\""
+    sleep 0.2
+  done
+  local point
+  point=$(probe text "$title" 401)
+  [[ $point =~ ^Relay:\ [0-9]+\.[0-9]{2}\ rad/s,\ gain\ [0-9]+\.[0-9]{4},\ phase\ -[0-9]+\.[0-9].*,\ period\ [0-9]+\.[0-9]{3}\ s$ ]] ||
+    fail "the panel's line after Relay test reads \"$point\""
+  [[ $(probe text "$title" 402) == "Suggestion: PSD K "* ]] ||
+    fail "the panel's suggestion line reads \"$(probe text "$title" 402)\""
+  import -window root "$artifacts/wine-e2e-relay.png"
+  retype Hyst 9
+  click Load
+  expect_text 231 0.101562
+  echo "wine-e2e: relay: $point; the set in force is back"
+  window_runs=$((window_runs + 1))
+}
+check_relay_test
 sent_before_close=$(received_hex)
 
 xdotool key alt+F4
@@ -450,7 +508,7 @@ exe_pid=""
 # Closing sends nothing.
 [ "$(received_hex)" = "$sent_before_close" ] || fail "closing the window sent more to the board"
 
-# The run library: both measurements of the window are run files in
+# The run library: the window's measurements are run files in
 # %LOCALAPPDATA%\Kestrion\runs, which kestrion-cli reads back.
 check_run_library() {
   local runs=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Kestrion/runs
@@ -464,8 +522,8 @@ import json, sys
 runs = json.load(open(sys.argv[1]))["runs"]
 assert len(runs) == int(sys.argv[2]), len(runs)
 assert all(r["port"] == "COM5" for r in runs), runs
-types = {r["settings"]["type"] for r in runs}
-assert {"ON-OFF", "PSD"} <= types, types
+types = [r["settings"]["type"] for r in runs]
+assert types.count("ON-OFF") >= 2 and "PSD" in types, types  # the ON-OFF run, the relay test
 psd = [r["settings"] for r in runs if r["settings"]["type"] == "PSD"]
 assert any(abs(p["K"] - 2.296875) < 1e-6 for p in psd), psd
 PY

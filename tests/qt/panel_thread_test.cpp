@@ -17,6 +17,7 @@
 #include <QTest>
 #include <functional>
 
+#include "common/scripted_chooser.h"
 #include "common/temp_dir.h"
 #include "qt/main_window.h"
 #include "qt/runs_cell.h"
@@ -115,12 +116,19 @@ TEST_F(Panel, AMeasurementOnSimFillsThePanelInSeconds) {
   EXPECT_EQ(shown(ID_PANEL_DETAIL), detail);
   EXPECT_FALSE(window.logic().graph.layers.cursor);
 
-  // Save plot: beside the export file, as PNG, the plot area's size.
+  // Save plot: its dialog opens in the export file's folder, and the name
+  // chosen there is written as PNG, the plot area's size.
   const test::TempDir folder{"panel-plot"};
   ASSERT_TRUE(folder.made());
   type(ID_FILE_NAME, (folder.string() + "/Ht.txt").c_str());
+  test::ScriptedChooser dialogs;
+  dialogs.answers = {folder.string() + "/step"};
+  window.answerDialogsWith(&dialogs);
   click(ID_SAVE_PLOT);
-  const QString png = QString::fromStdString(folder.string() + "/Ht.png");
+  window.answerDialogsWith(nullptr);
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].folder, folder.string());
+  const QString png = QString::fromStdString(folder.string() + "/step.png");
   EXPECT_EQ(shown(ID_PANEL_STATUS), "Saved the plot to " + png);
   const QImage saved(png);
   EXPECT_EQ(saved.size(), QSize(1306 - 280, 608 - 80));

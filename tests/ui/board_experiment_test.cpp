@@ -20,25 +20,6 @@
 namespace kestrion {
 namespace {
 
-// Takes the window's requests and keeps what they carry.
-struct Requests : MessageChannel {
-  bool post(const Message& m) override {
-    if (refuse) return false;
-    if (m.id != MSG_WAKE) {
-      ids.push_back(m.id);
-      if (m.id == MSG_REG_SET)
-        sets.push_back(*reinterpret_cast<const regSettings_float*>(m.lParam));
-      if (m.id == MSG_MEAS_HT) counts.push_back(static_cast<unsigned>(m.lParam));
-    }
-    releasePayload(Direction::ToComm, m);
-    return true;
-  }
-  bool refuse = false;
-  std::vector<unsigned> ids;
-  std::vector<regSettings_float> sets;
-  std::vector<unsigned> counts;
-};
-
 // A plan of fixed steps, the next decided after each measurement as the
 // Tuner does; it records what it was told.
 struct ListPlan : ExperimentPlan {
@@ -134,7 +115,7 @@ class Runner : public ::testing::Test {
 
   uint64_t now = 1000;
   test::FakeForm form;
-  Requests channel;
+  test::RequestLog channel;
   test::CountingBox box;
   test::NoTemporaryFiles files;
   MainWindowLogic logic;
@@ -313,13 +294,17 @@ TEST_F(Runner, AWriteBackWithoutAnswerSaysTheBoardMayHoldTheExperiment) {
             "sent), not the set in force");
 }
 
-TEST_F(Runner, TheClosingWindowWritesTheSetBack) {
+// A close waits for the write-back: the front end asks again on its timer.
+TEST_F(Runner, TheClosingWindowWritesTheSetBackBeforeItCloses) {
   ASSERT_TRUE(logic.experiment().start(plan, inForce));
   acknowledgeWrite();
-  logic.windowClosing();
+  EXPECT_FALSE(logic.mayClose());
   ASSERT_EQ(channel.sets.size(), 2u);
   EXPECT_TRUE(sameSettings(channel.sets[1], inForce));
+  EXPECT_FALSE(logic.mayClose()) << "asked again: the write-back still runs";
+  EXPECT_EQ(channel.sets.size(), 2u) << "and is not sent twice";
   acknowledgeWrite();
+  EXPECT_TRUE(logic.mayClose());
   EXPECT_EQ(ending().stop, ExperimentStop::WindowClosing);
   EXPECT_EQ(ending().restore, RestoreState::InForceBack);
 }

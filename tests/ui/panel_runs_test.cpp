@@ -12,6 +12,7 @@
 
 #include "common/disk_run_folder.h"
 #include "common/fake_form.h"
+#include "common/scripted_chooser.h"
 #include "common/temp_dir.h"
 #include "common/window_doubles.h"
 #include "model/lag_model.h"
@@ -38,7 +39,10 @@ struct Host : PanelHost {
   void runsChanged() override { ++runsChanges; }
   void showRuns() override {}
   void plotChanged() override {}
+  FileChooser& fileChooser() override { return chooser; }
+  std::vector<FileType> plotTypes() override { return {{"PNG image", ".png"}}; }
   bool savePlot(const char*, std::string*) override { return false; }
+  test::ScriptedChooser chooser;
   int64_t clock = 1797887113000;
   int runsChanges = 0;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/fake_form.h"
+#include "common/scripted_chooser.h"
 #include "common/window_doubles.h"
 #include "model/identification.h"
 #include "model/lag_model.h"
@@ -34,6 +35,8 @@ struct CountingHost : PanelHost {
   void runsChanged() override { ++runsChanges; }
   void showRuns() override { ++runsShown; }
   void plotChanged() override { ++plotChanges; }
+  FileChooser& fileChooser() override { return chooser; }
+  std::vector<FileType> plotTypes() override { return {{"PNG image", ".png"}}; }
   bool savePlot(const char* path, std::string* written) override {
     saved.push_back(path);
     *written = path;
@@ -41,6 +44,7 @@ struct CountingHost : PanelHost {
   }
   std::vector<std::string> saved;
   bool saveWorks = true;
+  test::ScriptedChooser chooser;
   int64_t clock = 1000;
   int runsChanges = 0, runsShown = 0, plotChanges = 0;
 };

@@ -11,6 +11,7 @@
 
 #include "common/known_store.h"
 #include "common/wic_image.h"
+#include "temp_folder.h"
 #include "win32/export_files.h"
 #include "win32/win_api.h"
 
@@ -54,13 +55,8 @@ class SavePlot : public ::testing::Test {
  protected:
   void SetUp() override {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    char base[MAX_PATH];
-    ASSERT_NE(GetTempPathA(sizeof base, base), 0u);
-    char name[MAX_PATH];
-    ASSERT_NE(GetTempFileNameA(base, "kpl", 0, name), 0u);
-    DeleteFileA(name);
-    ASSERT_TRUE(CreateDirectoryA(name, nullptr));
-    folder = name;
+    folder = test::makeTempFolder("kpl");
+    ASSERT_FALSE(folder.empty());
     graph.GraphOnCreate();
     graph.LoadData(store.data(), 3);
   }

@@ -53,6 +53,7 @@ void StepPanel::samplesArrived(const MeasData* buffer, const MeasurementStore& s
     }
   }
   status.samplesArrived(received, absent, seenUpTo);
+  result_.reset();
   // A buffer before any Get H(t) of this session still has its count.
   const unsigned requested = requested_ != 0 ? requested_ : received;
   latest_ = analyseStep(stepSamplesOf(store.fltMeasData, store.numMeasPoints), requested, period());
@@ -225,10 +226,15 @@ void StepPanel::setLine(int id, std::string& shown, const std::string& text) {
 
 void StepPanel::refresh() {
   if (status.changed()) form_.SetDlgItemText(ID_PANEL_STATUS, status.take().c_str());
-  if (haveMetrics_) setLine(ID_PANEL_METRICS, metricsShown_, metricsLine(latest_));
+  if (result_)
+    setLine(ID_PANEL_METRICS, metricsShown_, result_->first);
+  else if (haveMetrics_)
+    setLine(ID_PANEL_METRICS, metricsShown_, metricsLine(latest_));
   // The cursor's read-out stands in for the second line while it lasts.
   if (!cursorText_.empty())
     setLine(ID_PANEL_DETAIL, detailShown_, cursorText_);
+  else if (result_)
+    setLine(ID_PANEL_DETAIL, detailShown_, result_->second);
   else if (haveMetrics_)
     setLine(ID_PANEL_DETAIL, detailShown_, detailLine(latest_));
   else

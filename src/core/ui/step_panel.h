@@ -14,12 +14,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/run_history.h"
 #include "model/run_library.h"
 #include "model/settings.h"
 #include "model/step_analysis.h"
+#include "ui/file_chooser.h"
 #include "ui/status_line.h"
 
 namespace kestrion {
@@ -49,9 +51,13 @@ class PanelHost {
   virtual void showRuns() = 0;
   // The plot needs a repaint (an overlay, the scale or the cursor changed).
   virtual void plotChanged() = 0;
-  // Writes the plot area to `path` as the front end's Save plot does (PNG,
-  // or SVG or BMP where the name and the system ask for it); the name
-  // actually written in `written`, and false when nothing was written.
+  // The dialogs that ask the user for file names.
+  virtual FileChooser& fileChooser() = 0;
+  // The image types savePlot writes here, the usual one first.
+  virtual std::vector<FileType> plotTypes() = 0;
+  // Writes the plot area to `path` (ending in one of plotTypes) as the front
+  // end's Save plot does; the name actually written in `written`, and false
+  // when nothing was written.
   virtual bool savePlot(const char* path, std::string* written) = 0;
 
  protected:
@@ -126,8 +132,11 @@ class StepPanel {
   void leave();
   // The runs window showed, hid or removed runs.
   void runsEdited() { updateLayers(); }
-  // Save plot, beside the export file: `exportName` as typed in its box.
-  void savePlot(const char* exportName);
+  // Save plot: asks the host for a name, proposing Ht.png in the export
+  // file's folder (`exportName` as typed in its box), and writes the plot
+  // there; the status line says what happened, and a cancel changes nothing.
+  // What was wrong with the chosen name, if anything.
+  SaveNameError savePlot(const char* exportName);
 
   // Suggest: identifies the plant from the latest run, tells the model and
   // the predicted metrics in the status line, and returns the suggested set
@@ -136,6 +145,12 @@ class StepPanel {
   std::optional<regSettings_float> suggest();
   // The predicted response of the last suggestion; empty before one.
   const std::vector<StepSample>& prediction() const { return prediction_; }
+
+  // An experiment's result in the two lines of numbers, until the next
+  // measurement's samples arrive.
+  void showResult(std::string first, std::string second) {
+    result_ = {std::move(first), std::move(second)};
+  }
 
   // The full path of an export target, for the status line.
   std::string pathOf(const char* name);
@@ -176,6 +191,7 @@ class StepPanel {
   bool scale_ = false;
   bool keepRuns_ = true;
   std::string metricsShown_, detailShown_;
+  std::optional<std::pair<std::string, std::string>> result_;
   std::vector<StepSample> prediction_;
   RunLibrary* library_ = nullptr;
   std::string program_, port_;

@@ -88,6 +88,12 @@ void MainWindowLogic::buttonClicked(unsigned controlId) {
   toComm_.post(Message{MSG_WAKE, 0, 0});
 }
 
+bool MainWindowLogic::mayClose() {
+  if (!experiment_.running()) return true;
+  experiment_.windowClosing();
+  return false;
+}
+
 void MainWindowLogic::windowClosing() {
   experiment_.windowClosing();
   graph.GraphOnClose();
@@ -112,6 +118,11 @@ bool MainWindowLogic::measure(unsigned samples) {
 }
 
 bool MainWindowLogic::OnBtnClick(unsigned controlId) {
+  if (controlId == ID_RELAY_TEST) {
+    if (!relay_.clicked(experiment_)) panel_.status.show("Relay test: another experiment runs");
+    panel_.refresh();
+    return true;
+  }
   // A disabled button sends no click; a click that comes all the same (a
   // keyboard shortcut) must not meet an experiment half-way.
   if (experiment_.running())
@@ -162,17 +173,22 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
       break;
     }
     case ID_SAVE_PLOT: {
-      char fileName[kMaxFileName + 1] = {};
-      if (!UiGetEDITfileBox(form_, fileName)) {
-        panel_.status.show("Save refused: the file name is longer than 259 characters");
+      // The export's name gives only the folder the dialog opens in; one too
+      // long to read opens it in the working folder.
+      char exportName[kMaxFileName + 1] = {};
+      UiGetEDITfileBox(form_, exportName);
+      if (panel_.savePlot(exportName) == SaveNameError::TooLong)
         showNotification(TXT_FILE_NAME_TOO_LONG);
-        break;
-      }
-      panel_.savePlot(fileName);
       break;
     }
     case ID_SUGGEST:
-      if (const auto set = panel_.suggest()) UiSetEDITboxes(form_, &*set);
+      // After a relay test, its set; else the step run's.
+      if (const auto relaySet = relay_.suggestion()) {
+        UiSetEDITboxes(form_, &*relaySet);
+        panel_.status.show("Suggest: the relay test's set is in the form, unsent.");
+      } else if (const auto set = panel_.suggest()) {
+        UiSetEDITboxes(form_, &*set);
+      }
       break;
     default:  // radio buttons, the panel's, and identifiers no control carries
       panel_.onClick(controlId);

@@ -24,6 +24,7 @@
 #include "plot/graph.h"
 #include "ui/board_experiment.h"
 #include "ui/message_box.h"
+#include "ui/relay_action.h"
 #include "ui/step_panel.h"
 
 namespace kestrion {
@@ -45,6 +46,10 @@ class MainWindowLogic : private BoardRequests {
   // A click as every front end delivers it: OnBtnClick, then MSG_WAKE to the
   // communication thread, also after a click that posted nothing.
   void buttonClicked(unsigned controlId);
+  // Whether the window may close now: false while an experiment runs, which
+  // is then stopped and puts the set in force back; the front end asks
+  // again on its timer and closes once this says true.
+  bool mayClose();
   // The window is closing: the plot's points are released (GraphOnClose).
   void windowClosing();
 
@@ -96,6 +101,7 @@ class MainWindowLogic : private BoardRequests {
   ExportFiles& files_;
   StepPanel panel_{form_, graph};
   BoardExperiment experiment_{*this, form_};
+  RelayAction relay_{panel_, form_};
 };
 
 }  // namespace kestrion
