@@ -16,6 +16,7 @@
 
 #include "kestrion_version.h"
 #include "link/notices.h"
+#include "link/port_return.h"
 #include "qt/qt_canvas.h"
 #include "qt/qt_save_plot.h"
 #include "ui/layout.h"
@@ -242,7 +243,7 @@ void MainWindow::watchPort(const Message& m) {
 void MainWindow::offerReopen(const QString& typedName) {
   delete reopenOffer_.data();
   auto* box = new QMessageBox(QMessageBox::Question, QString::fromUtf8(TXT_NOTIFICATION_CAPTION),
-                              QStringLiteral("The port %1 is back. Open it again?").arg(typedName),
+                              QString::fromStdString(portBackQuestion(typedName.toStdString())),
                               QMessageBox::Yes | QMessageBox::No, nullptr);
   box->setWindowModality(Qt::NonModal);
   box->setAttribute(Qt::WA_DeleteOnClose);

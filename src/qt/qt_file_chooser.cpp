@@ -1,7 +1,9 @@
 // QFileDialog behind the window's file chooser.
 #include "qt/qt_file_chooser.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QStringList>
 
 namespace kestrion {
@@ -35,7 +37,19 @@ std::optional<std::string> ask(QWidget* parent, const FileRequest& request,
       &dialog, &QFileDialog::filterSelected, &dialog,
       [&dialog, suffixOf](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
   if (!request.name.empty()) dialog.selectFile(QString::fromStdString(request.name));
+  // The toolkit's own dialog gives a name typed with a trailing "/" the
+  // default suffix as its file name ("plots/" comes back as "plots/.png");
+  // such a name is handed on as typed, to be refused as a folder.
+  QString typed;
+  QObject::connect(&dialog, &QDialog::accepted, &dialog, [&dialog, &typed] {
+    if (const auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+      typed = edit->text();
+  });
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  if (typed.endsWith(QLatin1Char('/')))
+    return (QDir::isAbsolutePath(typed) ? typed : dialog.directory().absolutePath() + '/' + typed)
+        .toUtf8()
+        .toStdString();
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;
   return chosen.front().toUtf8().toStdString();

@@ -4,6 +4,9 @@
 #include <commctrl.h>
 
 #include "kestrion_version.h"
+#include "link/messages.h"
+#include "link/notices.h"
+#include "link/port_return.h"
 #include "ui/layout.h"
 #include "ui/step_panel_layout.h"
 #include "win32/plot_image_file.h"
@@ -17,6 +20,10 @@ namespace {
 constexpr UINT kAppRangeEnd = 0xC000;
 constexpr UINT_PTR kPanelTimerId = 1;
 constexpr UINT kPanelTickMs = 250;
+constexpr UINT_PTR kPortWatchTimerId = 2;
+constexpr UINT kPortWatchMs = 1000;
+// Posted to itself after a pick in the port box's list.
+constexpr UINT kPortPicked = WM_USER + 1;
 // FILETIME counts 100 ns from 1601.
 constexpr uint64_t kTicksPerMs = 10000;
 constexpr uint64_t kMsFrom1601To1970 = 11644473600000ULL;
@@ -71,6 +78,34 @@ void MainWindow::restoreSession() {
 void MainWindow::saveSession() {
   const PanelSwitches switches = logic.panel().switches();
   if (!sessionFile.path().empty()) session.save(form, &switches);
+}
+
+void MainWindow::openPort() {
+  char name[8] = {};  // as much as Open Port reads
+  form.GetWindowText(ID_PORT_NAME, name, sizeof name);
+  lastOpenName = name;
+  logic.buttonClicked(ID_OPEN_PORT);
+}
+
+void MainWindow::watchPort(const Message& m) {
+  if (m.id == MSG_PORT_OPENED) {
+    KillTimer(hUiWnd, kPortWatchTimerId);
+    portWatch.portOpened(lastOpenName);
+  } else if (m.id == MSG_MSGBOX && noticeCode(m.wParam) == Notice::PortLost) {
+    if (portWatch.portLost()) SetTimer(hUiWnd, kPortWatchTimerId, kPortWatchMs, nullptr);
+  }
+}
+
+void MainWindow::lookForLostPort() {
+  const std::string name = portWatch.look();
+  if (name.empty()) return;
+  KillTimer(hUiWnd, kPortWatchTimerId);
+  // No owner, as the notices: the window stays usable while it asks.
+  if (MessageBoxA(nullptr, portBackQuestion(name).c_str(), TXT_NOTIFICATION_CAPTION,
+                  MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  form.SetDlgItemText(ID_PORT_NAME, name.c_str());
+  openPort();
 }
 
 std::string MainWindow::absolutePath(const char* name) {
@@ -162,7 +197,9 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
   // The application's range carries only what the communication thread
   // posts; the window logic routes it and frees what it does not keep.
   if (message >= WM_APP && message < kAppRangeEnd) {
-    app->logic.onPosted(Message{message, wParam, static_cast<uintptr_t>(lParam)});
+    const Message posted{message, wParam, static_cast<uintptr_t>(lParam)};
+    app->watchPort(posted);
+    app->logic.onPosted(posted);
     return DefWindowProcA(hWnd, message, wParam, lParam);
   }
   switch (message) {
@@ -187,6 +224,7 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
         app->logic.onTick(GetTickCount64());
         if (app->closePending && app->logic.mayClose()) DestroyWindow(hWnd);
       }
+      if (wParam == kPortWatchTimerId) app->lookForLostPort();
       return 0;
     case WM_CLOSE:
       if (!app->logic.mayClose()) {
@@ -196,6 +234,7 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       return DefWindowProcA(hWnd, message, wParam, lParam);
     case WM_DESTROY:
       KillTimer(hWnd, kPanelTimerId);
+      KillTimer(hWnd, kPortWatchTimerId);
       app->saveSession();
       app->logic.windowClosing();
       PostQuitMessage(0);
@@ -204,11 +243,20 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0);
       return DefWindowProcA(hWnd, message, wParam, lParam);
     case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == ID_TUNE) {
+      if (LOWORD(wParam) == ID_PORT_NAME) {
+        const auto box = reinterpret_cast<HWND>(lParam);
+        if (HIWORD(wParam) == CBN_DROPDOWN) app->portBox.refresh(box);
+        if (HIWORD(wParam) == CBN_SELCHANGE) PostMessageA(hWnd, kPortPicked, 0, lParam);
+      } else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == ID_OPEN_PORT) {
+        app->openPort();
+      } else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == ID_TUNE) {
         app->tune.show(app->UiWincl.hInstance, hWnd);
       } else if (HIWORD(wParam) == BN_CLICKED) {
         app->logic.buttonClicked(LOWORD(wParam));
       }
+      return 0;
+    case kPortPicked:
+      app->portBox.showPicked(reinterpret_cast<HWND>(lParam));
       return 0;
     case WM_PAINT:
       onPaint(*app, hWnd);

@@ -17,6 +17,9 @@
 #include "win32/export_files.h"
 #include "win32/file_chooser.h"
 #include "win32/gdi_canvas.h"
+#include "win32/port_box.h"
+#include "win32/port_list.h"
+#include "win32/port_watch.h"
 #include "win32/run_folder.h"
 #include "win32/runs_window.h"
 #include "win32/session_file.h"
@@ -47,6 +50,10 @@ struct MainWindow final : PanelHost {
   WindowTuneHost tuneHost{logic, form};
   TuneWindow tune{tuneHost};
 
+  PortBox portBox{[](std::vector<ComPort>& ports) { return listComPorts(ports); }};
+  // Watching opens no port: the use of each is not asked.
+  PortWatch portWatch{[](std::vector<ComPort>& ports) { return listComPorts(ports, false); }};
+  std::string lastOpenName;  // as typed when Open Port was pressed
   Win32SessionFile sessionFile{defaultSessionPath()};
   SessionKeeper session{sessionFile, "\r\n"};
 
@@ -60,6 +67,12 @@ struct MainWindow final : PanelHost {
   void restoreSession();
   // The form into the store, while the controls still exist.
   void saveSession();
+  // Open Port, remembering the name it opens.
+  void openPort();
+  // Which port is open and when it is lost, from the thread's messages.
+  void watchPort(const Message& m);
+  // A look for the lost port; the offer to open it again once it is back.
+  void lookForLostPort();
 
   // PanelHost
   std::string absolutePath(const char* name) override;

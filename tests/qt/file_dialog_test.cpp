@@ -1,8 +1,9 @@
 // The Qt window's file dialogs, answered as a user does (typing a name and
 // Return, picking a filter, Escape): the save dialog opens in the request's
 // folder with its name proposed and a filter a type, gives the selected
-// filter's extension to a bare name, asks before naming a file that exists,
-// and a cancel gives nothing; the open dialog gives an existing file. The
+// filter's extension to a bare name, gives a name typed with a trailing
+// slash as typed, asks before naming a file that exists, and a cancel gives
+// nothing; the open dialog gives an existing file. The
 // working folder never changes.
 #include <gtest/gtest.h>
 
@@ -127,6 +128,20 @@ TEST_F(Dialogs, AFileThatExistsIsReplacedOnlyWhenTheUserSaysSo) {
     QTest::keyClick(&nameBox(dialog), Qt::Key_Return);
   });
   EXPECT_EQ(chooser.chooseSaveName(request), in("Ht.png"));
+}
+
+TEST_F(Dialogs, ANameEndingInASlashComesBackAsAFolderAndIsRefused) {
+  FileRequest request = plot;
+  request.folder = dir.string();
+  for (const std::string& typed : {std::string("plots/"), dir.string() + "/plots/"}) {
+    whenShown<QFileDialog>(
+        [&](QFileDialog& dialog) { typeAndReturn(dialog, QString::fromStdString(typed)); });
+    const std::optional<std::string> chosen = chooser.chooseSaveName(request);
+    EXPECT_EQ(chosen, in("plots/")) << typed;
+    EXPECT_EQ(checkSaveName(chosen.value_or(""), request, chooser.separators()).error,
+              SaveNameError::Folder)
+        << typed;
+  }
 }
 
 TEST_F(Dialogs, EscapeCancels) {

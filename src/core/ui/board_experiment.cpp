@@ -2,15 +2,12 @@
 #include "ui/board_experiment.h"
 
 #include "link/messages.h"
+#include "model/board_records.h"
 #include "model/measurement_store.h"
 #include "model/sampling_period.h"
 #include "model/step_analysis.h"
 
 namespace kestrion {
-
-namespace {
-constexpr unsigned kReadEnded = 0x10, kWriteEnded = 0x20, kResetEnded = 0x60;
-}  // namespace
 
 bool BoardExperiment::start(ExperimentPlan& plan, const std::optional<regSettings_float>& inForce) {
   if (running()) return false;
@@ -123,7 +120,7 @@ void BoardExperiment::settingsArrived(unsigned message, const regSettings_float&
 
 void BoardExperiment::exchangeEnded(unsigned completed) {
   if (phase_ == Phase::Idle) return;
-  if (dropped_ && completed == kResetEnded) {
+  if (dropped_ && completed == CMD_RESET_COMM) {
     // The reset that replaced the request is acknowledged: once more.
     resent_ = true;
     if (!post()) stepFailed(ExperimentStop::RequestFailed);
@@ -131,7 +128,7 @@ void BoardExperiment::exchangeEnded(unsigned completed) {
   }
   switch (phase_) {
     case Phase::Loading:
-      if (completed == kReadEnded && read_) {
+      if (completed == CMD_GET_SETTINGS && read_) {
         guard_.emplace(*read_);
         plan_->begin(*read_);
         next();
@@ -140,7 +137,7 @@ void BoardExperiment::exchangeEnded(unsigned completed) {
     case Phase::Writing:
     case Phase::Restoring:
       if (!echoed_) break;  // a reset before our write began: not ours
-      if (completed != kWriteEnded) {
+      if (completed != CMD_SET_SETTINGS) {
         stepFailed(ExperimentStop::RequestFailed);  // abandoned
       } else if (phase_ == Phase::Restoring) {
         guard_->writtenBack();
