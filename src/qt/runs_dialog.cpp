@@ -14,6 +14,8 @@
 #include <set>
 
 #include "model/atomic_file.h"
+#include "report/report_plot.h"
+#include "ui/runs_report.h"
 #include "ui/step_panel.h"
 
 namespace kestrion {
@@ -29,6 +31,9 @@ QString askWithDialog(QWidget* parent, RunsDialog::FileQuestion question,
     return QFileDialog::getOpenFileName(
         parent, QStringLiteral("Open run"), suggested,
         QStringLiteral("Runs and traces (*.json *.csv *.txt);;All files (*)"));
+  if (question == RunsDialog::FileQuestion::SaveReport)
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save report"), suggested,
+                                        QStringLiteral("Reports (*.pdf *.png *.svg)"));
   return QFileDialog::getSaveFileName(parent, QStringLiteral("Export table"), suggested,
                                       QStringLiteral("CSV (*.csv)"));
 }
@@ -49,6 +54,7 @@ RunsDialog::RunsDialog(QWidget* parent, StepPanel& panel,
       open_(new QPushButton(QStringLiteral("Open run\u2026"), this)),
       putInForm_(new QPushButton(QStringLiteral("Put in form"), this)),
       export_(new QPushButton(QStringLiteral("Export table\u2026"), this)),
+      report_(new QPushButton(QStringLiteral("Save report\u2026"), this)),
       tvz_(new QLineEdit(this)),
       keepRuns_(new QCheckBox(QStringLiteral("Keep runs in the library"), this)) {
   setWindowTitle(QStringLiteral("Runs"));
@@ -77,6 +83,7 @@ RunsDialog::RunsDialog(QWidget* parent, StepPanel& panel,
   buttons->addStretch();
   buttons->addWidget(putInForm_);
   buttons->addWidget(export_);
+  buttons->addWidget(report_);
   buttons->addWidget(remove_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(table_);
@@ -88,6 +95,7 @@ RunsDialog::RunsDialog(QWidget* parent, StepPanel& panel,
   connect(open_, &QPushButton::clicked, this, &RunsDialog::openRun);
   connect(putInForm_, &QPushButton::clicked, this, &RunsDialog::putInForm);
   connect(export_, &QPushButton::clicked, this, &RunsDialog::exportTable);
+  connect(report_, &QPushButton::clicked, this, &RunsDialog::saveReport);
   connect(keepRuns_, &QCheckBox::toggled, this, [this](bool on) { panel_.setKeepingRuns(on); });
   resize(1100, 320);
   reload();
@@ -187,6 +195,25 @@ void RunsDialog::exportTable() {
     panel_.status.show("Exported the runs table to " + path);
   else
     panel_.status.show("Export table to " + path + " failed: the file could not be written");
+  said();
+}
+
+void RunsDialog::saveReport() {
+  const std::vector<ReportRun> runs = shownReportRuns(panel_.runs(), model_);
+  if (runs.empty()) {
+    panel_.status.show(TXT_NO_RUN_SHOWN);
+    said();
+    return;
+  }
+  const QString name =
+      chooser_(FileQuestion::SaveReport, QDir::current().filePath(QStringLiteral("report.pdf")));
+  if (name.isEmpty()) return;
+  const std::string path =
+      QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()).toStdString();
+  const PlotFileError error =
+      writeReport(runs, panel_.reportHeader(), kReportPerPage, path.c_str(), files_);
+  panel_.status.show(reportSavedText(
+      runs.size(), path, error == PlotFileError::Ok ? nullptr : plotFileErrorText(error)));
   said();
 }
 

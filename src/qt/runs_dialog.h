@@ -1,9 +1,9 @@
 // The "Runs" window on Qt: a non-modal dialog showing the runs table
 // (ui/runs_table.h), one row a run with its set and figures, a check box a
 // row that shows or hides the run in the plot's overlay, sorting by a click
-// on a column's head, and the buttons Open run…, Put in form, Export table…
-// and Remove run, with the Tvz box for files that carry none and the switch
-// that keeps new runs in the library.
+// on a column's head, and the buttons Open run…, Put in form, Export table…,
+// Save report… (the report page of the runs shown) and Remove run, with the Tvz box for files that
+// carry none and the switch that keeps new runs in the library.
 //
 // Contract: UI thread only. The dialog reads the panel's history each time
 // reload() is called and changes it only through the panel. The file
@@ -32,7 +32,7 @@ class RunsDialog final : public QDialog {
   Q_OBJECT
 
  public:
-  enum class FileQuestion { OpenRun, ExportTable };
+  enum class FileQuestion { OpenRun, ExportTable, SaveReport };
   // Asks for a file name; empty when the user cancels.
   using Chooser = std::function<QString(FileQuestion question, const QString& suggested)>;
 
@@ -51,6 +51,7 @@ class RunsDialog final : public QDialog {
   QPushButton& openButton() const { return *open_; }
   QPushButton& putInFormButton() const { return *putInForm_; }
   QPushButton& exportButton() const { return *export_; }
+  QPushButton& reportButton() const { return *report_; }
   QLineEdit& tvzBox() const { return *tvz_; }
   QCheckBox& keepRunsBox() const { return *keepRuns_; }
   const RunsTable& model() const { return model_; }
@@ -62,6 +63,7 @@ class RunsDialog final : public QDialog {
   void openRun();
   void putInForm();
   void exportTable();
+  void saveReport();
   // The run numbers of the selected rows.
   std::vector<unsigned> selectedRuns() const;
   // The panel's status line, shown now.
@@ -77,6 +79,7 @@ class RunsDialog final : public QDialog {
   QPushButton* open_;
   QPushButton* putInForm_;
   QPushButton* export_;
+  QPushButton* report_;
   QLineEdit* tvz_;
   QCheckBox* keepRuns_;
   bool loading_ = false;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "model/atomic_file.h"
+#include "report/report_plot.h"
+#include "ui/runs_report.h"
 #include "win32/wide_text.h"
 #include "win32/window_class.h"
 
@@ -22,7 +24,8 @@ enum ChildId : int {
   kTvzId,
   kKeepRunsId,
   kPutInFormId,
-  kExportId
+  kExportId,
+  kReportId
 };
 constexpr int kMargin = 8;
 constexpr int kButtonWidth = 96;
@@ -44,8 +47,24 @@ HWND child(HWND parent, HINSTANCE instance, const char* cls, const char* text, D
   return hwnd;
 }
 
-// The common Open or Save dialog; empty when the user cancels.
-std::string askFileName(HWND owner, bool save, const char* suggested) {
+// What a common Open or Save dialog asks for.
+struct FileQuestion {
+  bool save;
+  const char* title;
+  const char* filter;
+  const char* extension;  // added to a name typed without one; null for none
+};
+constexpr FileQuestion kOpenRunQuestion{
+    false, "Open run",
+    "Runs and traces (*.json;*.csv;*.txt)\0*.json;*.csv;*.txt\0All files (*.*)\0*.*\0", nullptr};
+constexpr FileQuestion kExportTableQuestion{true, "Export table",
+                                            "CSV (*.csv)\0*.csv\0All files (*.*)\0*.*\0", "csv"};
+// No PDF here: the report is PNG (WIC) or SVG.
+constexpr FileQuestion kSaveReportQuestion{true, "Save report",
+                                           "PNG (*.png)\0*.png\0SVG (*.svg)\0*.svg\0", "png"};
+
+// The common dialog for `question`; empty when the user cancels.
+std::string askFileName(HWND owner, const FileQuestion& question, const char* suggested) {
   char name[MAX_PATH] = {};
   lstrcpynA(name, suggested, sizeof name);
   OPENFILENAMEA ofn{};
@@ -53,16 +72,13 @@ std::string askFileName(HWND owner, bool save, const char* suggested) {
   ofn.hwndOwner = owner;
   ofn.lpstrFile = name;
   ofn.nMaxFile = sizeof name;
-  if (save) {
-    ofn.lpstrFilter = "CSV (*.csv)\0*.csv\0All files (*.*)\0*.*\0";
-    ofn.lpstrDefExt = "csv";
-    ofn.lpstrTitle = "Export table";
+  ofn.lpstrFilter = question.filter;
+  ofn.lpstrDefExt = question.extension;
+  ofn.lpstrTitle = question.title;
+  if (question.save) {
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
     return GetSaveFileNameA(&ofn) ? std::string(name) : std::string();
   }
-  ofn.lpstrFilter =
-      "Runs and traces (*.json;*.csv;*.txt)\0*.json;*.csv;*.txt\0All files (*.*)\0*.*\0";
-  ofn.lpstrTitle = "Open run";
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
   return GetOpenFileNameA(&ofn) ? std::string(name) : std::string();
 }
@@ -111,6 +127,7 @@ void RunsWindow::create(HINSTANCE instance, HWND owner) {
                     BS_AUTOCHECKBOX | WS_TABSTOP, kKeepRunsId);
   putInForm_ = child(window_, instance, "BUTTON", "Put in form", BS_PUSHBUTTON, kPutInFormId);
   export_ = child(window_, instance, "BUTTON", "Export table...", BS_PUSHBUTTON, kExportId);
+  report_ = child(window_, instance, "BUTTON", "Save report...", BS_PUSHBUTTON, kReportId);
   remove_ = child(window_, instance, "BUTTON", "Remove run", BS_PUSHBUTTON, kRemoveId);
   layout();
 }
@@ -138,9 +155,10 @@ void RunsWindow::layout() {
   place(tvzLabel_, kTvzLabelWidth);
   place(tvz_, kTvzWidth);
   place(keepRuns_, kKeepRunsWidth);
-  x = client.right - 3 * (kButtonWidth + kMargin);
+  x = client.right - 4 * (kButtonWidth + kMargin);
   place(putInForm_, kButtonWidth);
   place(export_, kButtonWidth);
+  place(report_, kButtonWidth);
   place(remove_, kButtonWidth);
 }
 
@@ -217,7 +235,7 @@ void RunsWindow::removeSelected() {
 }
 
 void RunsWindow::openRun() {
-  const std::string name = askFileName(window_, false, "");
+  const std::string name = askFileName(window_, kOpenRunQuestion, "");
   if (name.empty()) return;
   char tvz[64] = {};
   GetWindowTextA(tvz_, tvz, sizeof tvz);
@@ -236,13 +254,29 @@ void RunsWindow::putInForm() {
 }
 
 void RunsWindow::exportTable() {
-  const std::string name = askFileName(window_, true, "runs.csv");
+  const std::string name = askFileName(window_, kExportTableQuestion, "runs.csv");
   if (name.empty()) return;
   const std::string text = model_.csv();
   if (writeFileAtomically(name.c_str(), text.data(), text.size(), files_))
     panel_.status.show("Exported the runs table to " + name);
   else
     panel_.status.show("Export table to " + name + " failed: the file could not be written");
+  panel_.refresh();
+}
+
+void RunsWindow::saveReport() {
+  const std::vector<ReportRun> runs = shownReportRuns(panel_.runs(), model_);
+  if (runs.empty()) {
+    panel_.status.show(TXT_NO_RUN_SHOWN);
+    panel_.refresh();
+    return;
+  }
+  const std::string name = askFileName(window_, kSaveReportQuestion, "report.png");
+  if (name.empty()) return;
+  const PlotFileError error =
+      writeReport(runs, panel_.reportHeader(), kReportPerPage, name.c_str(), files_);
+  panel_.status.show(reportSavedText(
+      runs.size(), name, error == PlotFileError::Ok ? nullptr : plotFileErrorText(error)));
   panel_.refresh();
 }
 
@@ -259,6 +293,9 @@ void RunsWindow::onCommand(int id) {
       break;
     case kExportId:
       exportTable();
+      break;
+    case kReportId:
+      saveReport();
       break;
     case kKeepRunsId:
       panel_.setKeepingRuns(SendMessageA(keepRuns_, BM_GETCHECK, 0, 0) == BST_CHECKED);

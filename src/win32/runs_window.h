@@ -2,7 +2,8 @@
 // list view of the runs table (ui/runs_table.h), one row a run with its set
 // and figures, a check box a row that shows or hides the run in the plot's
 // overlay, sorting by a click on a column's head, and the buttons Open run…
-// (the common Open dialog), Put in form, Export table… (the common Save
+// (the common Open dialog), Put in form, Export table… and Save report… (the
+// report page of the runs shown, PNG or SVG; both through the common Save
 // dialog) and Remove run, with the Tvz box for files that carry none and the
 // switch that keeps new runs in the library.
 //
@@ -48,6 +49,7 @@ class RunsWindow {
   void openRun();
   void putInForm();
   void exportTable();
+  void saveReport();
   void layout();
 
   StepPanel& panel_;
@@ -57,7 +59,7 @@ class RunsWindow {
   HWND window_ = nullptr;
   HWND list_ = nullptr;
   HWND remove_ = nullptr, open_ = nullptr, tvzLabel_ = nullptr, tvz_ = nullptr, keepRuns_ = nullptr,
-       putInForm_ = nullptr, export_ = nullptr;
+       putInForm_ = nullptr, export_ = nullptr, report_ = nullptr;
   bool loading_ = false;
 };
 

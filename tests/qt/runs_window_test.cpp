@@ -1,7 +1,8 @@
 // The Qt window's runs across sessions: the library's newest runs in the
 // Runs window at start, Open run of a run file and of an export file through
 // the dialog's chooser, sorting by a column's head, Export table read back,
-// Put in form, the switch that keeps runs, and the switches in the session.
+// Put in form, Save report, the switch that keeps runs, and the switches in
+// the session.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -27,6 +29,7 @@
 #include "qt/runs_cell.h"
 #include "qt/session_store.h"
 #include "ui/layout.h"
+#include "ui/runs_report.h"
 #include "ui/step_panel_layout.h"
 
 namespace kestrion {
@@ -263,6 +266,60 @@ TEST_F(RunsWindow, TheKeepSwitchAndThePanelsSwitchesLastTheSession) {
   EXPECT_TRUE(window->controls().IsDlgButtonChecked(ID_SCALE));
   EXPECT_TRUE(window->logic().graph.layers.scale);
   EXPECT_FALSE(runs().keepRunsBox().isChecked());
+}
+
+// pdftotext's words of a PDF, blanks run together; empty when it fails.
+std::string pdfWords(const std::string& path) {
+  std::string text;
+  if (std::FILE* pipe = popen(("pdftotext " + path + " - 2>/dev/null").c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, pipe)) > 0;) text.append(buf, got);
+    pclose(pipe);
+  }
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  for (std::size_t at; (at = text.find("  ")) != std::string::npos;) text.erase(at, 1);
+  return text;
+}
+
+TEST_F(RunsWindow, SaveReportWritesThePageOfTheRunsShown) {
+  keptBefore({3, 1, 2});
+  start();
+  RunsDialog& dialog = runs();
+  // The run with K 1 hidden from the overlay is left out of the report too.
+  dialog.table().item(1, 0)->setCheckState(Qt::Unchecked);
+  const std::string pdf = files.string() + "/report.pdf";
+  answer(dialog, pdf);
+  QTest::mouseClick(&dialog.reportButton(), Qt::LeftButton);
+  EXPECT_EQ(asked, std::vector<RunsDialog::FileQuestion>{RunsDialog::FileQuestion::SaveReport});
+  EXPECT_EQ(status(), QString::fromStdString("Saved the report of 2 runs to " + pdf));
+  const std::string words = pdfWords(pdf);
+  EXPECT_NE(words.find("2 runs; best by ITAE"), std::string::npos) << words;
+  EXPECT_NE(words.find("K 3 Ti 0.5 s"), std::string::npos) << words;
+  EXPECT_NE(words.find("K 2 Ti 0.5 s"), std::string::npos) << words;
+  EXPECT_EQ(words.find("K 1 Ti 0.5 s"), std::string::npos) << words;
+  EXPECT_NE(words.find("Step response \u00b7 "), std::string::npos) << words;
+  EXPECT_NE(words.find(" \u00b7 kestrion "), std::string::npos) << "the program in the title";
+
+  // Cancel writes nothing and says nothing new.
+  const QString before = status();
+  answer(dialog, "");
+  QTest::mouseClick(&dialog.reportButton(), Qt::LeftButton);
+  EXPECT_EQ(status(), before);
+  // A name the report has no format for is refused with the reason.
+  answer(dialog, files.string() + "/report.jpg");
+  QTest::mouseClick(&dialog.reportButton(), Qt::LeftButton);
+  EXPECT_TRUE(status().endsWith("failed: The file name must end in .png, .svg or .pdf."))
+      << status().toStdString();
+  EXPECT_FALSE(std::ifstream(files.string() + "/report.jpg").good());
+
+  // With no run shown there is nothing to ask for.
+  for (int r = 0; r < dialog.table().rowCount(); ++r)
+    dialog.table().item(r, 0)->setCheckState(Qt::Unchecked);
+  asked.clear();
+  QTest::mouseClick(&dialog.reportButton(), Qt::LeftButton);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(status(), QString::fromUtf8(TXT_NO_RUN_SHOWN));
 }
 
 }  // namespace

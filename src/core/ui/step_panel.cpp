@@ -29,6 +29,11 @@ void StepPanel::settingsKnown(const regSettings_float& settings) {
   if (scale_) updateLayers();  // the time axis's unit
 }
 
+ReportHeader StepPanel::reportHeader() const {
+  if (host_ == nullptr) return ReportHeader{"", program_};
+  return ReportHeader{reportDateText(host_->localTimeText(host_->wallClockMs())), program_};
+}
+
 std::optional<double> StepPanel::period() const {
   if (!settings_) return std::nullopt;
   return boardSamplingPeriod(*settings_);

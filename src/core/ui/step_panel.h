@@ -21,6 +21,7 @@
 #include "model/run_library.h"
 #include "model/settings.h"
 #include "model/step_analysis.h"
+#include "plot/report_page.h"
 #include "ui/file_chooser.h"
 #include "ui/status_line.h"
 
@@ -86,6 +87,8 @@ class StepPanel {
     library_ = library;
     program_ = std::move(program);
   }
+  // A report's title line: the host's local time now and the program.
+  ReportHeader reportHeader() const;
   // The port the runs are taken on, as typed.
   void portChosen(const char* name) { port_ = name; }
 
