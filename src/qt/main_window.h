@@ -62,8 +62,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
   // window is smaller than the controls need, it scrolls inside the window.
   QWidget& clientArea() { return controls_.client(); }
   QScrollArea& scroller() { return *scroller_; }
-  // The file dialogs of the window and of its runs window; `chooser` stands
-  // in for them from here on (a test's script), null gives them back.
+  // The window's save dialog; `chooser` stands in for it from here on (a
+  // test's script), null gives it back.
   FileChooser& fileChooser() override { return *chooser_; }
   void answerDialogsWith(FileChooser* chooser) { chooser_ = chooser ? chooser : &dialogs_; }
 

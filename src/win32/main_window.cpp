@@ -101,9 +101,10 @@ void MainWindow::lookForLostPort() {
   if (name.empty()) return;
   KillTimer(hUiWnd, kPortWatchTimerId);
   // No owner, as the notices: the window stays usable while it asks.
-  if (MessageBoxA(nullptr, portBackQuestion(name).c_str(), TXT_NOTIFICATION_CAPTION,
-                  MB_YESNO | MB_ICONQUESTION) != IDYES)
-    return;
+  const int answer = MessageBoxA(nullptr, portBackQuestion(name).c_str(), TXT_NOTIFICATION_CAPTION,
+                                 MB_YESNO | MB_ICONQUESTION);
+  // The window may have been closed while it asked.
+  if (answer != IDYES || !IsWindow(hUiWnd)) return;
   form.SetDlgItemText(ID_PORT_NAME, name.c_str());
   openPort();
 }

@@ -9,8 +9,10 @@
 #
 # Fails when a frame the board receives differs from expected-wire.txt, when
 # Ht.txt differs by one byte from the same measurement exported by
-# kestrion-cli (or breaks the file format), or when the program does not end
-# with exit code 0.
+# kestrion-cli (or breaks the file format), when a label paints a background
+# other than its group box's, when the runs or the session are not kept
+# where Windows programs keep them, or when the program does not end with
+# exit code 0.
 #
 # usage: wine_e2e.sh KESTRION_EXE KESTRION_BOARD KESTRION_CLI ARTIFACT_DIR POSITIONS
 # POSITIONS is the controls' client positions generated from the layout

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <cmath>
 #include <functional>
 
 #include "common/sampled_plant.h"
@@ -125,6 +126,29 @@ TEST_F(RelayPanel, StopInTheMiddlePutsTheSetBack) {
   readBoard();
   EXPECT_EQ(text(ID_K), "3");
   EXPECT_TRUE(qobject_cast<QAbstractButton*>(window.controls().control(ID_PSD))->isChecked());
+}
+
+// The step run just before: its model is the emulator's plant, so it
+// agrees with the point.
+TEST_F(RelayPanel, TheStepRunBeforeIsCheckedAgainstThePoint) {
+  type(ID_SAMPLES, "255");
+  click(ID_GET_HT);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return shown(ID_PANEL_STATUS) == "Measurement: 255 of 255 samples"; }, 30000))
+      << shown(ID_PANEL_STATUS).toStdString();
+  const unsigned step = window.logic().panel().runs().latest()->number;
+  click(ID_RELAY_TEST);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !running(); }, 30000));
+  QWidget* status = window.controls().control(ID_PANEL_STATUS);
+  const QString said = status->toolTip().isEmpty() ? shown(ID_PANEL_STATUS) : status->toolTip();
+  const QRegularExpressionMatch m =
+      QRegularExpression(QString::fromUtf8("Step model of run ([0-9]+) at the point: gain "
+                                           "([-+][0-9.]+) %, phase ([-+][0-9.]+)\u00b0, agrees\\."))
+          .match(said);
+  ASSERT_TRUE(m.hasMatch()) << said.toStdString();
+  EXPECT_EQ(m.captured(1).toUInt(), step);
+  EXPECT_LT(std::abs(m.captured(2).toDouble()), 3);
+  EXPECT_LT(std::abs(m.captured(3).toDouble()), 3);
 }
 
 // Closing the window in the middle waits until the set in force is back.

@@ -2,7 +2,9 @@
 #include "ui/relay_action.h"
 
 #include "model/figures.h"
+#include "model/identification.h"
 #include "model/sampling_period.h"
+#include "model/settings_fields.h"
 #include "ui/step_panel.h"
 #include "ui/step_panel_layout.h"
 
@@ -19,6 +21,7 @@ bool RelayAction::clicked(BoardExperiment& runner) {
   refusal_.clear();
   suggestion_ = RelaySuggestion{};
   run_ = 0;
+  check_.reset();
   if (!runner.start(*this, panel_.boardSettings())) {
     running_ = false;
     return false;
@@ -48,8 +51,23 @@ void RelayAction::measured(std::vector<StepSample> samples) {
   } else {
     analysis_ = a;
     suggestion_ = suggestFromPoint(a.point, step_->set);
+    checkNewestStep(boardSamplingPeriod(step_->set));
   }
   step_.reset();
+}
+
+void RelayAction::checkNewestStep(double period) {
+  const std::deque<Run>& runs = panel_.runs().runs();
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    if (run->number == run_) continue;
+    // Only the newest run before the test: an older model may be stale.
+    if (!run->settings || carriesHysteresis(run->settings->iRegul)) return;
+    const Identification found = identifyPlant(run->samples, boardSamplingPeriod(*run->settings));
+    if (found.error != IdentifyError::None) return;
+    check_ = checkModelAtPoint(found.model, period, analysis_->point);
+    modelRun_ = run->number;
+    return;
+  }
 }
 
 void RelayAction::ended(const ExperimentEnding& ending) {
@@ -61,6 +79,7 @@ void RelayAction::ended(const ExperimentEnding& ending) {
     status = suggestion_.error == RelaySuggestError::None
                  ? "Relay test done: Suggest puts its set in the form."
                  : "Relay test done.";
+    if (check_) status += " " + relayCheckText(modelRun_, *check_);
   } else if (!refusal_.empty()) {
     status = "Relay test: " + refusal_;
   } else {
@@ -104,6 +123,17 @@ std::string relaySuggestionLine(const RelaySuggestion& s) {
   return "Suggestion: PSD K " + fixedText(s.asSent.iK, 3) + ", Ti " + fixedText(s.asSent.iTi, 3) +
          " s, Td " + fixedText(s.asSent.iTd, 3) + " s (Astrom-Hagglund" +
          (s.limited ? ", cut to the board's range)" : ")");
+}
+
+std::string relayCheckText(unsigned run, const ModelCheck& c) {
+  // The printf family would take the locale's decimal comma.
+  const auto signedText = [](double v) {
+    const std::string text = fixedText(v, 1);
+    return text[0] == '-' ? text : "+" + text;
+  };
+  return "Step model of run " + std::to_string(run) + " at the point: gain " +
+         signedText(c.gainDifferencePercent) + " %, phase " + signedText(c.phaseDifferenceDeg) +
+         (c.disagrees ? "\u00b0, DISAGREES (beyond 10 % or 10\u00b0)." : "\u00b0, agrees.");
 }
 
 }  // namespace kestrion

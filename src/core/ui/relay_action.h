@@ -3,7 +3,9 @@
 // with the ON-OFF type and the default hysteresis (relay_analysis.h), 256
 // samples; then the limit cycle's point, period and a PSD set from it
 // (relay_suggestion.h) in the panel's two lines, and in the status line how
-// it ended and what the board holds. A record without a limit cycle is
+// it ended and what the board holds. When the newest run before it is a
+// step the plant identifies from, that model is checked against the point
+// (relay_check.h) in the status line too. A record without a limit cycle is
 // refused with the reason. The run stays in the panel's history like any
 // measurement; while it runs the button reads "Stop" and stops it.
 //
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "model/relay_analysis.h"
+#include "model/relay_check.h"
 #include "model/relay_suggestion.h"
 #include "ui/board_experiment.h"
 
@@ -46,6 +49,9 @@ class RelayAction final : public ExperimentPlan {
   void ended(const ExperimentEnding& ending) override;
 
  private:
+  // The newest run before the test, when it is a step that identifies a
+  // plant: its model checked at the point; `period` the test's.
+  void checkNewestStep(double period);
   StepPanel& panel_;
   FormView& form_;
   bool running_ = false;
@@ -54,6 +60,8 @@ class RelayAction final : public ExperimentPlan {
   std::string refusal_;  // why the record gave no point
   RelaySuggestion suggestion_;
   unsigned run_ = 0;  // the panel's run the test measured
+  std::optional<ModelCheck> check_;
+  unsigned modelRun_ = 0;  // the run the checked model is identified from
 };
 
 // The panel's lines for a point: "Relay: 8.13 rad/s, gain 0.0690, phase
@@ -61,5 +69,7 @@ class RelayAction final : public ExperimentPlan {
 // 0.097 s (Astrom-Hagglund)" (the rule of relay_suggestion.h).
 std::string relayPointLine(const RelayAnalysis& analysis);
 std::string relaySuggestionLine(const RelaySuggestion& suggestion);
+// "Step model of run 3 at the point: gain -0.4 %, phase +0.2°, agrees."
+std::string relayCheckText(unsigned run, const ModelCheck& check);
 
 }  // namespace kestrion
