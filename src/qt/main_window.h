@@ -24,6 +24,7 @@
 #include "linux/export_files.h"
 #include "linux/run_folder.h"
 #include "model/run_library.h"
+#include "qt/loop_window.h"
 #include "qt/port_chooser.h"
 #include "qt/port_return_watch.h"
 #include "qt/qt_controls.h"
@@ -48,6 +49,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
   RunsDialog* runsDialog() const { return runs_; }
   // The Tune dialog, once the user has opened it; null before.
   QtTuneDialog* tuneDialog() const { return tune_; }
+  // The Loop window, once the user has opened it; null before.
+  LoopWindow* loopWindow() const { return loop_; }
   void startCommunication();
   void endCommunication();
 
@@ -94,6 +97,7 @@ class MainWindow final : public QMainWindow, private PanelHost {
   std::string localTimeText(int64_t wallClockMs) override;
   void runsChanged() override;
   void showRuns() override;
+  void showLoop() override;
   void plotChanged() override;
   std::vector<FileType> plotTypes() override;
   bool savePlot(const char* path, std::string* written) override;
@@ -119,6 +123,7 @@ class MainWindow final : public QMainWindow, private PanelHost {
   RunsDialog* runs_ = nullptr;  // a child of the window
   std::unique_ptr<WindowTuneHost> tuneHost_;
   QtTuneDialog* tune_ = nullptr;  // a child of the window
+  LoopWindow* loop_ = nullptr;    // likewise
   QElapsedTimer clock_;
   QtFileChooser dialogs_{this};
   FileChooser* chooser_ = &dialogs_;

@@ -17,6 +17,7 @@
 #include "win32/export_files.h"
 #include "win32/file_chooser.h"
 #include "win32/gdi_canvas.h"
+#include "win32/loop_window.h"
 #include "win32/port_box.h"
 #include "win32/port_list.h"
 #include "win32/port_watch.h"
@@ -46,7 +47,12 @@ struct MainWindow final : PanelHost {
   MainWindowLogic logic{form, comm.toComm(), box, files};
   PenCache pens;
   RunsWindow runs{logic.panel(), [this](int64_t ms) { return clockText(ms); },
-                  [this] { logic.panel().runsEdited(); }, files};
+                  [this] {
+                    logic.panel().runsEdited();
+                    loop.refresh();
+                  },
+                  files};
+  LoopWindow loop{form, logic.panel()};
   WindowTuneHost tuneHost{logic, form};
   TuneWindow tune{tuneHost};
 
@@ -79,8 +85,12 @@ struct MainWindow final : PanelHost {
   int64_t wallClockMs() override;
   std::string clockText(int64_t wallClockMs) override;
   std::string localTimeText(int64_t wallClockMs) override;
-  void runsChanged() override { runs.reload(); }
+  void runsChanged() override {
+    runs.reload();
+    loop.refresh();
+  }
   void showRuns() override { runs.show(UiWincl.hInstance, hUiWnd); }
+  void showLoop() override { loop.show(UiWincl.hInstance, hUiWnd); }
   void plotChanged() override;
   FileChooser& fileChooser() override { return dialogs; }
   std::vector<FileType> plotTypes() override {

@@ -1,7 +1,7 @@
 #include "win32/tune_window.h"
 
 #include "tuning/tune_dialog_layout.h"
-#include "win32/window_class.h"
+#include "win32/owned_window.h"
 
 namespace kestrion {
 
@@ -16,20 +16,16 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBO
 }  // namespace
 
 TuneWindow::~TuneWindow() {
-  if (window_ != nullptr) {
-    KillTimer(window_, kTickTimerId);
-    SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
-    DestroyWindow(window_);
-  }
+  if (window_ != nullptr) KillTimer(window_, kTickTimerId);
+  destroyOwnedWindow(window_);
 }
 
 void TuneWindow::create(HINSTANCE instance, HWND owner) {
-  registerToolWindowClass(instance, procedure, kClassName);
   RECT outer{0, 0, kTuneDialogWidth, kTuneDialogHeight};
   AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
-  window_ = CreateWindowExA(0, kClassName, kTuneDialogTitle, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                            outer.right - outer.left, outer.bottom - outer.top, owner, nullptr,
-                            instance, this);
+  window_ = createOwnedWindow(instance, owner, kClassName, procedure, kTuneDialogTitle, kStyle,
+                              CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
+                              outer.bottom - outer.top, this);
   if (window_ == nullptr) return;
   view_.setWindow(window_);
   Win32ControlFactory factory(window_, instance);
@@ -46,11 +42,7 @@ void TuneWindow::show(HINSTANCE instance, HWND owner) {
 }
 
 LRESULT CALLBACK TuneWindow::procedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<TuneWindow*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+  auto* self = static_cast<TuneWindow*>(windowObject(hWnd, message, lParam));
   if (self == nullptr || self->model_ == nullptr)
     return DefWindowProcA(hWnd, message, wParam, lParam);
   switch (message) {

@@ -383,6 +383,29 @@ save_plot_through_its_dialog() {
 }
 save_plot_through_its_dialog
 
+# Loop...: the window opens on the model of the run just taken and draws the
+# loop (in the first curve's blue, which the main window does not use)
+# beside the form; closing it hides it.
+loop_window_step() {
+  control[Loop]=412
+  local status
+  loop_shown() { xdotool search --onlyvisible --name '^Loop$' >/dev/null 2>&1; }
+  loop_blue() { import -window root -depth 8 txt:- 2>/dev/null | grep -ci '#005AC8' || true; }
+  local before
+  before=$(loop_blue)
+  click Loop
+  poll 15 "the Loop window" loop_shown
+  status=$(probe text "$title" 403)
+  [[ $status != Loop:* ]] || fail "Loop... found no model: $status"
+  loop_drawn() { [ "$(loop_blue)" -gt $((before + 1000)) ]; }
+  poll 15 "the Loop window to draw the loop" loop_drawn
+  import -window root "$artifacts/wine-e2e-loop.png"
+  xdotool key alt+F4
+  poll 15 "the Loop window to hide" eval '! loop_shown'
+  echo "wine-e2e: Loop window drawn and hidden"
+}
+loop_window_step
+
 # The format, checked on its own: CR LF line ends, the two header lines, then
 # 50 lines of five "%f" numbers: sample 0 to 49, W as sent, U(regulator) 0.
 awk -v n=52 '
