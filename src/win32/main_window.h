@@ -51,7 +51,7 @@ struct MainWindow final : PanelHost {
                     logic.panel().runsEdited();
                     loop.refresh();
                   },
-                  files};
+                  files, dialogs};
   LoopWindow loop{form, logic.panel()};
   WindowTuneHost tuneHost{logic, form};
   TuneWindow tune{tuneHost};
@@ -97,6 +97,7 @@ struct MainWindow final : PanelHost {
     return {{"PNG image", ".png"}, {"BMP image", ".bmp"}};
   }
   bool savePlot(const char* path, std::string* written) override;
+  void ticksWanted(bool wanted) override;
 };
 
 constexpr const char* TXT_CLASS_FAILED = "Window class creation failed\r\n";
