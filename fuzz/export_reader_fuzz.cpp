@@ -45,11 +45,13 @@ void checkFigures(const std::vector<floatMeasData>& samples) {
     const StepMetrics m =
         analyseStep(steps, 256, period > 0 ? std::optional<double>(period) : std::nullopt);
     FUZZ_CHECK(printsFinite(metricsLine(m) + detailLine(m)));
-    const ReportRun run = reportRunOf("fuzz.txt", samples, period);
-    FUZZ_CHECK(printsFinite(run.metrics));
-    ReportOptions options;
-    options.samplePeriodSeconds = period;
-    FUZZ_CHECK(!renderReport({run}, options, ImageFormat::Svg).empty());
+    RunFile file;
+    file.samples = steps;
+    file.requested = 256;
+    if (period > 0) file.period = period;
+    completeRun(file);
+    FUZZ_CHECK(!renderReport({reportRunOf("fuzz.txt", file)}, ReportHeader{}, 8, ImageFormat::Svg)
+                    .empty());
   }
 }
 

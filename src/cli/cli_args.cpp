@@ -31,13 +31,14 @@ const CommandSpec kCommands[] = {
     {"analyze", CommandKind::Analyze, "analyze FILE..."},
     {"identify", CommandKind::Identify, "identify RUN..."},
     {"plot", CommandKind::Plot, "plot FILE..."},
+    {"report", CommandKind::Report, "report RUN..."},
     {"bode", CommandKind::Bode, "bode RUN..."},
     {"ports", CommandKind::Ports, "ports"},
     {"runs", CommandKind::Runs, "runs"},
     {"suggest", CommandKind::Suggest, "suggest FILE..."},
 };
 const char* const kCommandNames =
-    "load, set, measure, tune, relay, analyze, identify, plot, bode, ports, suggest, runs";
+    "load, set, measure, tune, relay, analyze, identify, plot, report, bode, ports, suggest, runs";
 
 const CommandSpec* findCommand(const std::string& word) {
   for (const CommandSpec& c : kCommands)
@@ -58,6 +59,7 @@ struct Piece {
   std::string tvz;
   bool replace = false;
   std::string plotFile, outFile;
+  std::string perPage;                                                  // plot, report
   std::string maxOvershoot, maxMs, objective, experiments, iterations;  // tune, suggest
   std::string tc;                                                       // identify
   bool apply = false;
@@ -184,9 +186,12 @@ void addCommandOptions(CLI::App& app, const CommandSpec& command, Piece& p) {
       addValueOption(app, "--tc", p.tc, "S", "the closed-loop time constant for the suggestion, s");
       break;
     case CommandKind::Plot:
+    case CommandKind::Report:
       app.add_option("RUN", p.positionals, "run files, @last, @N, CSV or export files");
-      addValueOption(app, "--out", p.outFile, "FILE", "the image: OUT.png, .svg or .pdf");
+      addValueOption(app, "--out", p.outFile, "FILE", "the report: OUT.png, .svg or .pdf");
       addTvzOption(app, p);
+      addValueOption(app, "--per-page", p.perPage, "N",
+                     "runs on a page of a PDF, 1 to 64 (default 8)");
       break;
     case CommandKind::Bode:
       app.add_option("FILE", p.positionals, "export files of step runs, and NAME=VALUE settings");
@@ -464,15 +469,20 @@ bool takeCommand(const Piece& p, Options& options, std::string& error) {
     case CommandKind::Analyze:
     case CommandKind::Identify:
     case CommandKind::Plot:
+    case CommandKind::Report:
       if (p.positionals.empty()) {
         error = std::string(p.command->name) + " needs one or more runs (files, @last or @N)";
         return false;
       }
       command.files = p.positionals;
       if (!parseTvz(p.tvz, command.tvz, error)) return false;
-      if (command.kind == CommandKind::Plot && p.outFile.empty()) {
-        error = "plot needs --out OUT.png, OUT.svg or OUT.pdf";
-        return false;
+      if (command.kind != CommandKind::Analyze && command.kind != CommandKind::Identify) {
+        if (p.outFile.empty()) {
+          error = std::string(p.command->name) + " needs --out OUT.png, OUT.svg or OUT.pdf";
+          return false;
+        }
+        if (!parseCount(p.perPage, "--per-page", 1, kMaxPerPage, command.perPage, error))
+          return false;
       }
       command.outFile = p.outFile;
       if (command.kind == CommandKind::Identify) {
@@ -519,7 +529,8 @@ class HelpFormatter : public CLI::Formatter {
   std::string make_usage(const CLI::App* app, std::string) const override {
     return "Usage: kestrion-cli (--port NAME | --device PATH) [--timeout SECONDS] [--json]\n"
            "                   COMMAND [COMMAND...]\n"
-           "       kestrion-cli [--json] (analyze | identify | plot | bode) RUN... [OPTIONS]\n"
+           "       kestrion-cli [--json] (analyze | identify | plot | report | bode) RUN...\n"
+           "                   [OPTIONS]\n"
            "       kestrion-cli [--json] (ports | runs)\n\n" +
            app->get_description() + "\n";
   }
@@ -564,8 +575,12 @@ Commands, run in the order given on one open port:
   bode RUN... --out OUT.(png|svg|pdf) [--nyquist] [NAME=VALUE...]
                      the plant identified from each run, its Bode
                      (or Nyquist) plot with the loop's margins (no port)
-  plot RUN... --out OUT.(png|svg|pdf) [--tvz S]
-                     runs overlaid on one report page (no port)
+  report RUN... --out OUT.(pdf|png|svg) [--per-page N] [--tvz S]
+                     the runs' report: Y and W above, U below, a table of
+                     each run's figures, set and model; a PDF has N runs
+                     a page (default 8) after an overview (no port)
+  plot RUN... --out OUT.(png|svg|pdf) [--per-page N] [--tvz S]
+                     the same report page (no port)
   suggest FILE... --tvz S [--max-overshoot P] [--max-ms M] [--objective O]
                      tune's search on the plant of export files: the set,
                      its predicted figures and robustness (no port)

@@ -29,6 +29,7 @@ enum class CommandKind {
   Analyze,
   Identify,
   Plot,
+  Report,
   Bode,
   Ports,
   Runs,
@@ -38,6 +39,8 @@ enum class CommandKind {
 // Load, set, measure, tune and relay talk to the board; the others need no
 // port.
 bool needsPort(CommandKind kind);
+
+constexpr unsigned kMaxPerPage = 64;
 
 struct Command {
   CommandKind kind = CommandKind::Load;
@@ -50,7 +53,8 @@ struct Command {
   std::string plotFile;               // measure --plot: a report of the run; empty for none
   unsigned repeat = 1;                // measure --repeat: measurements of the same set
   std::vector<std::string> files;     // analyze, plot: runs (model/run_input.h)
-  std::string outFile;                // plot, bode --out
+  std::string outFile;                // plot, report, bode --out
+  unsigned perPage = 8;               // plot, report --per-page: runs on a PDF page
   bool nyquist = false;               // bode --nyquist
   // tune and suggest: the limits the set must meet on the model
   double maxOvershootPercent = 5;

@@ -1,11 +1,14 @@
 #include "cli/file_commands.h"
 
 #include <algorithm>
+#include <chrono>
 
+#include "cli/cli_system.h"
 #include "cli/exit_codes.h"
 #include "cli/metrics_json.h"
 #include "cli/model_json.h"
 #include "cli/settings_text.h"
+#include "kestrion_version.h"
 #include "model/atomic_file.h"
 #include "model/export_reader.h"
 #include "model/figures.h"
@@ -17,6 +20,8 @@
 #include "model/step_analysis.h"
 #include "model/suggestion.h"
 #include "plot/loop_plot.h"
+#include "plot/report_page.h"
+#include "plot/report_run.h"
 #include "report/plot_image.h"
 #include "report/report_plot.h"
 #include "sim/board.h"
@@ -64,12 +69,13 @@ int plotFailure(const std::string& path, PlotFileError error, const FileIo& io) 
              : kExitExportFailed;
 }
 
-std::string settingsTitle(const regSettings_float& s) {
-  const char* type = regulName(s.iRegul);
-  return std::string(type ? type : "no type") + "  K " + shortestFloat(s.iK) + "  Ti " +
-         shortestFloat(s.iTi) + "  Td " + shortestFloat(s.iTd) + "  N " + shortestFloat(s.iN) +
-         "  Beta " + shortestFloat(s.iBeta) + "  W " + shortestFloat(s.iW) + " V  Tvz " +
-         shortestFloat(s.iTvz) + " s";
+// The title line's date and host: now, and this program.
+ReportHeader reportHeaderNow() {
+  const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+  return ReportHeader{reportDateText(localTime(ms)),
+                      std::string("kestrion-cli ") + KESTRION_VERSION};
 }
 
 // `text` right-aligned in `width` characters (UTF-8: "V·s" is three), and
@@ -245,21 +251,29 @@ int runPlot(const Command& command, ExportFiles& files, const FileIo& io) {
   if (!checkImageName(command.outFile, io)) return kExitUsage;
   std::vector<RunInput> inputs;
   if (!readRuns(command, io, inputs)) return kExitBadInput;
-  ReportOptions options;
   std::vector<ReportRun> runs;
-  for (const RunInput& in : inputs) {
-    const double period = in.run.period.value_or(0);
-    if (options.samplePeriodSeconds == 0) options.samplePeriodSeconds = period;
-    runs.push_back(reportRunOf(in.name, recordsOf(in.run.samples), period));
-  }
-  const PlotFileError error = writeReportPlot(runs, options, command.outFile.c_str(), files);
+  for (const RunInput& in : inputs) runs.push_back(reportRunOf(in.name, in.run));
+  const int perPage = static_cast<int>(command.perPage);
+  const PlotFileError error =
+      writeReport(runs, reportHeaderNow(), perPage, command.outFile.c_str(), files);
   if (error != PlotFileError::Ok) return plotFailure(command.outFile, error, io);
+  const bool report = command.kind == CommandKind::Report;
+  ImageFormat format;
+  imageFormatForName(command.outFile.c_str(), &format);
+  const std::size_t pages = reportPages(runs, perPage, format == ImageFormat::Pdf).size();
+  const std::size_t n = command.files.size();
   if (io.json)
     std::fprintf(io.out, "%s\n",
-                 dumpJson({{"plot", command.outFile}, {"files", command.files}}).c_str());
+                 dumpJson({{report ? "report" : "plot", command.outFile},
+                           {"files", command.files},
+                           {"pages", pages}})
+                     .c_str());
+  else if (report)
+    std::fprintf(io.out, "%zu run%s reported in %s (%zu page%s)\n", n, n == 1 ? "" : "s",
+                 command.outFile.c_str(), pages, pages == 1 ? "" : "s");
   else
-    std::fprintf(io.out, "%zu file%s plotted to %s\n", command.files.size(),
-                 command.files.size() == 1 ? "" : "s", command.outFile.c_str());
+    std::fprintf(io.out, "%zu file%s plotted to %s\n", n, n == 1 ? "" : "s",
+                 command.outFile.c_str());
   std::fflush(io.out);
   return kExitOk;
 }
@@ -373,16 +387,12 @@ int runBode(const Command& command, const regSettings_float& base,
   return kExitOk;
 }
 
-int plotMeasurement(const std::string& outPath, const std::string& name,
-                    const std::vector<floatMeasData>& samples, double periodSeconds,
-                    const std::optional<regSettings_float>& settings, ExportFiles& files,
-                    const FileIo& io) {
+int plotMeasurement(const std::string& outPath, const std::string& name, RunFile run,
+                    ExportFiles& files, const FileIo& io) {
   if (!checkImageName(outPath, io)) return kExitUsage;
-  ReportOptions options;
-  options.samplePeriodSeconds = periodSeconds;
-  if (settings) options.title = settingsTitle(asTheImageCarries(*settings));
+  completeRun(run);
   const PlotFileError error =
-      writeReportPlot({reportRunOf(name, samples, periodSeconds)}, options, outPath.c_str(), files);
+      writeReport({reportRunOf(name, run)}, reportHeaderNow(), 1, outPath.c_str(), files);
   return error == PlotFileError::Ok ? kExitOk : plotFailure(outPath, error, io);
 }
 

@@ -1,6 +1,6 @@
 // The commands of kestrion-cli that work on files and need no port:
 // analyze (step metrics of runs), identify (their plant's model and a
-// suggested set), plot (a report image of runs) and runs (the run library's
+// suggested set), plot and report (the report page of runs) and runs (the run library's
 // list), and the report image of a measurement just taken (measure --plot).
 // Runs are read by model/run_input.h.
 //
@@ -22,6 +22,7 @@
 #include "model/export_files.h"
 #include "model/identification.h"
 #include "model/relay_analysis.h"
+#include "model/run_file.h"
 #include "model/run_library.h"
 
 namespace kestrion::cli {
@@ -62,11 +63,10 @@ int runBode(const Command& command, const regSettings_float& base,
 bool identifyRun(const std::string& word, RunLibrary* library, double fallbackPeriod,
                  Identification& out, std::string& why);
 
-// The report of one measurement: its samples as `name` in the legend,
-// `settings` (when known) in the title, times in seconds of `periodSeconds`.
-int plotMeasurement(const std::string& outPath, const std::string& name,
-                    const std::vector<floatMeasData>& samples, double periodSeconds,
-                    const std::optional<regSettings_float>& settings, ExportFiles& files,
-                    const FileIo& io);
+// The report of one measurement, `name` in its legend: `run` needs its
+// samples, period, count requested and set (when known); its figures are
+// computed here.
+int plotMeasurement(const std::string& outPath, const std::string& name, RunFile run,
+                    ExportFiles& files, const FileIo& io);
 
 }  // namespace kestrion::cli

@@ -30,7 +30,7 @@ _kestrion_cli() {
     --export|--plot|--out)
       COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
-    --timeout|--tvz|--samples|--max-overshoot|--max-ms|--experiments|--hyst|measure)
+    --timeout|--tvz|--samples|--max-overshoot|--max-ms|--experiments|--hyst|--per-page|measure)
       return ;;
     --objective)
       COMPREPLY=($(compgen -W "itae iae" -- "$cur"))
@@ -46,7 +46,7 @@ _kestrion_cli() {
     -*)
       COMPREPLY=($(compgen -W "--port --device --timeout --json --export --tvz --plot \
         --replace --samples --max-overshoot --max-ms --objective --experiments --apply --hyst \
-        --model --nyquist --repeat --out --help \
+        --model --nyquist --repeat --out --per-page --help \
         --version --no-save" \
         -- "$cur"))
       return ;;
@@ -55,11 +55,11 @@ _kestrion_cli() {
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
     case $word in
       set) in_set=1 on_files= ;;
-      analyze|identify|plot|bode|suggest) in_set= on_files=1 ;;
+      analyze|identify|plot|report|bode|suggest) in_set= on_files=1 ;;
       load|measure|tune|relay|ports|runs) in_set= on_files= ;;
     esac
   done
-  local words="load set measure tune relay analyze identify plot bode ports suggest runs"
+  local words="load set measure tune relay analyze identify plot report bode ports suggest runs"
   if [ -n "$on_files" ]; then
     COMPREPLY=($(compgen -f -- "$cur") $(compgen -W "$words @last" -- "$cur"))
     return

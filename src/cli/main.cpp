@@ -50,8 +50,9 @@ int runWithoutPort(const Options& options, ExportFiles& files, RunLibrary* libra
   for (const Command& command : options.commands) {
     const int code = command.kind == CommandKind::Analyze    ? runAnalyze(command, io)
                      : command.kind == CommandKind::Identify ? runIdentify(command, io)
-                     : command.kind == CommandKind::Plot     ? runPlot(command, files, io)
-                     : command.kind == CommandKind::Suggest  ? runSuggest(command, io)
+                     : command.kind == CommandKind::Plot || command.kind == CommandKind::Report
+                         ? runPlot(command, files, io)
+                     : command.kind == CommandKind::Suggest ? runSuggest(command, io)
                      : command.kind == CommandKind::Bode
                          ? runBode(command, boardPowerOnSet(), {}, files, io)
                      : command.kind == CommandKind::Runs ? runRuns(io)

@@ -78,6 +78,7 @@ bool checkOutputs(const Options& options, std::string& error) {
         if (!c.plotFile.empty() && !add(c.plotFile, Role::Image, i)) return false;
         break;
       case CommandKind::Plot:
+      case CommandKind::Report:
         for (const std::string& file : c.files) add(file, Role::Input, i);
         if (!add(c.outFile, Role::Image, i)) return false;
         break;

@@ -22,6 +22,7 @@
 #include "model/repeat_stats.h"
 #include "model/run_file.h"
 #include "model/sampling_period.h"
+#include "model/set_in_force.h"
 #include "model/step_analysis.h"
 #include "model/trace_csv.h"
 #include "tune/tuner.h"
@@ -220,6 +221,7 @@ int Session::runCommand(const Command& command) {
     case CommandKind::Identify:
       return runIdentify(command, FileIo{io_.out, io_.err, options_.json, io_.library});
     case CommandKind::Plot:
+    case CommandKind::Report:
       return runPlot(command, files_, FileIo{io_.out, io_.err, options_.json, io_.library});
     case CommandKind::Runs:
       return runRuns(FileIo{io_.out, io_.err, options_.json, io_.library});
@@ -340,22 +342,30 @@ int Session::measureSamples(const char* what, unsigned samples, bool interruptib
   return kExitOk;
 }
 
-bool Session::restoreSettings(const char* what, const regSettings_float& inForce) {
-  Run run(Exchange::Write, what);
-  run.toSend = inForce;
-  run.waitedFor = "the board to acknowledge the set in force";
-  run.resendDropped = true;
-  exchange(run);
-  if (run.ending == Ending::Complete) {
-    periodSeconds_ = boardSamplingPeriod(run.record);
-    lastSettings_ = run.record;
-    note(std::string(what) + ": the set in force is back on the board");
-    return true;
+int Session::writeBack(const char* what, SetInForceGuard& guard) {
+  if (portLost_) guard.portLost();
+  int code = kExitLinkFailed;
+  if (const std::optional<regSettings_float> target = guard.writeBack()) {
+    Run run(Exchange::Write, what);
+    run.toSend = *target;
+    run.waitedFor = "the board to acknowledge the set in force";
+    run.resendDropped = true;
+    exchange(run);
+    if (run.ending == Ending::Complete) {
+      periodSeconds_ = boardSamplingPeriod(run.record);
+      lastSettings_ = run.record;
+      guard.writtenBack();
+      return kExitOk;
+    }
+    code = run.ending == Ending::Deadline ? timedOut(run) : run.exitCode;
+    if (portLost_)
+      guard.portLost();
+    else
+      guard.writeBackFailed();
   }
-  if (run.ending == Ending::Deadline) timedOut(run);
-  error(std::string(what) + ": the set in force could not be written back; the board may hold " +
-        "the experiment's set");
-  return false;
+  if (!guard.mayHoldExperiment()) return kExitOk;
+  error(std::string(what) + ": " + guard.text());
+  return code;
 }
 
 int Session::runRelay(const Command& command) {
@@ -387,12 +397,14 @@ int Session::runRelay(const Command& command) {
   const regSettings_float relay = relayTestSet(inForce, command.hysteresis);
   note("relay: ON-OFF, hysteresis " + shortestFloat(relay.iHyst) + " V, " +
        std::to_string(command.samples) + " samples");
+  SetInForceGuard guard(inForce);
+  portLost_ = false;
+  guard.sending(relay);
   code = writeSettings("relay", relay, report.relaySet);
   std::vector<StepSample> samples;
   if (code == kExitOk) code = measureSamples("relay", command.samples, true, samples);
-  // Whatever happened after the read, the set in force goes back; a write
-  // that failed may have left half of the relay set behind.
-  report.restored = restoreSettings("relay", inForce);
+  report.restored = writeBack("relay", guard) == kExitOk;
+  if (report.restored) note("relay: " + guard.text());
   if (io_.interrupted && io_.interrupted->load()) {
     note("relay: interrupted");
     return kExitInterrupted;
@@ -429,13 +441,11 @@ int Session::runTune(const Command& command) {
   tuning.limits.objective = command.iaeObjective ? TuneObjective::Iae : TuneObjective::Itae;
   tuning.experiments = command.experiments;
   int failure = kExitOk;  // of the last exchange that failed
-  // The last set a write was started for: after a write, even an abandoned
-  // one, the board may hold it.
-  std::optional<regSettings_float> written;
+  SetInForceGuard guard(inForce);
   portLost_ = false;
   const MeasureFn measure = [&](const regSettings_float& set, unsigned samples,
                                 std::vector<StepSample>& out) {
-    written = set;
+    guard.sending(set);
     regSettings_float sent{};
     int c = writeSettings("tune", set, sent);
     if (c == kExitOk) c = measureSamples("tune", samples, false, out);
@@ -466,24 +476,13 @@ int Session::runTune(const Command& command) {
   const bool apply = command.apply && result.best && result.stop != TuneStop::Cancelled;
   TuneEnding ending;
   ending.applyAsked = command.apply;
-  if (written) {
-    const regSettings_float& target = apply ? result.experiments[*result.best].set : inForce;
-    int c = kExitLinkFailed;
-    if (!portLost_) {
-      regSettings_float sent{};
-      c = writeSettings("tune", target, sent);
-    }
-    if (c == kExitOk) {
-      ending.applied = apply;
-      ending.restored = !apply;
-    } else {
-      failure = c;
-      ending.boardMayHold = written;
-      error(std::string("tune: ") + (portLost_ ? "the port is gone" : "the write-back failed") +
-            ": the board may still hold K=" + shortestFloat(written->iK) +
-            " Ti=" + shortestFloat(written->iTi) + " Td=" + shortestFloat(written->iTd) +
-            " (the last set sent), not " + (apply ? "the best set" : "the set in force"));
-    }
+  if (apply) guard.applyBest(result.experiments[*result.best].set);
+  const int written = writeBack("tune", guard);
+  ending.applied = guard.state() == RestoreState::BestApplied;
+  ending.restored = guard.state() == RestoreState::InForceBack;
+  if (guard.mayHoldExperiment()) {
+    failure = written;
+    ending.boardMayHold = guard.lastSent();
   }
   const std::string report = options_.json ? dumpJson(tuneReportJson(result, ending)) + "\n"
                                            : tuneReportText(result, ending);
@@ -722,12 +721,15 @@ int Session::finishMeasure(Run& run, std::vector<StepMetrics>* earlier) {
   if (earlier && !options_.json) std::fputs(repeatText(spread, earlier->size()).c_str(), io_.out);
   std::fflush(io_.out);
   if (!run.plotFile.empty()) {
-    const std::vector<floatMeasData> records(run.store.fltMeasData,
-                                             run.store.fltMeasData + received);
-    const int plotted =
-        plotMeasurement(run.plotFile, run.exportFile, records, run.period, lastSettings_, files_,
-                        FileIo{io_.out, io_.err, options_.json});
-    if (code == kExitOk) code = plotted;
+    RunFile plotted;
+    plotted.settings = lastSettings_;
+    plotted.period = run.period;
+    plotted.requested = requested;
+    plotted.samples = std::move(samples);
+    plotted.model = model;
+    const int plottedCode = plotMeasurement(run.plotFile, run.exportFile, std::move(plotted),
+                                            files_, FileIo{io_.out, io_.err, options_.json});
+    if (code == kExitOk) code = plottedCode;
   }
   return code;
 }

@@ -42,6 +42,7 @@
 #include "model/measurement_store.h"
 #include "model/relay_analysis.h"
 #include "model/run_library.h"
+#include "model/set_in_force.h"
 #include "model/settings_check.h"
 #include "model/step_analysis.h"
 
@@ -87,11 +88,10 @@ class Session {
   int runMeasure(const Command& command);
   int runTune(const Command& command);
   int runRelay(const Command& command);
-  // Writes `inForce` back after an experiment; a write that meets the
-  // protocol still busy with a measurement that was stopped is sent again
-  // once the reset that replaced it is acknowledged. False when the board
-  // may still hold the experiment's set (said on err).
-  bool restoreSettings(const char* what, const regSettings_float& inForce);
+  // Writes back what `guard` needs after an experiment (set_in_force.h);
+  // kExitOk unless the board may still hold the experiment's set (said on
+  // err), then the failed exchange's exit code.
+  int writeBack(const char* what, SetInForceGuard& guard);
   int writeSettings(const char* what, const regSettings_float& set, regSettings_float& asSent);
   // One measurement of an experiment's, without an export; `interruptible`
   // ends it when io_.interrupted is set (kExitInterrupted).

@@ -58,6 +58,7 @@ class WordsForm : public FormView {
   void SetDlgItemText(int, const char*) override {}
   int IsDlgButtonChecked(int id) override { return id == checkedRadio ? 1 : 0; }
   void CheckRadioButton(int, int, int) override {}
+  void EnableDlgItem(int, bool) override {}  // the words have no controls
   int GetComboSelection(int) override { return filterSelection; }
   void SetComboSelection(int, int) override {}
   void InvalidateRect(const Rect&) override {}
@@ -213,12 +214,6 @@ std::string settingsHelp() {
     out += line + "\n";
   }
   return out;
-}
-
-std::string shortestFloat(float value) {
-  char buf[32];
-  const auto result = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, result.ptr);
 }
 
 nlohmann::ordered_json jsonNumber(float value) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "model/settings.h"
+#include "model/textnum.h"  // shortestFloat
 
 namespace kestrion::cli {
 
@@ -48,8 +49,6 @@ const char* regulName(int8_t iRegul);
 // grid, what it is; the type's and the filter's choices.
 std::string settingsHelp();
 
-// The shortest text that reads back as `value` (std::to_chars).
-std::string shortestFloat(float value);
 // `value` for a JSON document: printed as shortestFloat prints it, null
 // when it is not finite (JSON has no NaN or infinity).
 nlohmann::ordered_json jsonNumber(float value);

@@ -20,11 +20,20 @@ std::string environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
-// The connection when the server answered, else none.
+// The connection when the server answered, else none. A server whose last
+// client has just left resets and refuses connections for a moment (longer
+// on a loaded machine), so a refusal is tried again for about a second
+// before the display counts as unreachable.
 std::unique_ptr<xcb_connection_t, XDisconnect> connectToX(const std::string& display) {
-  std::unique_ptr<xcb_connection_t, XDisconnect> connection(xcb_connect(display.c_str(), nullptr));
-  if (xcb_connection_has_error(connection.get()) != 0) connection.reset();
-  return connection;
+  constexpr int kTries = 10;
+  constexpr useconds_t kPauseUs = 100000;
+  for (int attempt = 1;; ++attempt) {
+    std::unique_ptr<xcb_connection_t, XDisconnect> connection(
+        xcb_connect(display.c_str(), nullptr));
+    if (xcb_connection_has_error(connection.get()) == 0) return connection;
+    if (attempt == kTries) return nullptr;
+    usleep(kPauseUs);
+  }
 }
 
 // The compositor's socket: WAYLAND_DISPLAY itself when absolute, else in

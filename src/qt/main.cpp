@@ -83,7 +83,9 @@ int main(int argc, char** argv) {
   kestrion::MainWindow window;
   // The last session's names and values, as the user left them.
   kestrion::SessionStore session;
-  session.restore(window.controls());
+  kestrion::PanelSwitches switches = window.logic().panel().switches();
+  session.restore(window.controls(), &switches);
+  window.logic().panel().setSwitches(switches);
   QObject::connect(&window, &kestrion::MainWindow::closed, &app, &QApplication::quit);
   // Killed, hung up or interrupted from a terminal: closed as the user would.
   const kestrion::QuitSignals quitSignals;
@@ -93,6 +95,7 @@ int main(int argc, char** argv) {
   window.startCommunication();
   const int code = app.exec();
   window.endCommunication();
-  session.save(window.controls());
+  switches = window.logic().panel().switches();
+  session.save(window.controls(), &switches);
   return code;
 }

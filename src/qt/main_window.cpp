@@ -16,6 +16,7 @@
 
 #include "kestrion_version.h"
 #include "link/notices.h"
+#include "link/port_return.h"
 #include "qt/qt_canvas.h"
 #include "qt/qt_save_plot.h"
 #include "ui/layout.h"
@@ -123,8 +124,11 @@ MainWindow::MainWindow()
   connect(&returnWatch_, &PortReturnWatch::returned, this, &MainWindow::offerReopen);
   logic_->panel().setHost(this);
   // Without a home folder the runs are not kept (never in the root).
-  if (!defaultRunFolderPath().empty())
+  if (!defaultRunFolderPath().empty()) {
     logic_->panel().keepRunsIn(&runLibrary_, std::string("kestrion ") + KESTRION_VERSION);
+    // The newest runs, as the last sessions left them.
+    logic_->panel().reopenLibrary();
+  }
   // The panel counts the seconds it waits for the board by this timer.
   clock_.start();
   panelTimer_.setInterval(kPanelTickMs);
@@ -133,6 +137,7 @@ MainWindow::MainWindow()
   connect(&panelTimer_, &QTimer::timeout, [this] {
     logic_->onTick(static_cast<uint64_t>(clock_.elapsed()));
     controls_.paintWaitingTraces();
+    if (closePending_ && logic_->mayClose()) close();
   });
   panelTimer_.start();
 }
@@ -164,10 +169,14 @@ void MainWindow::showRuns() {
   if (runs_ == nullptr)
     runs_ = new RunsDialog(
         this, logic_->panel(), [this](int64_t ms) { return clockText(ms); },
-        [this] { logic_->panel().runsEdited(); });
+        [this] { logic_->panel().runsEdited(); }, files_);
   runs_->show();
   runs_->raise();
   runs_->activateWindow();
+}
+
+std::vector<FileType> MainWindow::plotTypes() {
+  return {{"PNG image", ".png"}, {"SVG image", ".svg"}, {"PDF document", ".pdf"}};
 }
 
 bool MainWindow::savePlot(const char* path, std::string* written) {
@@ -218,7 +227,7 @@ void MainWindow::watchPort(const Message& m) {
 void MainWindow::offerReopen(const QString& typedName) {
   delete reopenOffer_.data();
   auto* box = new QMessageBox(QMessageBox::Question, QString::fromUtf8(TXT_NOTIFICATION_CAPTION),
-                              QStringLiteral("The port %1 is back. Open it again?").arg(typedName),
+                              QString::fromStdString(portBackQuestion(typedName.toStdString())),
                               QMessageBox::Yes | QMessageBox::No, nullptr);
   box->setWindowModality(Qt::NonModal);
   box->setAttribute(Qt::WA_DeleteOnClose);
@@ -232,6 +241,11 @@ void MainWindow::offerReopen(const QString& typedName) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!logic_->mayClose()) {
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
   QMainWindow::closeEvent(event);
   if (!event->isAccepted()) return;
   panelTimer_.stop();

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "linux/comm_stack.h"
 #include "linux/export_files.h"
@@ -26,6 +27,7 @@
 #include "qt/port_chooser.h"
 #include "qt/port_return_watch.h"
 #include "qt/qt_controls.h"
+#include "qt/qt_file_chooser.h"
 #include "qt/qt_message_box.h"
 #include "qt/qt_ui_channel.h"
 #include "qt/runs_dialog.h"
@@ -56,6 +58,10 @@ class MainWindow final : public QMainWindow, private PanelHost {
   // window is smaller than the controls need, it scrolls inside the window.
   QWidget& clientArea() { return controls_.client(); }
   QScrollArea& scroller() { return *scroller_; }
+  // The file dialogs of the window and of its runs window; `chooser` stands
+  // in for them from here on (a test's script), null gives them back.
+  FileChooser& fileChooser() override { return *chooser_; }
+  void answerDialogsWith(FileChooser* chooser) { chooser_ = chooser ? chooser : &dialogs_; }
 
  signals:
   void closed();
@@ -83,6 +89,7 @@ class MainWindow final : public QMainWindow, private PanelHost {
   void runsChanged() override;
   void showRuns() override;
   void plotChanged() override;
+  std::vector<FileType> plotTypes() override;
   bool savePlot(const char* path, std::string* written) override;
 
   QtUiChannel toUi_;
@@ -101,8 +108,12 @@ class MainWindow final : public QMainWindow, private PanelHost {
   QString lastOpenName_;  // the port box's text at the last Open Port
   QPointer<QMessageBox> reopenOffer_;
   bool outerSizeFitted_ = false;
+  // A close waits for an experiment's set in force to go back.
+  bool closePending_ = false;
   RunsDialog* runs_ = nullptr;  // a child of the window
   QElapsedTimer clock_;
+  QtFileChooser dialogs_{this};
+  FileChooser* chooser_ = &dialogs_;
 };
 
 }  // namespace kestrion

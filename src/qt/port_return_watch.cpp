@@ -27,34 +27,28 @@ PortReturnWatch::PortReturnWatch(QObject* parent) : QObject(parent) {
 
 void PortReturnWatch::portOpened(const QString& typedName) {
   timer_.stop();
-  typedName_ = typedName;
-  const std::string device = devicePathFor(typedName.toUtf8().constData(), defaultAliasFolder());
-  path_.clear();
-  if (device.empty()) return;  // SIM, or a name that leads to no device
-  const std::string byId = byIdPathOf(device, byIdFolder_);
+  const std::string name = typedName.toUtf8().constData();
+  // Empty for SIM, or a name that leads to no device: nothing to watch.
+  const std::string device = devicePathFor(name.c_str(), defaultAliasFolder());
+  const std::string byId = device.empty() ? std::string() : byIdPathOf(device, byIdFolder_);
   byId_ = !byId.empty();
-  path_ = byId_ ? byId : device;
+  return_.portOpened(name, byId_ ? byId : device);
 }
 
 void PortReturnWatch::portLost() {
-  if (path_.empty()) return;
-  goneSeen_ = false;
-  timer_.start();
+  if (return_.portLost()) timer_.start();
 }
 
 void PortReturnWatch::check() {
-  if (!exists(path_)) {
-    goneSeen_ = true;
-    return;
-  }
-  if (!goneSeen_) return;
+  const std::string& path = return_.device();
+  if (return_.look(exists(path)) != PortLook::Back) return;
   timer_.stop();
   // A USB adapter may come back under another number (ttyUSB1): its stable
   // path says which.
   std::error_code error;
-  const std::string device = std::filesystem::canonical(path_, error).string();
+  const std::string device = std::filesystem::canonical(path, error).string();
   const std::string name = error ? std::string() : typedNameOf(device, defaultAliasFolder());
-  emit returned(byId_ && !name.empty() ? QString::fromStdString(name) : typedName_);
+  emit returned(QString::fromStdString(byId_ && !name.empty() ? name : return_.typedName()));
 }
 
 }  // namespace kestrion

@@ -3,7 +3,7 @@
 // /dev/serial/by-id when it has one (a USB adapter plugged in again, under
 // whatever ttyUSBn it gets), else by the path the typed name leads to (a
 // board's alias). Once that path has gone and is there again, returned()
-// is emitted, once.
+// is emitted, once (link/port_return.h decides).
 //
 // Contract: UI thread only. The check is one stat() a second, and only
 // while a lost port is awaited.
@@ -13,6 +13,8 @@
 #include <QString>
 #include <QTimer>
 #include <string>
+
+#include "link/port_return.h"
 
 namespace kestrion {
 
@@ -39,10 +41,8 @@ class PortReturnWatch final : public QObject {
   void check();
 
   std::string byIdFolder_ = "/dev/serial/by-id";
-  QString typedName_;
-  std::string path_;   // what is watched; empty when nothing can be
-  bool byId_ = false;  // path_ is a stable path
-  bool goneSeen_ = false;
+  PortReturn return_;  // its device is the path watched
+  bool byId_ = false;  // the path is a stable path
   QTimer timer_;
 };
 

@@ -143,6 +143,10 @@ void QtControls::SetDlgItemText(int id, const char* text) {
   if (QWidget* w = control(id)) setTextOf(w, QString::fromUtf8(text));
 }
 
+void QtControls::EnableDlgItem(int id, bool enabled) {
+  if (QWidget* w = control(id)) w->setEnabled(enabled);
+}
+
 int QtControls::IsDlgButtonChecked(int id) {
   auto* button = find<QAbstractButton>(id);
   return button != nullptr && button->isChecked() ? 1 : 0;

@@ -1,72 +1,141 @@
 #include "qt/runs_dialog.h"
 
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <set>
 
-#include "model/metrics_text.h"
+#include "model/atomic_file.h"
+#include "report/report_plot.h"
+#include "ui/runs_report.h"
 #include "ui/step_panel.h"
 
 namespace kestrion {
 
 namespace {
+
 // The run number rides in the first column's item, under this role.
 constexpr int kRunNumberRole = Qt::UserRole + 1;
+
+QString askWithDialog(QWidget* parent, RunsDialog::FileQuestion question,
+                      const QString& suggested) {
+  if (question == RunsDialog::FileQuestion::OpenRun)
+    return QFileDialog::getOpenFileName(
+        parent, QStringLiteral("Open run"), suggested,
+        QStringLiteral("Runs and traces (*.json *.csv *.txt);;All files (*)"));
+  if (question == RunsDialog::FileQuestion::SaveReport)
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save report"), suggested,
+                                        QStringLiteral("Reports (*.pdf *.png *.svg)"));
+  return QFileDialog::getSaveFileName(parent, QStringLiteral("Export table"), suggested,
+                                      QStringLiteral("CSV (*.csv)"));
+}
+
 }  // namespace
 
 RunsDialog::RunsDialog(QWidget* parent, StepPanel& panel,
-                       std::function<std::string(int64_t)> clockText, std::function<void()> changed)
+                       std::function<std::string(int64_t)> clockText, std::function<void()> changed,
+                       ExportFiles& files)
     : QDialog(parent),
       panel_(panel),
-      clockText_(std::move(clockText)),
       changed_(std::move(changed)),
+      files_(files),
+      model_(std::move(clockText)),
+      chooser_([this](FileQuestion q, const QString& s) { return askWithDialog(this, q, s); }),
       table_(new QTableWidget(this)),
-      remove_(new QPushButton(QStringLiteral("Remove run"), this)) {
+      remove_(new QPushButton(QStringLiteral("Remove run"), this)),
+      open_(new QPushButton(QStringLiteral("Open run\u2026"), this)),
+      putInForm_(new QPushButton(QStringLiteral("Put in form"), this)),
+      export_(new QPushButton(QStringLiteral("Export table\u2026"), this)),
+      report_(new QPushButton(QStringLiteral("Save report\u2026"), this)),
+      tvz_(new QLineEdit(this)),
+      keepRuns_(new QCheckBox(QStringLiteral("Keep runs in the library"), this)) {
   setWindowTitle(QStringLiteral("Runs"));
   setModal(false);
-  table_->setColumnCount(static_cast<int>(kRunColumnCount));
+  table_->setColumnCount(static_cast<int>(model_.columnCount()));
   QStringList headers;
-  for (const char* column : kRunColumns) headers << QString::fromUtf8(column);
+  for (const std::string& head : model_.heads()) headers << QString::fromStdString(head);
   table_->setHorizontalHeaderLabels(headers);
   table_->verticalHeader()->hide();
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->horizontalHeader()->setSectionsClickable(true);
+  tvz_->setPlaceholderText(QStringLiteral("from the file"));
+  tvz_->setMaximumWidth(90);
+  tvz_->setToolTip(
+      QStringLiteral("Seconds a sample, for an export file, which carries no Tvz; empty: times "
+                     "in samples"));
+  if (const auto period = panel_.period()) tvz_->setText(QString::number(*period, 'g', 7));
+  keepRuns_->setChecked(panel_.keepingRuns());
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(open_);
+  buttons->addWidget(new QLabel(QStringLiteral("Tvz"), this));
+  buttons->addWidget(tvz_);
+  buttons->addWidget(new QLabel(QStringLiteral("s"), this));
+  buttons->addWidget(keepRuns_);
   buttons->addStretch();
+  buttons->addWidget(putInForm_);
+  buttons->addWidget(export_);
+  buttons->addWidget(report_);
   buttons->addWidget(remove_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(table_);
   layout->addLayout(buttons);
   connect(table_, &QTableWidget::cellChanged, this, &RunsDialog::onItemChanged);
+  connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          &RunsDialog::onHeaderClicked);
   connect(remove_, &QPushButton::clicked, this, &RunsDialog::removeSelected);
-  resize(900, 300);
+  connect(open_, &QPushButton::clicked, this, &RunsDialog::openRun);
+  connect(putInForm_, &QPushButton::clicked, this, &RunsDialog::putInForm);
+  connect(export_, &QPushButton::clicked, this, &RunsDialog::exportTable);
+  connect(report_, &QPushButton::clicked, this, &RunsDialog::saveReport);
+  connect(keepRuns_, &QCheckBox::toggled, this, [this](bool on) { panel_.setKeepingRuns(on); });
+  resize(1100, 320);
   reload();
 }
 
 void RunsDialog::reload() {
   loading_ = true;
-  const auto& runs = panel_.runs().runs();
-  table_->setRowCount(static_cast<int>(runs.size()));
-  int row = 0;
-  for (const Run& run : runs) {
-    const std::vector<std::string> cells = runRow(run, clockText_(run.takenAtMs));
-    for (std::size_t column = 0; column < cells.size(); ++column) {
-      auto* item = new QTableWidgetItem(QString::fromStdString(cells[column]));
+  model_.load(panel_.runs());
+  const auto& rows = model_.rows();
+  table_->setRowCount(static_cast<int>(rows.size()));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const RunsRow& row = rows[r];
+    for (std::size_t column = 0; column < row.cells.size(); ++column) {
+      auto* item = new QTableWidgetItem(QString::fromStdString(row.cells[column].text));
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+      if (row.cells[column].number) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       if (column == 0) {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(run.shown ? Qt::Checked : Qt::Unchecked);
-        item->setData(kRunNumberRole, run.number);
+        item->setCheckState(row.shown ? Qt::Checked : Qt::Unchecked);
+        item->setData(kRunNumberRole, row.number);
       }
-      table_->setItem(row, static_cast<int>(column), item);
+      table_->setItem(static_cast<int>(r), static_cast<int>(column), item);
     }
-    ++row;
   }
+  QHeaderView* head = table_->horizontalHeader();
+  head->setSortIndicatorShown(model_.sortColumn().has_value());
+  if (model_.sortColumn())
+    head->setSortIndicator(static_cast<int>(*model_.sortColumn()),
+                           model_.ascending() ? Qt::AscendingOrder : Qt::DescendingOrder);
   table_->resizeColumnsToContents();
+  keepRuns_->setChecked(panel_.keepingRuns());
   loading_ = false;
+}
+
+void RunsDialog::onHeaderClicked(int column) {
+  const auto index = static_cast<std::size_t>(column);
+  // A second click on the same head turns the order round.
+  const bool ascending = model_.sortColumn() != index || !model_.ascending();
+  model_.sortBy(index, ascending);
+  reload();
 }
 
 void RunsDialog::onItemChanged(int row, int column) {
@@ -77,14 +146,75 @@ void RunsDialog::onItemChanged(int row, int column) {
   changed_();
 }
 
-void RunsDialog::removeSelected() {
+std::vector<unsigned> RunsDialog::selectedRuns() const {
   std::set<unsigned> numbers;
   for (const QModelIndex& index : table_->selectionModel()->selectedRows())
     numbers.insert(table_->item(index.row(), 0)->data(kRunNumberRole).toUInt());
+  return {numbers.begin(), numbers.end()};
+}
+
+void RunsDialog::removeSelected() {
+  const std::vector<unsigned> numbers = selectedRuns();
   if (numbers.empty()) return;
   for (unsigned number : numbers) panel_.runs().remove(number);
   reload();
   changed_();
+}
+
+void RunsDialog::said() {
+  panel_.refresh();
+}
+
+void RunsDialog::openRun() {
+  const QString name = chooser_(FileQuestion::OpenRun, QDir::currentPath());
+  if (name.isEmpty()) return;
+  // The panel tells the host, which reloads this table.
+  if (panel_.openRun(name.toStdString(), tvz_->text().toStdString())) changed_();
+  said();
+}
+
+void RunsDialog::putInForm() {
+  const std::vector<unsigned> numbers = selectedRuns();
+  if (numbers.size() != 1) {
+    panel_.status.show("Put in form: select one run");
+  } else {
+    panel_.putInForm(numbers.front());
+  }
+  said();
+}
+
+void RunsDialog::exportTable() {
+  const QString name =
+      chooser_(FileQuestion::ExportTable, QDir::current().filePath(QStringLiteral("runs.csv")));
+  if (name.isEmpty()) return;
+  const std::string text = model_.csv();
+  const std::string path =
+      QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()).toStdString();
+  int error = 0;
+  if (writeFileAtomically(path.c_str(), text.data(), text.size(), files_, &error))
+    panel_.status.show("Exported the runs table to " + path);
+  else
+    panel_.status.show("Export table to " + path + " failed: the file could not be written");
+  said();
+}
+
+void RunsDialog::saveReport() {
+  const std::vector<ReportRun> runs = shownReportRuns(panel_.runs(), model_);
+  if (runs.empty()) {
+    panel_.status.show(TXT_NO_RUN_SHOWN);
+    said();
+    return;
+  }
+  const QString name =
+      chooser_(FileQuestion::SaveReport, QDir::current().filePath(QStringLiteral("report.pdf")));
+  if (name.isEmpty()) return;
+  const std::string path =
+      QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()).toStdString();
+  const PlotFileError error =
+      writeReport(runs, panel_.reportHeader(), kReportPerPage, path.c_str(), files_);
+  panel_.status.show(reportSavedText(
+      runs.size(), path, error == PlotFileError::Ok ? nullptr : plotFileErrorText(error)));
+  said();
 }
 
 }  // namespace kestrion

@@ -1,45 +1,87 @@
-// The "Runs" window on Qt: a non-modal dialog with one table row a run
-// (number, time, settings, metrics), a check box a row that shows or hides the
-// run in the plot's overlay, and a button that removes the selected runs.
+// The "Runs" window on Qt: a non-modal dialog showing the runs table
+// (ui/runs_table.h), one row a run with its set and figures, a check box a
+// row that shows or hides the run in the plot's overlay, sorting by a click
+// on a column's head, and the buttons Open run…, Put in form, Export table…,
+// Save report… (the report page of the runs shown) and Remove run, with the Tvz box for files that
+// carry none and the switch that keeps new runs in the library.
 //
 // Contract: UI thread only. The dialog reads the panel's history each time
-// reload() is called and changes it only through the panel's history.
+// reload() is called and changes it only through the panel. The file
+// dialogs go through a chooser that tests replace (setChooser), so that no
+// modal dialog is needed; an empty name is a cancel and does nothing.
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <functional>
+#include <string>
 
-class QTableWidget;
+#include "model/export_files.h"
+#include "ui/runs_table.h"
+
+class QCheckBox;
+class QLineEdit;
 class QPushButton;
+class QTableWidget;
 
 namespace kestrion {
 
 class StepPanel;
-class PanelHost;
 
 class RunsDialog final : public QDialog {
   Q_OBJECT
 
  public:
+  enum class FileQuestion { OpenRun, ExportTable, SaveReport };
+  // Asks for a file name; empty when the user cancels.
+  using Chooser = std::function<QString(FileQuestion question, const QString& suggested)>;
+
   // `clockText` writes a run's time; `changed` is called after the user
-  // showed, hid or removed runs.
+  // showed, hid, removed or opened runs. The table's CSV is written through
+  // `files`.
   RunsDialog(QWidget* parent, StepPanel& panel, std::function<std::string(int64_t)> clockText,
-             std::function<void()> changed);
+             std::function<void()> changed, ExportFiles& files);
 
   // Shows the history as it is now.
   void reload();
+  void setChooser(Chooser chooser) { chooser_ = std::move(chooser); }
+
   QTableWidget& table() const { return *table_; }
   QPushButton& removeButton() const { return *remove_; }
+  QPushButton& openButton() const { return *open_; }
+  QPushButton& putInFormButton() const { return *putInForm_; }
+  QPushButton& exportButton() const { return *export_; }
+  QPushButton& reportButton() const { return *report_; }
+  QLineEdit& tvzBox() const { return *tvz_; }
+  QCheckBox& keepRunsBox() const { return *keepRuns_; }
+  const RunsTable& model() const { return model_; }
 
  private:
   void onItemChanged(int row, int column);
+  void onHeaderClicked(int column);
   void removeSelected();
+  void openRun();
+  void putInForm();
+  void exportTable();
+  void saveReport();
+  // The run numbers of the selected rows.
+  std::vector<unsigned> selectedRuns() const;
+  // The panel's status line, shown now.
+  void said();
 
   StepPanel& panel_;
-  std::function<std::string(int64_t)> clockText_;
   std::function<void()> changed_;
+  ExportFiles& files_;
+  RunsTable model_;
+  Chooser chooser_;
   QTableWidget* table_;
   QPushButton* remove_;
+  QPushButton* open_;
+  QPushButton* putInForm_;
+  QPushButton* export_;
+  QPushButton* report_;
+  QLineEdit* tvz_;
+  QCheckBox* keepRuns_;
   bool loading_ = false;
 };
 

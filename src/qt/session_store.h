@@ -1,8 +1,9 @@
-// The desktop window's last session: the port name, the export file name,
-// the sample count and the form's values, kept between runs in the toolkit's
-// settings format, $XDG_CONFIG_HOME/kestrion/kestrion.conf (by default
-// ~/.config/kestrion/kestrion.conf), as text exactly as typed. With HOME and
-// XDG_CONFIG_HOME unset, or XDG_CONFIG_HOME relative, nothing is kept.
+// The desktop window's last session (ui/session_keeper.h: the port name, the
+// export file name, the sample count, the form's values and the panel's
+// switches), kept between runs in $XDG_CONFIG_HOME/kestrion/kestrion.conf (by
+// default ~/.config/kestrion/kestrion.conf), as text exactly as typed. With
+// HOME and XDG_CONFIG_HOME unset, or XDG_CONFIG_HOME relative, nothing is
+// kept.
 //
 // Contract:
 // - Errors: a store that cannot be read, is malformed, is not a Kestrion
@@ -16,31 +17,47 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 #include "model/form_view.h"
+#include "ui/session_keeper.h"
 
 namespace kestrion {
+
+// The store at a path, through the POSIX calls.
+class PosixSessionFile final : public SessionFile {
+ public:
+  explicit PosixSessionFile(QString path) : path_(std::move(path)) {}
+  SessionFault read(std::string* bytes) override;
+  SessionFault write(const std::string& bytes) override;
+  const QString& path() const { return path_; }
+
+ private:
+  QString path_;
+};
 
 class SessionStore {
  public:
   explicit SessionStore(QString path = defaultPath());
+  SessionStore(const SessionStore&) = delete;
+  SessionStore& operator=(const SessionStore&) = delete;
 
   // $XDG_CONFIG_HOME/kestrion/kestrion.conf, read from the environment now.
   static QString defaultPath();
 
-  // Fills the form from the store; true when a session was restored. A
-  // store that does not exist yet is no error: false, and nothing said.
-  bool restore(FormView& form);
-  // Writes the form's values; true when they are on the disk.
-  bool save(FormView& form) const;
+  // Fills the form (and the switches, when given) from the store; true when
+  // a session was restored. A store that does not exist yet is no error:
+  // false, and nothing said. A switch the store lacks keeps its value.
+  bool restore(FormView& form, PanelSwitches* switches = nullptr);
+  // Writes the form's values (and the switches); true when they are on the
+  // disk.
+  bool save(FormView& form, const PanelSwitches* switches = nullptr) const;
 
-  const QString& path() const { return path_; }
+  const QString& path() const { return file_.path(); }
 
  private:
-  // Says why the store is not used and keeps save() from replacing it.
-  void refuse(const char* why);
-
-  QString path_;
+  PosixSessionFile file_;
+  SessionKeeper keeper_{file_, "\n"};
   bool refused_ = false;
 };
 

@@ -15,8 +15,9 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
   return CAIRO_STATUS_SUCCESS;
 }
 
-// A white page, the drawing, and every error cairo met on the way.
-bool drawPage(cairo_surface_t* surface, const Rect& page, double scale,
+// A white page, the drawing, and every error cairo met on the way; with
+// `emit`, the page is ended (PDF's next page starts blank).
+bool drawPage(cairo_surface_t* surface, const Rect& page, double scale, bool emit,
               const std::function<void(Canvas&)>& draw) {
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 1, 1, 1);
@@ -27,6 +28,7 @@ bool drawPage(cairo_surface_t* surface, const Rect& page, double scale,
     CairoCanvas canvas(cr);
     draw(canvas);
   }
+  if (emit) cairo_show_page(cr);
   const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
   cairo_destroy(cr);
   return drawn;
@@ -38,12 +40,15 @@ bool canRenderImage(ImageFormat) {
   return true;
 }
 
-std::string renderImage(ImageFormat format, const Rect& page, double pngScale,
-                        const std::function<void(Canvas&)>& draw) {
+std::string renderPages(ImageFormat format, const std::vector<Rect>& pages, double pngScale,
+                        double pdfScale, const std::function<void(Canvas&, std::size_t)>& draw) {
   std::string bytes;
-  const int width = page.right - page.left;
-  const int height = page.bottom - page.top;
-  if (width <= 0 || height <= 0) return bytes;
+  if (pages.empty() || (format != ImageFormat::Pdf && pages.size() != 1)) return bytes;
+  for (const Rect& page : pages)
+    if (page.right <= page.left || page.bottom <= page.top) return bytes;
+  const Rect& first = pages.front();
+  const int width = first.right - first.left;
+  const int height = first.bottom - first.top;
   cairo_surface_t* surface = nullptr;
   double scale = 1;
   switch (format) {
@@ -56,11 +61,19 @@ std::string renderImage(ImageFormat format, const Rect& page, double pngScale,
       surface = cairo_svg_surface_create_for_stream(appendBytes, &bytes, width, height);
       break;
     case ImageFormat::Pdf:
-      surface = cairo_pdf_surface_create_for_stream(appendBytes, &bytes, width, height);
+      scale = pdfScale > 0 ? pdfScale : 1;
+      surface =
+          cairo_pdf_surface_create_for_stream(appendBytes, &bytes, width * scale, height * scale);
       break;
   }
-  bool ok =
-      cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && drawPage(surface, page, scale, draw);
+  bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+  for (std::size_t i = 0; ok && i < pages.size(); ++i) {
+    const Rect& page = pages[i];
+    if (format == ImageFormat::Pdf)
+      cairo_pdf_surface_set_size(surface, (page.right - page.left) * scale,
+                                 (page.bottom - page.top) * scale);
+    ok = drawPage(surface, page, scale, format == ImageFormat::Pdf, [&](Canvas& c) { draw(c, i); });
+  }
   if (ok && format == ImageFormat::Png)
     ok = cairo_surface_write_to_png_stream(surface, appendBytes, &bytes) == CAIRO_STATUS_SUCCESS;
   // SVG and PDF surfaces write their last bytes when finished.

@@ -40,6 +40,11 @@ bool imageFormatForName(const char* path, ImageFormat* format) {
   return true;
 }
 
+std::string renderImage(ImageFormat format, const Rect& page, double pngScale,
+                        const std::function<void(Canvas&)>& draw) {
+  return renderPages(format, {page}, pngScale, 1, [&](Canvas& c, std::size_t) { draw(c); });
+}
+
 std::string encodePlotArea(Graph& graph, ImageFormat format) {
   return renderImage(format, graph.rcBckgnd, 1, [&](Canvas& c) { graph.GraphOnPaint(c); });
 }

@@ -12,8 +12,10 @@
 // - Threading: the caller's; the graph must not change during the call.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "model/export_files.h"
 #include "plot/graph.h"
@@ -47,7 +49,13 @@ bool canRenderImage(ImageFormat format);
 std::string renderImage(ImageFormat format, const Rect& page, double pngScale,
                         const std::function<void(Canvas&)>& draw);
 
-// The plot area's image in `format`; empty on failure. (renderImage and
+// As renderImage for several pages, `draw` called with each page's index:
+// a PDF gets a page each, at `pdfScale` points a unit; PNG and SVG hold one
+// page, so they are empty for any other count.
+std::string renderPages(ImageFormat format, const std::vector<Rect>& pages, double pngScale,
+                        double pdfScale, const std::function<void(Canvas&, std::size_t)>& draw);
+
+// The plot area's image in `format`; empty on failure. (renderPages and
 // canRenderImage are the system's: report/cairo_image.cpp on Linux,
 // win32/report_image.cpp on Windows.)
 std::string encodePlotArea(Graph& graph, ImageFormat format);

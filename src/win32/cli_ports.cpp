@@ -33,20 +33,6 @@ const char* useName(ComPortUse use) {
   return "unknown";
 }
 
-std::string useText(ComPortUse use) {
-  switch (use) {
-    case ComPortUse::Free:
-      return "free";
-    case ComPortUse::Held:
-      return "held by another program";
-    case ComPortUse::Missing:
-      return "gone";
-    case ComPortUse::Unknown:
-      break;
-  }
-  return "does not open";
-}
-
 nlohmann::ordered_json orNull(const std::string& s) {
   return s.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(s);
 }
@@ -74,8 +60,6 @@ nlohmann::ordered_json portJson(const ComPort& p) {
   return j;
 }
 
-constexpr const char* kSimDescription = "the built-in emulated board";
-
 }  // namespace
 
 int runPorts(std::FILE* out, std::FILE* err, bool json) {
@@ -90,7 +74,7 @@ int runPorts(std::FILE* out, std::FILE* err, bool json) {
     list.push_back({{"name", "SIM"},
                     {"device", "SIM"},
                     {"byId", nullptr},
-                    {"description", kSimDescription},
+                    {"description", kSimPortDescription},
                     {"friendlyName", nullptr},
                     {"instanceId", nullptr},
                     {"usb", nullptr},
@@ -105,16 +89,11 @@ int runPorts(std::FILE* out, std::FILE* err, bool json) {
     for (const ComPort& p : ports) {
       std::string line = p.name;
       line.resize(std::max<std::size_t>(line.size() + 1, 8), ' ');
-      line += p.description.empty() ? std::string("-") : p.description;
-      if (p.usb) {
-        line += "  USB " + hex4(p.usbIdentity.vendor) + ":" + hex4(p.usbIdentity.product);
-        if (!p.usbIdentity.serialNumber.empty()) line += ", serial " + p.usbIdentity.serialNumber;
-      }
-      line += "  [" + useText(p.use) + "]";
+      line += comPortDetails(p);
       std::fprintf(out, "%s\n", line.c_str());
       if (!p.instanceId.empty()) std::fprintf(out, "        %s\n", p.instanceId.c_str());
     }
-    std::fprintf(out, "SIM     %s\n", kSimDescription);
+    std::fprintf(out, "SIM     %s\n", kSimPortDescription);
   }
   std::fflush(out);
   return kExitOk;

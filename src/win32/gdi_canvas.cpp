@@ -1,6 +1,8 @@
 // Drawing the plot with GDI.
 #include "win32/gdi_canvas.h"
 
+#include "win32/wide_text.h"
+
 namespace kestrion {
 
 PenCache::~PenCache() {
@@ -64,7 +66,9 @@ void GdiCanvas::SetTextColor(Rgb colour) {
 
 void GdiCanvas::DrawText(const char* text, const Rect& r) {
   RECT rc{r.left, r.top, r.right, r.bottom};
-  ::DrawTextA(hdc_, text, -1, &rc, DT_LEFT | DT_TOP | DT_SINGLELINE);
+  // The core's text is UTF-8, which the A call would read in the ANSI code page.
+  const std::wstring wide = wideOfUtf8(text);
+  ::DrawTextW(hdc_, wide.c_str(), -1, &rc, DT_LEFT | DT_TOP | DT_SINGLELINE);
 }
 
 }  // namespace kestrion

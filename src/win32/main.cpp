@@ -13,6 +13,7 @@ int WINAPI WinMain(HINSTANCE hThisInstance, HINSTANCE hPrevInstance, LPSTR lpszA
     // No window, so nothing could end a message loop: leave at once.
     return 1;
   }
+  app.restoreSession();
   // The window opens in its normal state whatever the program was started
   // with.
   ShowWindow(WindowMain, SW_SHOWNORMAL);

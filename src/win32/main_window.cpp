@@ -4,9 +4,13 @@
 #include <commctrl.h>
 
 #include "kestrion_version.h"
+#include "link/messages.h"
+#include "link/notices.h"
+#include "link/port_return.h"
 #include "ui/layout.h"
 #include "ui/step_panel_layout.h"
 #include "win32/plot_image_file.h"
+#include "win32/surface_colours.h"
 
 namespace kestrion {
 
@@ -16,6 +20,10 @@ namespace {
 constexpr UINT kAppRangeEnd = 0xC000;
 constexpr UINT_PTR kPanelTimerId = 1;
 constexpr UINT kPanelTickMs = 250;
+constexpr UINT_PTR kPortWatchTimerId = 2;
+constexpr UINT kPortWatchMs = 1000;
+// Posted to itself after a pick in the port box's list.
+constexpr UINT kPortPicked = WM_USER + 1;
 // FILETIME counts 100 ns from 1601.
 constexpr uint64_t kTicksPerMs = 10000;
 constexpr uint64_t kMsFrom1601To1970 = 11644473600000ULL;
@@ -26,14 +34,18 @@ MainWindow* windowState(HWND hWnd) {
 
 void onCreate(MainWindow& app, HWND hWnd) {
   app.form.setWindow(hWnd);
+  app.dialogs.setOwner(hWnd);
   Win32ControlFactory factory(hWnd, app.UiWincl.hInstance);
   DoCreateRegSettingsWindow(factory);
   DoCreateCtrlPanel(factory);
   DoCreateStepPanel(factory);
   app.logic.panel().setHost(&app);
   // Without LOCALAPPDATA the runs are not kept (never in the root).
-  if (!defaultRunFolderPath().empty())
+  if (!defaultRunFolderPath().empty()) {
     app.logic.panel().keepRunsIn(&app.runLibrary, std::string("kestrion ") + KESTRION_VERSION);
+    // The newest runs, as the last sessions left them.
+    app.logic.panel().reopenLibrary();
+  }
   // The panel counts the seconds it waits for the board by this timer.
   SetTimer(hWnd, kPanelTimerId, kPanelTickMs, nullptr);
 }
@@ -49,6 +61,52 @@ void onPaint(MainWindow& app, HWND hWnd) {
 }
 
 }  // namespace
+
+void MainWindow::restoreSession() {
+  if (sessionFile.path().empty()) return;  // no APPDATA: nothing is kept
+  PanelSwitches switches = logic.panel().switches();
+  const SessionFault fault = session.restore(form, &switches);
+  if (fault == SessionFault::None) {
+    logic.panel().setSwitches(switches);
+    return;
+  }
+  logic.panel().status.show("The last session " + sessionFile.path() + " " +
+                            sessionFaultText(fault) +
+                            "; starting without it and leaving it as it is");
+}
+
+void MainWindow::saveSession() {
+  const PanelSwitches switches = logic.panel().switches();
+  if (!sessionFile.path().empty()) session.save(form, &switches);
+}
+
+void MainWindow::openPort() {
+  char name[8] = {};  // as much as Open Port reads
+  form.GetWindowText(ID_PORT_NAME, name, sizeof name);
+  lastOpenName = name;
+  logic.buttonClicked(ID_OPEN_PORT);
+}
+
+void MainWindow::watchPort(const Message& m) {
+  if (m.id == MSG_PORT_OPENED) {
+    KillTimer(hUiWnd, kPortWatchTimerId);
+    portWatch.portOpened(lastOpenName);
+  } else if (m.id == MSG_MSGBOX && noticeCode(m.wParam) == Notice::PortLost) {
+    if (portWatch.portLost()) SetTimer(hUiWnd, kPortWatchTimerId, kPortWatchMs, nullptr);
+  }
+}
+
+void MainWindow::lookForLostPort() {
+  const std::string name = portWatch.look();
+  if (name.empty()) return;
+  KillTimer(hUiWnd, kPortWatchTimerId);
+  // No owner, as the notices: the window stays usable while it asks.
+  if (MessageBoxA(nullptr, portBackQuestion(name).c_str(), TXT_NOTIFICATION_CAPTION,
+                  MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  form.SetDlgItemText(ID_PORT_NAME, name.c_str());
+  openPort();
+}
 
 std::string MainWindow::absolutePath(const char* name) {
   char full[MAX_PATH];
@@ -104,7 +162,7 @@ HWND UiDoCreateMainWindow(MainWindow& app, HINSTANCE hThisInstance, HINSTANCE, L
   wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
   wc.hIconSm = LoadIconA(nullptr, IDI_APPLICATION);
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_MENU + 1);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(kSurfaceColor + 1);
   wc.lpszClassName = kWindowTitle;
   if (!RegisterClassExA(&wc)) {
     MessageBoxA(nullptr, TXT_CLASS_FAILED, TXT_CLASS_FAILED_CAPTION, MB_ICONERROR | MB_OK);
@@ -139,7 +197,9 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
   // The application's range carries only what the communication thread
   // posts; the window logic routes it and frees what it does not keep.
   if (message >= WM_APP && message < kAppRangeEnd) {
-    app->logic.onPosted(Message{message, wParam, static_cast<uintptr_t>(lParam)});
+    const Message posted{message, wParam, static_cast<uintptr_t>(lParam)};
+    app->watchPort(posted);
+    app->logic.onPosted(posted);
     return DefWindowProcA(hWnd, message, wParam, lParam);
   }
   switch (message) {
@@ -160,10 +220,22 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       app->logic.onPlotLeave();
       return 0;
     case WM_TIMER:
-      if (wParam == kPanelTimerId) app->logic.onTick(GetTickCount64());
+      if (wParam == kPanelTimerId) {
+        app->logic.onTick(GetTickCount64());
+        if (app->closePending && app->logic.mayClose()) DestroyWindow(hWnd);
+      }
+      if (wParam == kPortWatchTimerId) app->lookForLostPort();
       return 0;
+    case WM_CLOSE:
+      if (!app->logic.mayClose()) {
+        app->closePending = true;
+        return 0;
+      }
+      return DefWindowProcA(hWnd, message, wParam, lParam);
     case WM_DESTROY:
       KillTimer(hWnd, kPanelTimerId);
+      KillTimer(hWnd, kPortWatchTimerId);
+      app->saveSession();
       app->logic.windowClosing();
       PostQuitMessage(0);
       return 0;
@@ -171,13 +243,28 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0);
       return DefWindowProcA(hWnd, message, wParam, lParam);
     case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED) {
+      if (LOWORD(wParam) == ID_PORT_NAME) {
+        const auto box = reinterpret_cast<HWND>(lParam);
+        if (HIWORD(wParam) == CBN_DROPDOWN) app->portBox.refresh(box);
+        if (HIWORD(wParam) == CBN_SELCHANGE) PostMessageA(hWnd, kPortPicked, 0, lParam);
+      } else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == ID_OPEN_PORT) {
+        app->openPort();
+      } else if (HIWORD(wParam) == BN_CLICKED) {
         app->logic.buttonClicked(LOWORD(wParam));
       }
+      return 0;
+    case kPortPicked:
+      app->portBox.showPicked(reinterpret_cast<HWND>(lParam));
       return 0;
     case WM_PAINT:
       onPaint(*app, hWnd);
       return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      if (HBRUSH surface =
+              surfaceBrushFor(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)))
+        return reinterpret_cast<LRESULT>(surface);
+      return DefWindowProcA(hWnd, message, wParam, lParam);
     default:
       return DefWindowProcA(hWnd, message, wParam, lParam);
   }

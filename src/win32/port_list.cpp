@@ -47,7 +47,7 @@ unsigned comNumber(const std::string& name) {
 
 }  // namespace
 
-bool listComPorts(std::vector<ComPort>& out) {
+bool listComPorts(std::vector<ComPort>& out, bool withUse) {
   out.clear();
   HDEVINFO set = SetupDiGetClassDevsA(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT);
   if (set == INVALID_HANDLE_VALUE) return false;
@@ -64,7 +64,7 @@ bool listComPorts(std::vector<ComPort>& out) {
     char id[201] = {};  // an instance ID has at most 200 characters
     if (SetupDiGetDeviceInstanceIdA(set, &device, id, sizeof id, nullptr)) port.instanceId = id;
     port.usb = usbIdentityOfInstanceId(port.instanceId, port.usbIdentity);
-    port.use = comPortUse(port.name);
+    if (withUse) port.use = comPortUse(port.name);
     out.push_back(port);
   }
   SetupDiDestroyDeviceInfoList(set);

@@ -1,11 +1,13 @@
 // The COM ports that Windows knows, from SetupAPI (the Ports class, devices
 // present): each one's COM name, friendly name, device instance ID and,
 // for a USB device, its vendor, product and serial number
-// (link/port_identity.h), and whether another program holds it.
+// (link/port_identity.h), and whether another program holds it
+// (link/com_ports.h holds the data).
 //
 // Contract:
 // - listComPorts: false when SetupAPI cannot list (the list is then
 //   empty); printer ports of the class are left out. Sorted by COM number.
+//   Without `withUse` no port is opened, and each one's use is Unknown.
 // - comPortUse: opens the port without sharing and closes it at once,
 //   without touching its line settings; Held when the open is refused as
 //   access denied, Missing when there is no such port.
@@ -15,23 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "link/port_identity.h"
+#include "link/com_ports.h"
 
 namespace kestrion {
 
-enum class ComPortUse { Free, Held, Missing, Unknown };
-
-struct ComPort {
-  std::string name;          // COM5
-  std::string friendlyName;  // as the Device Manager shows it
-  std::string description;   // the friendly name without "(COM5)"
-  std::string instanceId;    // USB\VID_1A86&PID_7523\5&2E6B4F5&0&2
-  bool usb = false;
-  UsbIdentity usbIdentity;  // when usb
-  ComPortUse use = ComPortUse::Unknown;
-};
-
-bool listComPorts(std::vector<ComPort>& out);
+bool listComPorts(std::vector<ComPort>& out, bool withUse = true);
 ComPortUse comPortUse(const std::string& name);
 
 }  // namespace kestrion

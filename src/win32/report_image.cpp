@@ -18,12 +18,16 @@ bool canRenderImage(ImageFormat format) {
   return format != ImageFormat::Pdf;
 }
 
-std::string renderImage(ImageFormat format, const Rect& page, double pngScale,
-                        const std::function<void(Canvas&)>& draw) {
+std::string renderPages(ImageFormat format, const std::vector<Rect>& pages, double pngScale, double,
+                        const std::function<void(Canvas&, std::size_t)>& draw) {
+  // One page: PNG and SVG hold no more, and there is no PDF here.
+  if (pages.size() != 1) return "";
+  const Rect& page = pages.front();
   if (page.right <= page.left || page.bottom <= page.top) return "";
+  const auto drawOne = [&](Canvas& c) { draw(c, 0); };
   if (format == ImageFormat::Svg) {
     SvgCanvas canvas(page);
-    draw(canvas);
+    drawOne(canvas);
     return canvas.document();
   }
   if (format != ImageFormat::Png) return "";
@@ -32,7 +36,7 @@ std::string renderImage(ImageFormat format, const Rect& page, double pngScale,
                            OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
                            VARIABLE_PITCH | FF_SWISS, "Segoe UI");
   PlotPixels pixels;
-  const bool drawn = drawPage(page, pngScale, draw, pens, font, pixels);
+  const bool drawn = drawPage(page, pngScale, drawOne, pens, font, pixels);
   if (font != nullptr) DeleteObject(font);
   return drawn ? encodePng(pixels) : "";
 }

@@ -1,29 +1,85 @@
 #include "win32/runs_window.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 
 #include <vector>
 
-#include "model/metrics_text.h"
+#include "model/atomic_file.h"
+#include "report/report_plot.h"
+#include "ui/runs_report.h"
+#include "win32/wide_text.h"
 
 namespace kestrion {
 
 namespace {
 
 constexpr const char* kClassName = "KestrionRuns";
-constexpr int kListId = 1;
-constexpr int kRemoveId = 2;
+enum ChildId : int {
+  kListId = 1,
+  kRemoveId,
+  kOpenId,
+  kTvzLabelId,
+  kTvzId,
+  kKeepRunsId,
+  kPutInFormId,
+  kExportId,
+  kReportId
+};
 constexpr int kMargin = 8;
-constexpr int kButtonWidth = 100;
+constexpr int kButtonWidth = 96;
 constexpr int kButtonHeight = 26;
+constexpr int kTvzLabelWidth = 28;
+constexpr int kTvzWidth = 70;
+constexpr int kKeepRunsWidth = 170;
 
 std::wstring wide(const std::string& utf8) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  if (length <= 0) return std::wstring();
-  std::wstring out(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), length);
-  out.resize(static_cast<std::size_t>(length - 1));
-  return out;
+  return wideOfUtf8(utf8.c_str());
+}
+
+HWND child(HWND parent, HINSTANCE instance, const char* cls, const char* text, DWORD style, int id,
+           DWORD exStyle = 0) {
+  HWND hwnd =
+      CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, parent,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+  SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  return hwnd;
+}
+
+// What a common Open or Save dialog asks for.
+struct FileQuestion {
+  bool save;
+  const char* title;
+  const char* filter;
+  const char* extension;  // added to a name typed without one; null for none
+};
+constexpr FileQuestion kOpenRunQuestion{
+    false, "Open run",
+    "Runs and traces (*.json;*.csv;*.txt)\0*.json;*.csv;*.txt\0All files (*.*)\0*.*\0", nullptr};
+constexpr FileQuestion kExportTableQuestion{true, "Export table",
+                                            "CSV (*.csv)\0*.csv\0All files (*.*)\0*.*\0", "csv"};
+// No PDF here: the report is PNG (WIC) or SVG.
+constexpr FileQuestion kSaveReportQuestion{true, "Save report",
+                                           "PNG (*.png)\0*.png\0SVG (*.svg)\0*.svg\0", "png"};
+
+// The common dialog for `question`; empty when the user cancels.
+std::string askFileName(HWND owner, const FileQuestion& question, const char* suggested) {
+  char name[MAX_PATH] = {};
+  lstrcpynA(name, suggested, sizeof name);
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFile = name;
+  ofn.nMaxFile = sizeof name;
+  ofn.lpstrFilter = question.filter;
+  ofn.lpstrDefExt = question.extension;
+  ofn.lpstrTitle = question.title;
+  if (question.save) {
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    return GetSaveFileNameA(&ofn) ? std::string(name) : std::string();
+  }
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+  return GetOpenFileNameA(&ofn) ? std::string(name) : std::string();
 }
 
 }  // namespace
@@ -45,18 +101,18 @@ void RunsWindow::create(HINSTANCE instance, HWND owner) {
   wc.lpszClassName = kClassName;
   RegisterClassExA(&wc);  // fails harmlessly when already registered
   window_ = CreateWindowExA(0, kClassName, "Runs", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                            CW_USEDEFAULT, 900, 320, owner, nullptr, instance, this);
+                            CW_USEDEFAULT, 1100, 340, owner, nullptr, instance, this);
   if (window_ == nullptr) return;
-  const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
   list_ =
       CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
                       WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, 0, 0, 10, 10, window_,
                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), instance, nullptr);
-  SendMessageW(list_, WM_SETFONT, font, FALSE);
+  SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+               FALSE);
   SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-  for (std::size_t i = 0; i < kRunColumnCount; ++i) {
-    std::wstring title = wide(kRunColumns[i]);
+  for (std::size_t i = 0; i < model_.columnCount(); ++i) {
+    std::wstring title = wide(model_.heads()[i]);
     LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
     column.pszText = title.data();
@@ -64,11 +120,21 @@ void RunsWindow::create(HINSTANCE instance, HWND owner) {
     column.iSubItem = static_cast<int>(i);
     SendMessageW(list_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
   }
-  remove_ =
-      CreateWindowExA(0, "BUTTON", "Remove run", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0,
-                      kButtonWidth, kButtonHeight, window_,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kRemoveId)), instance, nullptr);
-  SendMessageA(remove_, WM_SETFONT, font, FALSE);
+  open_ = child(window_, instance, "BUTTON", "Open run...", BS_PUSHBUTTON, kOpenId);
+  tvzLabel_ = child(window_, instance, "STATIC", "Tvz s", SS_CENTERIMAGE, kTvzLabelId);
+  tvz_ =
+      child(window_, instance, "EDIT", "", ES_AUTOHSCROLL | WS_TABSTOP, kTvzId, WS_EX_CLIENTEDGE);
+  if (const auto period = panel_.period()) {
+    char text[32];
+    snprintf(text, sizeof text, "%.7g", *period);
+    SetWindowTextA(tvz_, text);
+  }
+  keepRuns_ = child(window_, instance, "BUTTON", "Keep runs in the library",
+                    BS_AUTOCHECKBOX | WS_TABSTOP, kKeepRunsId);
+  putInForm_ = child(window_, instance, "BUTTON", "Put in form", BS_PUSHBUTTON, kPutInFormId);
+  export_ = child(window_, instance, "BUTTON", "Export table...", BS_PUSHBUTTON, kExportId);
+  report_ = child(window_, instance, "BUTTON", "Save report...", BS_PUSHBUTTON, kReportId);
+  remove_ = child(window_, instance, "BUTTON", "Remove run", BS_PUSHBUTTON, kRemoveId);
   layout();
 }
 
@@ -84,27 +150,40 @@ void RunsWindow::layout() {
   RECT client;
   if (!GetClientRect(window_, &client)) return;
   const int listBottom = client.bottom - kButtonHeight - 2 * kMargin;
+  const int y = listBottom + kMargin;
   MoveWindow(list_, kMargin, kMargin, client.right - 2 * kMargin, listBottom - kMargin, TRUE);
-  MoveWindow(remove_, client.right - kMargin - kButtonWidth, listBottom + kMargin, kButtonWidth,
-             kButtonHeight, TRUE);
+  int x = kMargin;
+  const auto place = [&](HWND hwnd, int width) {
+    MoveWindow(hwnd, x, y, width, kButtonHeight, TRUE);
+    x += width + kMargin;
+  };
+  place(open_, kButtonWidth);
+  place(tvzLabel_, kTvzLabelWidth);
+  place(tvz_, kTvzWidth);
+  place(keepRuns_, kKeepRunsWidth);
+  x = client.right - 4 * (kButtonWidth + kMargin);
+  place(putInForm_, kButtonWidth);
+  place(export_, kButtonWidth);
+  place(report_, kButtonWidth);
+  place(remove_, kButtonWidth);
 }
 
 void RunsWindow::reload() {
   if (list_ == nullptr) return;
   loading_ = true;
+  model_.load(panel_.runs());
   SendMessageW(list_, LVM_DELETEALLITEMS, 0, 0);
   int row = 0;
-  for (const Run& run : panel_.runs().runs()) {
-    const std::vector<std::string> cells = runRow(run, clockText_(run.takenAtMs));
-    for (std::size_t column = 0; column < cells.size(); ++column) {
-      std::wstring text = wide(cells[column]);
+  for (const RunsRow& r : model_.rows()) {
+    for (std::size_t column = 0; column < r.cells.size(); ++column) {
+      std::wstring text = wide(r.cells[column].text);
       LVITEMW item{};
       item.iItem = row;
       item.iSubItem = static_cast<int>(column);
       item.pszText = text.data();
       if (column == 0) {
         item.mask = LVIF_TEXT | LVIF_PARAM;
-        item.lParam = static_cast<LPARAM>(run.number);
+        item.lParam = static_cast<LPARAM>(r.number);
         SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
       } else {
         item.mask = LVIF_TEXT;
@@ -114,11 +193,19 @@ void RunsWindow::reload() {
     // State image 2 is the checked box, 1 the empty one.
     LVITEMW state{};
     state.stateMask = LVIS_STATEIMAGEMASK;
-    state.state = INDEXTOSTATEIMAGEMASK(run.shown ? 2 : 1);
+    state.state = INDEXTOSTATEIMAGEMASK(r.shown ? 2 : 1);
     SendMessageW(list_, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
     ++row;
   }
+  SendMessageA(keepRuns_, BM_SETCHECK, panel_.keepingRuns() ? BST_CHECKED : BST_UNCHECKED, 0);
   loading_ = false;
+}
+
+void RunsWindow::onColumnClick(int column) {
+  const auto index = static_cast<std::size_t>(column);
+  // A second click on the same head turns the order round.
+  model_.sortBy(index, model_.sortColumn() != index || !model_.ascending());
+  reload();
 }
 
 void RunsWindow::onCheckChanged(int row) {
@@ -131,7 +218,7 @@ void RunsWindow::onCheckChanged(int row) {
   if (panel_.runs().setShown(static_cast<unsigned>(item.lParam), checked)) changed_();
 }
 
-void RunsWindow::removeSelected() {
+std::vector<unsigned> RunsWindow::selectedRuns() const {
   std::vector<unsigned> numbers;
   int row = -1;
   while ((row = static_cast<int>(SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(row),
@@ -142,10 +229,86 @@ void RunsWindow::removeSelected() {
     if (SendMessageW(list_, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
       numbers.push_back(static_cast<unsigned>(item.lParam));
   }
+  return numbers;
+}
+
+void RunsWindow::removeSelected() {
+  const std::vector<unsigned> numbers = selectedRuns();
   if (numbers.empty()) return;
   for (unsigned number : numbers) panel_.runs().remove(number);
   reload();
   changed_();
+}
+
+void RunsWindow::openRun() {
+  const std::string name = askFileName(window_, kOpenRunQuestion, "");
+  if (name.empty()) return;
+  char tvz[64] = {};
+  GetWindowTextA(tvz_, tvz, sizeof tvz);
+  // The panel tells the host, which reloads this list.
+  if (panel_.openRun(name, tvz)) changed_();
+  panel_.refresh();
+}
+
+void RunsWindow::putInForm() {
+  const std::vector<unsigned> numbers = selectedRuns();
+  if (numbers.size() != 1)
+    panel_.status.show("Put in form: select one run");
+  else
+    panel_.putInForm(numbers.front());
+  panel_.refresh();
+}
+
+void RunsWindow::exportTable() {
+  const std::string name = askFileName(window_, kExportTableQuestion, "runs.csv");
+  if (name.empty()) return;
+  const std::string text = model_.csv();
+  if (writeFileAtomically(name.c_str(), text.data(), text.size(), files_))
+    panel_.status.show("Exported the runs table to " + name);
+  else
+    panel_.status.show("Export table to " + name + " failed: the file could not be written");
+  panel_.refresh();
+}
+
+void RunsWindow::saveReport() {
+  const std::vector<ReportRun> runs = shownReportRuns(panel_.runs(), model_);
+  if (runs.empty()) {
+    panel_.status.show(TXT_NO_RUN_SHOWN);
+    panel_.refresh();
+    return;
+  }
+  const std::string name = askFileName(window_, kSaveReportQuestion, "report.png");
+  if (name.empty()) return;
+  const PlotFileError error =
+      writeReport(runs, panel_.reportHeader(), kReportPerPage, name.c_str(), files_);
+  panel_.status.show(reportSavedText(
+      runs.size(), name, error == PlotFileError::Ok ? nullptr : plotFileErrorText(error)));
+  panel_.refresh();
+}
+
+void RunsWindow::onCommand(int id) {
+  switch (id) {
+    case kRemoveId:
+      removeSelected();
+      break;
+    case kOpenId:
+      openRun();
+      break;
+    case kPutInFormId:
+      putInForm();
+      break;
+    case kExportId:
+      exportTable();
+      break;
+    case kReportId:
+      saveReport();
+      break;
+    case kKeepRunsId:
+      panel_.setKeepingRuns(SendMessageA(keepRuns_, BM_GETCHECK, 0, 0) == BST_CHECKED);
+      break;
+    default:
+      break;
+  }
 }
 
 LRESULT CALLBACK RunsWindow::procedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -163,15 +326,17 @@ LRESULT CALLBACK RunsWindow::procedure(HWND hWnd, UINT message, WPARAM wParam, L
       ShowWindow(hWnd, SW_HIDE);
       return 0;
     case WM_COMMAND:
-      if (LOWORD(wParam) == kRemoveId && HIWORD(wParam) == BN_CLICKED) self->removeSelected();
+      if (HIWORD(wParam) == BN_CLICKED) self->onCommand(LOWORD(wParam));
       return 0;
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-      if (header->idFrom == kListId && header->code == LVN_ITEMCHANGED && !self->loading_) {
-        const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
-        if ((change->uChanged & LVIF_STATE) &&
-            ((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK))
-          self->onCheckChanged(change->iItem);
+      if (header->idFrom != kListId || self->loading_) return 0;
+      const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
+      if (header->code == LVN_COLUMNCLICK) {
+        self->onColumnClick(change->iSubItem);
+      } else if (header->code == LVN_ITEMCHANGED && (change->uChanged & LVIF_STATE) &&
+                 ((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK)) {
+        self->onCheckChanged(change->iItem);
       }
       return 0;
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/step_panel_layout.h"
+#include "win32/port_box.h"
 #include "win32/text_fit.h"
 
 namespace kestrion {
@@ -54,6 +55,11 @@ ControlStyle controlStyleFor(StyleSet set, unsigned extra) {
 }
 
 void Win32ControlFactory::createControl(const ControlSpec& spec) {
+  // The port name is typed or picked from the ports found.
+  if (spec.id == ID_PORT_NAME) {
+    createPortBox(parent_, instance_, spec);
+    return;
+  }
   const ControlStyle s = controlStyleFor(spec.style, spec.extra);
   HWND control = CreateWindowExA(
       s.exStyle, spec.className, spec.caption, s.style, spec.x, spec.y, spec.width, spec.height,
@@ -98,6 +104,10 @@ void Win32FormView::SetDlgItemText(int id, const char* text) {
     return;
   }
   SetDlgItemTextW(hUiWnd_, id, wide.c_str());
+}
+
+void Win32FormView::EnableDlgItem(int id, bool enabled) {
+  if (HWND control = GetDlgItem(hUiWnd_, id)) EnableWindow(control, enabled ? TRUE : FALSE);
 }
 
 void Win32FormView::setPanelLine(int id, const char* text, const std::wstring& wide) {

@@ -50,6 +50,7 @@ class Win32FormView : public FormView {
   void SetDlgItemText(int id, const char* text) override;
   int IsDlgButtonChecked(int id) override;
   void CheckRadioButton(int first, int last, int check) override;
+  void EnableDlgItem(int id, bool enabled) override;
   int GetComboSelection(int id) override;
   void SetComboSelection(int id, int index) override;
   void InvalidateRect(const Rect& r) override;

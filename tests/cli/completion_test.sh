@@ -25,12 +25,14 @@ expect() {  # expect WHAT GOT WANTED
 compopt() { :; }
 
 expect "settings after set" "$(complete_line kestrion-cli --port SIM set '')" \
-  "load set measure tune relay analyze identify plot bode ports suggest runs W= Tvz= type= K= Ti= Td= N= Beta= Awindup= filter= Hyst="
+  "load set measure tune relay analyze identify plot report bode ports suggest runs W= Tvz= type= K= Ti= Td= N= Beta= Awindup= filter= Hyst="
 expect "a setting's prefix" "$(complete_line kestrion-cli --port SIM set T)" "Tvz= Ti= Td="
 expect "types" "$(complete_line kestrion-cli set type=)" "type=PSD type=BPSD type=ON-OFF"
 expect "a type's prefix" "$(complete_line kestrion-cli set type=O)" "type=ON-OFF"
 expect "filters" "$(complete_line kestrion-cli set filter=)" "filter=0 filter=1 filter=2 filter=3"
 expect "the newest run after analyze" "$(complete_line kestrion-cli analyze @l)" "@last"
+expect "the newest run after report" "$(complete_line kestrion-cli report @l)" "@last"
+expect "report's own option" "$(complete_line kestrion-cli report @1 --per)" "--per-page"
 expect "objectives" "$(complete_line kestrion-cli --port SIM tune --objective '')" "itae iae"
 expect "no settings outside set" "$(complete_line kestrion-cli --port SIM load K)" ""
 if grep -q '@[A-Z_]*@' "$1"; then

@@ -147,6 +147,27 @@ TEST_F(CliFiles, PlotWritesAValidPngSvgAndPdfOfBothFiles) {
   EXPECT_NE(readFile(scratch + "/a.png"), png);
 }
 
+TEST_F(CliFiles, ReportPutsPerPageRunsOnAPdfPageAfterAnOverview) {
+  const CliResult r =
+      run({"report", "@1", "@2", "a.txt", "--out", "r.pdf", "--per-page", "2", "--tvz", "0.03125"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  EXPECT_EQ(r.out, "3 runs reported in r.pdf (3 pages)\n");
+  EXPECT_TRUE(runs("pdfinfo " + scratch + "/r.pdf | grep -q '^Pages: *3$'"));
+  // The newest run's set, K 6, is in the table; a.txt has no set.
+  EXPECT_TRUE(runs("pdftotext " + scratch + "/r.pdf - | grep -q 'K 6  *Ti 0.5'"));
+  EXPECT_TRUE(runs("pdftotext " + scratch + "/r.pdf - | grep -q 'set unknown'"));
+  const CliResult json = run({"--json", "report", "@1", "--out", "r.png"});
+  ASSERT_EQ(json.exitCode, cli::kExitOk) << json.err;
+  EXPECT_EQ(nlohmann::json::parse(json.out)["pages"], 1);
+  for (const char* bad : {"0", "65", "2.5", "x"}) {
+    const CliResult refused = run({"report", "@1", "--out", "n.pdf", "--per-page", bad});
+    EXPECT_EQ(refused.exitCode, cli::kExitUsage) << bad;
+    EXPECT_NE(refused.err.find("--per-page takes a whole number from 1 to 64"), std::string::npos)
+        << refused.err;
+  }
+  EXPECT_FALSE(std::ifstream(scratch + "/n.pdf").good());
+}
+
 TEST_F(CliFiles, PlotRefusesAnUnknownFormatOrABadFileAndWritesNothing) {
   const CliResult format = run({"plot", "a.txt", "--out", "ab.bmp"});
   EXPECT_EQ(format.exitCode, cli::kExitUsage);
@@ -170,8 +191,8 @@ TEST_F(CliFiles, MeasurePlotWritesTheRunsReport) {
   const CliResult r = run({"--port", "SIM", "measure", "100", "--plot", "run.pdf"});
   ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
   EXPECT_TRUE(runs("pdfinfo " + scratch + "/run.pdf | grep -q '^Pages: *1$'"));
-  EXPECT_TRUE(runs("pdftotext " + scratch + "/run.pdf - | grep -q 'PSD *K 3 *Ti 0.5'"))
-      << "the settings read before the measurement title the page";
+  EXPECT_TRUE(runs("pdftotext " + scratch + "/run.pdf - | grep -q 'PSD .*K 3  *Ti 0.5'"))
+      << "the settings read before the measurement are in its row";
 }
 
 TEST_F(CliFiles, EveryMeasurementIsKeptAndNeedsNoTvzAgain) {

@@ -61,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"measure", "10", "--export", "n.svg", "--plot", "./n.svg"},
                 "same file"},
         Refusal{"PlotOverItsInput", {"plot", "A.png", "--out", "A.png"}, "same file"},
+        Refusal{
+            "ReportOverItsInput", {"report", "B.json", "A.png", "--out", "./A.png"}, "same file"},
         Refusal{"LinkToThePlot",
                 {"measure", "10", "--export", "link.svg", "--plot", "real.svg"},
                 "same file"},

@@ -9,6 +9,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli_process.h"
+#include "common/sampled_plant.h"
 #include "linux/board_thread.h"
 #include "model/lag_model.h"
 #include "sim/plant.h"
@@ -17,18 +18,6 @@ namespace kestrion::test {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-// The emulator's plant as the board's loop samples it: the two lags behind
-// a zero-order hold, Y(k + 1) answering U(k), at z = e^(j w T). By partial
-// fractions each lag 1/(tau s + 1) becomes (1 - a) / (z - a), a = e^(-T/tau).
-std::complex<double> sampledPlant(const sim::PlantModel& p, double w, double period) {
-  const std::complex<double> z = std::polar(1.0, w * period);
-  const auto lag = [&](double tau) {
-    const double a = std::exp(-period / tau);
-    return (1 - a) / (z - a);
-  };
-  return p.gain * (p.tau1 * lag(p.tau1) - p.tau2 * lag(p.tau2)) / (p.tau1 - p.tau2);
-}
 
 void expectSameSet(const regSettings_float& a, const regSettings_float& b) {
   EXPECT_EQ(a.iRegul, b.iRegul);

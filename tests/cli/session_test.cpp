@@ -1,6 +1,7 @@
 // The session against a scripted communication thread: it waits for the open
 // port before its first request, and takes its exit code from the notice's
-// code, never from the notice's text.
+// code, never from the notice's text; an experiment's write-back goes
+// again after a reset that dropped it.
 #include "cli/session.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "cli/exit_codes.h"
 #include "link/notices.h"
 #include "model/board_records.h"
+#include "tune/tuner.h"
 
 namespace kestrion::cli {
 namespace {
@@ -75,10 +77,11 @@ struct Outcome {
 
 class SessionTest : public ::testing::Test {
  protected:
-  Outcome runLoad() {
+  Outcome runLoad() { return runCommand(Command{}); }
+  Outcome runCommand(const Command& command) {
     Options options;
     options.timeoutMs = 50;
-    options.commands.push_back(Command{});
+    options.commands.push_back(command);
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     Session session(thread, results, files, options, Session::Io{out, err, false});
@@ -134,6 +137,47 @@ TEST_F(SessionTest, AnOpenPortServesTheRequest) {
                     {Message{MSG_REG_GET, 0, reinterpret_cast<uintptr_t>(record)},
                      Message{MSG_PROTO_IDLE, CMD_GET_SETTINGS, 0}}};
   EXPECT_EQ(runLoad().exit, kExitOk);
+}
+
+template <class T>
+uintptr_t heapCopy(const T& value) {
+  auto* block = static_cast<T*>(std::malloc(sizeof(T)));
+  *block = value;
+  return reinterpret_cast<uintptr_t>(block);
+}
+
+// tune's write-back meets the protocol still busy and gives way to a reset:
+// it goes again once the reset is acknowledged, as relay's always did.
+// Before, tune gave up and said the board may still hold its set.
+TEST_F(SessionTest, TunesWriteBackGoesAgainAfterTheResetThatDroppedIt) {
+  regSettings_float inForce{};
+  inForce.iRegul = REGUL_PSD;
+  inForce.iW = 1;
+  inForce.iTvz = 1.0f / 32;
+  inForce.iK = 2;
+  inForce.iTi = 0.5f;
+  // A record at rest: nothing to identify, so the tune ends after it.
+  auto* buffer = static_cast<MeasData*>(std::calloc(MEAS_BUFF_LEN, sizeof(MeasData)));
+  for (unsigned i = 0; i < kIdentificationSamples; ++i)
+    buffer[i] = MeasData{2047, static_cast<uint8_t>(i), 2047, 170, false, true};
+  const auto written = [](const regSettings_float& s) {
+    return std::vector<Message>{{MSG_REG_SET, 0, heapCopy(s)},
+                                {MSG_PROTO_IDLE, CMD_SET_SETTINGS, 0}};
+  };
+  thread.answers = {
+      {Message{MSG_PORT_OPENED, 0, 0}},
+      {{MSG_REG_GET, 0, heapCopy(inForce)}, {MSG_PROTO_IDLE, CMD_GET_SETTINGS, 0}},
+      written(inForce),  // the identification's set, the set in force itself
+      {{MSG_MEAS_HT, reinterpret_cast<uintptr_t>(buffer), 0}, {MSG_PROTO_IDLE, CMD_RESET_COMM, 0}},
+      {{MSG_REQUEST_DROPPED, MSG_REG_SET, 0}, {MSG_PROTO_IDLE, CMD_RESET_COMM, 0}},
+      written(inForce)};
+  Command tune;
+  tune.kind = CommandKind::Tune;
+  const Outcome o = runCommand(tune);
+  EXPECT_EQ(thread.posted, (std::vector<unsigned>{MSG_OPEN_PORT, MSG_REG_GET, MSG_REG_SET,
+                                                  MSG_MEAS_HT, MSG_REG_SET, MSG_REG_SET}));
+  EXPECT_EQ(o.exit, kExitTuneFailed) << o.err;
+  EXPECT_EQ(o.err.find("may still hold"), std::string::npos) << o.err;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ struct FakeForm final : FormView {
   void CheckRadioButton(int first, int last, int check) override {
     for (int id = first; id <= last; ++id) checked[id] = id == check;
   }
+  void EnableDlgItem(int id, bool enabled) override { disabled[id] = !enabled; }
   int GetComboSelection(int) override { return selection; }
   void SetComboSelection(int, int index) override {
     selection = index >= 0 && index < 4 ? index : -1;
@@ -40,6 +41,7 @@ struct FakeForm final : FormView {
 
   std::map<int, std::string> texts;
   std::map<int, bool> checked;
+  std::map<int, bool> disabled;
   int selection = -1;
   std::vector<Rect> invalidated;
 };

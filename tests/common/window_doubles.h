@@ -1,13 +1,16 @@
 // Test doubles for a window logic whose surroundings a test does not look
-// at closely: a channel that takes every request and frees it, a notice box
-// that counts, and export files that offer no temporary.
+// at closely: a channel that takes every request and frees it, one that
+// also logs them, a notice box that counts, and export files that offer no
+// temporary.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
 #include "link/messages.h"
 #include "model/export_files.h"
+#include "model/settings.h"
 #include "ui/message_box.h"
 
 namespace kestrion::test {
@@ -19,6 +22,23 @@ struct DiscardingChannel : MessageChannel {
     return true;
   }
   int posts = 0;
+};
+
+// Takes every request and keeps what the experiments look at: the sets
+// written and the sample counts asked for, and every id but MSG_WAKE.
+struct RequestLog : MessageChannel {
+  bool post(const Message& m) override {
+    if (refuse) return false;
+    if (m.id != MSG_WAKE) ids.push_back(m.id);
+    if (m.id == MSG_REG_SET) sets.push_back(*reinterpret_cast<const regSettings_float*>(m.lParam));
+    if (m.id == MSG_MEAS_HT) counts.push_back(static_cast<unsigned>(m.lParam));
+    releasePayload(Direction::ToComm, m);
+    return true;
+  }
+  bool refuse = false;
+  std::vector<unsigned> ids;
+  std::vector<regSettings_float> sets;
+  std::vector<unsigned> counts;
 };
 
 struct CountingBox : MessageBoxView {

@@ -1,6 +1,10 @@
 // Prints the client position of every control that has an identifier of
 // its own, from the layout tables, as bash assignments for the Wine
-// end-to-end script: control_at[ID]="x y width height".
+// end-to-end script: control_at[ID]="x y width height". Each label, radio
+// button and check box inside a group box also gets
+// on_surface[N]="x y width height caption", N counting them, so that the
+// script can compare its background with its group box's beside it.
+#include <cstddef>
 #include <cstdio>
 
 #include "ui/layout.h"
@@ -8,17 +12,36 @@
 
 namespace {
 
-void print(const kestrion::ControlSpec& c) {
+using kestrion::ControlSpec;
+using kestrion::StyleSet;
+
+void print(const ControlSpec& c) {
   // Labels carry no identifier; group boxes share theirs.
-  if (c.id == 0 || c.style == kestrion::StyleSet::GroupBox) return;
+  if (c.id == 0 || c.style == StyleSet::GroupBox) return;
   std::printf("control_at[%d]=\"%d %d %d %d\"\n", c.id, c.x, c.y, c.width, c.height);
+}
+
+template <std::size_t N>
+void printSurfaces(const ControlSpec (&table)[N], int& count) {
+  for (const ControlSpec& c : table) {
+    if (c.style != StyleSet::Label && c.style != StyleSet::RadioButton &&
+        c.style != StyleSet::CheckBox)
+      continue;
+    for (const ControlSpec& group : table)
+      if (group.number == c.insideNumber && group.style == StyleSet::GroupBox)
+        std::printf("on_surface[%d]=\"%d %d %d %d %s\"\n", count++, c.x, c.y, c.width, c.height,
+                    c.caption);
+  }
 }
 
 }  // namespace
 
 int main() {
   std::printf("# Generated from the layout tables; do not edit.\n");
-  for (const kestrion::ControlSpec& c : kestrion::kControls) print(c);
-  for (const kestrion::ControlSpec& c : kestrion::kPanelControls) print(c);
+  for (const ControlSpec& c : kestrion::kControls) print(c);
+  for (const ControlSpec& c : kestrion::kPanelControls) print(c);
+  int surfaces = 0;
+  printSurfaces(kestrion::kControls, surfaces);
+  printSurfaces(kestrion::kPanelControls, surfaces);
   return 0;
 }

@@ -3,8 +3,9 @@
 # a private Xvfb display, its serial driver on COM5, which is kestrion-board's
 # pseudo-terminal. xdotool clicks and types at the controls' client positions:
 # open the port, type a parameter set, Set regulator, Load regulator, Get H(t)
-# with 50 samples, Export trace, close the window. The Step response panel
-# must tell each step and show the measurement's numbers.
+# with 50 samples, Export trace, Save plot through its dialog, close the
+# window. The Step response panel must tell each step and show the
+# measurement's numbers.
 #
 # Fails when a frame the board receives differs from expected-wire.txt, when
 # Ht.txt differs by one byte from the same measurement exported by
@@ -32,12 +33,13 @@ cli=$(realpath "$3")
 mkdir -p "$4"
 artifacts=$(realpath "$4")
 declare -A control_at=()
+declare -a on_surface=()
 # shellcheck source=/dev/null
 source "$5"
 here=$(cd "$(dirname "$0")" && pwd)
 title="Regulator settings Kestrion"
 
-for tool in Xvfb xdotool import wine wineserver wineboot x86_64-w64-mingw32-gcc-posix od ps; do
+for tool in Xvfb xdotool import convert wine wineserver wineboot x86_64-w64-mingw32-gcc-posix od ps; do
   command -v "$tool" >/dev/null || {
     echo "wine-e2e: $tool is missing (tools/install-deps installs it)" >&2
     exit 1
@@ -192,6 +194,7 @@ declare -A control=(
   [W]=222 [Tvz]=223 [PSD]=240 [K]=224 [Ti]=225 [Td]=226 [N]=227 [Beta]=228
   [Awindup]=230 [Filter]=250 [Port]=219 [OpenPort]=207 [Set]=200 [Load]=201
   [Samples]=220 [GetHt]=203 [Export]=205 [SavePlot]=408 [OnOff]=242 [Hyst]=231
+  [Relay]=411
 )
 for name in "${!control[@]}"; do
   [ -n "${control_at[${control[$name]}]:-}" ] || fail "no position for $name in $5"
@@ -237,7 +240,32 @@ expected
   $want"
 }
 
+# One background: every label, radio button and check box paints its box
+# in the colour of the group box it sits in. The pixel near its lower right
+# corner, where no text reaches, must be the pixel just left of it.
+check_one_background() {
+  local shot=$artifacts/wine-e2e-start.png format="" i x y w h caption
+  import -window root "$shot"
+  for i in "${!on_surface[@]}"; do
+    read -r x y w h caption <<<"${on_surface[$i]}"
+    format+="%[pixel:p{$((ox + x + w - 2)),$((oy + y + h - 2))}] "
+    format+="%[pixel:p{$((ox + x - 3)),$((oy + y + h / 2))}]\n"
+  done
+  local pixels
+  pixels=$(convert "$shot" -format "$format" info:) || fail "could not read the screenshot $shot"
+  i=0
+  while read -r inside beside; do
+    read -r x y w h caption <<<"${on_surface[$i]}"
+    [ "$inside" = "$beside" ] ||
+      fail "the control \"$caption\" at $x,$y paints $inside, its group box $beside"
+    i=$((i + 1))
+  done <<<"$pixels"
+  [ "$i" -eq "${#on_surface[@]}" ] && [ "$i" -gt 0 ] || fail "checked $i controls' backgrounds"
+  echo "wine-e2e: $i labels, radio buttons and check boxes share their group box's background"
+}
+
 expect_text 403 "No port open"
+check_one_background
 typeInto Port COM5
 click OpenPort
 expect_text 403 "Open: COM5"
@@ -313,13 +341,45 @@ until cursor=$(probe text "$title" 402) && [[ $cursor == "Sample 10:   t "* ]]; 
 done
 echo "wine-e2e: cursor: $cursor"
 
-# Save plot: Ht.png beside Ht.txt, a PNG through WIC.
-click SavePlot
-poll 10 "Save plot to write Ht.png" test -s "$tmp/work/Ht.png"
-[ "$(head -c 8 "$tmp/work/Ht.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
-  fail "Ht.png is no PNG"
-saved=$(probe text "$title" 403)
-[[ $saved == "Saved the plot to "*'\work\Ht.png' ]] || fail "after Save plot the panel reads \"$saved\""
+# Save plot asks for its own name in the common Save dialog, which opens in
+# the export's folder with Ht.png proposed: the name typed there is written
+# as a PNG through WIC and the export's file is left as it was; Escape
+# writes nothing and leaves the status line as it was.
+save_plot_through_its_dialog() {
+  local dialog="Save plot" export_before status_before proposed saved
+  export_before=$(md5sum <"$ht")
+  dialog_shown() { xdotool search --onlyvisible --name "^$dialog\$" >/dev/null 2>&1; }
+  dialog_gone() { ! dialog_shown; }
+  click SavePlot
+  poll 20 "the Save plot dialog" dialog_shown
+  # 1148 is the dialog's file name box.
+  proposed=$(probe text "$dialog" 1148)
+  [ "$proposed" = Ht.png ] || fail "the Save plot dialog proposes \"$proposed\", not Ht.png"
+  import -window root "$artifacts/wine-e2e-save-plot.png"
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$dialog\$" | head -n 1)"
+  xdotool key ctrl+a
+  xdotool type --delay 15 step
+  xdotool key Return
+  poll 10 "Save plot to write step.png" test -s "$tmp/work/step.png"
+  [ "$(head -c 8 "$tmp/work/step.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+    fail "step.png is no PNG"
+  saved=$(probe text "$title" 403)
+  [[ $saved == "Saved the plot to "*'\work\step.png' ]] ||
+    fail "after Save plot the panel reads \"$saved\""
+  [ "$(md5sum <"$ht")" = "$export_before" ] || fail "Save plot changed the export's Ht.txt"
+  [ ! -e "$tmp/work/Ht.png" ] || fail "Save plot wrote Ht.png as well as the name typed"
+
+  status_before=$saved
+  click SavePlot
+  poll 20 "the Save plot dialog" dialog_shown
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$dialog\$" | head -n 1)"
+  xdotool key Escape
+  poll 10 "the Save plot dialog to close on Escape" dialog_gone
+  [ "$(probe text "$title" 403)" = "$status_before" ] || fail "cancelling Save plot changed the status"
+  [ ! -e "$tmp/work/Ht.png" ] || fail "a cancelled Save plot wrote Ht.png"
+  echo "wine-e2e: Save plot: $saved; Escape wrote nothing"
+}
+save_plot_through_its_dialog
 
 # The format, checked on its own: CR LF line ends, the two header lines, then
 # 50 lines of five "%f" numbers: sample 0 to 49, W as sent, U(regulator) 0.
@@ -363,6 +423,29 @@ metrics=$(probe text "$title" 401)
   fail "the panel's metrics line after the ON-OFF run reads \"$metrics\""
 echo "wine-e2e: ON-OFF panel: $metrics"
 import -window root "$artifacts/wine-e2e-onoff.png"
+
+# Relay test: one press, the point and the period in the panel, and the set
+# in force (the ON-OFF set above) read back from the board afterwards.
+check_relay_test() {
+  click Relay
+  local deadline=$((SECONDS + 60)) relay_status=""
+  until relay_status=$(probe text "$title" 403) && [[ $relay_status == "Relay test done"* ]]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "after Relay test the panel reads \"$relay_status\""
+    sleep 0.2
+  done
+  local point
+  point=$(probe text "$title" 401)
+  [[ $point =~ ^Relay:\ [0-9]+\.[0-9]{2}\ rad/s,\ gain\ [0-9]+\.[0-9]{4},\ phase\ -[0-9]+\.[0-9].*,\ period\ [0-9]+\.[0-9]{3}\ s$ ]] ||
+    fail "the panel's line after Relay test reads \"$point\""
+  [[ $(probe text "$title" 402) == "Suggestion: PSD K "* ]] ||
+    fail "the panel's suggestion line reads \"$(probe text "$title" 402)\""
+  import -window root "$artifacts/wine-e2e-relay.png"
+  retype Hyst 9
+  click Load
+  expect_text 231 0.101562
+  echo "wine-e2e: relay: $point; the set in force is back"
+}
+check_relay_test
 sent_before_close=$(received_hex)
 
 xdotool key alt+F4
@@ -373,6 +456,53 @@ exe_pid=""
 [ "$status" -eq 0 ] || fail "kestrion.exe ended with exit code $status"
 # Closing sends nothing.
 [ "$(received_hex)" = "$sent_before_close" ] || fail "closing the window sent more to the board"
+
+# The run library: the window's measurements are run files in
+# %LOCALAPPDATA%\Kestrion\runs, which kestrion-cli reads back.
+check_run_library() {
+  local runs=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Kestrion/runs
+  [ -d "$runs" ] || fail "the window kept no run library in $runs"
+  mkdir -p "$tmp/xdg/kestrion"
+  ln -sfn "$runs" "$tmp/xdg/kestrion/runs"
+  XDG_DATA_HOME=$tmp/xdg "$cli" --json runs >"$tmp/runs.json" 2>"$tmp/runs.log" ||
+    fail "kestrion-cli could not list the window's runs: $(cat "$tmp/runs.log")"
+  python3 - "$tmp/runs.json" <<'PY' || fail "the window's runs read back as $(head -c 600 "$tmp/runs.json")"
+import json, sys
+runs = json.load(open(sys.argv[1]))["runs"]
+assert len(runs) == 3, len(runs)  # the step, the ON-OFF run, the relay test
+assert all(r["port"] == "COM5" for r in runs), runs
+types = sorted(r["settings"]["type"] for r in runs)
+assert types == ["ON-OFF", "ON-OFF", "PSD"], types
+psd = next(r for r in runs if r["settings"]["type"] == "PSD")
+assert abs(psd["settings"]["K"] - 2.296875) < 1e-6, psd["settings"]
+PY
+  echo "wine-e2e: the window's three runs are in %LOCALAPPDATA%\\Kestrion\\runs and read back"
+}
+
+# The session: closing kept the window's boxes in %APPDATA%\Kestrion\kestrion.ini,
+# and the next window starts with them.
+check_session_restored() {
+  local ini=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Kestrion/kestrion.ini
+  [ -f "$ini" ] || fail "closing the window kept no session in $ini"
+  grep -q $'^port=COM5\r$' "$ini" || fail "the session holds no port COM5: $(head -c 300 "$ini")"
+  ls "$(dirname "$ini")" | grep -vqx kestrion.ini && fail "the session's folder holds more than the store"
+  (cd "$tmp/work" && exec wine "$exe") >"$tmp/exe2.log" 2>&1 &
+  exe_pid=$!
+  poll 120 "the second window" window_shown
+  expect_text 219 COM5
+  expect_text 220 100
+  expect_text 224 2.29688
+  expect_text 250 "Back differences"
+  click Samples
+  xdotool key alt+F4
+  poll 30 "the second window to end" eval '! running "$exe_pid"'
+  wait "$exe_pid" || fail "the second window ended with exit code $?"
+  exe_pid=""
+  echo "wine-e2e: the next window started with the session the first one left"
+}
+
+check_run_library
+check_session_restored
 
 if [ -n "$installed" ]; then
   # The installed kestrion-cli.exe, as from the Kestrion command prompt.

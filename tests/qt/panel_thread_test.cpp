@@ -17,13 +17,17 @@
 #include <QTest>
 #include <functional>
 
+#include "common/scripted_chooser.h"
 #include "common/temp_dir.h"
 #include "qt/main_window.h"
+#include "qt/runs_cell.h"
 #include "ui/layout.h"
 #include "ui/step_panel_layout.h"
 
 namespace kestrion {
 namespace {
+
+using test::cell;
 
 class Panel : public ::testing::Test {
  protected:
@@ -112,12 +116,19 @@ TEST_F(Panel, AMeasurementOnSimFillsThePanelInSeconds) {
   EXPECT_EQ(shown(ID_PANEL_DETAIL), detail);
   EXPECT_FALSE(window.logic().graph.layers.cursor);
 
-  // Save plot: beside the export file, as PNG, the plot area's size.
+  // Save plot: its dialog opens in the export file's folder, and the name
+  // chosen there is written as PNG, the plot area's size.
   const test::TempDir folder{"panel-plot"};
   ASSERT_TRUE(folder.made());
   type(ID_FILE_NAME, (folder.string() + "/Ht.txt").c_str());
+  test::ScriptedChooser dialogs;
+  dialogs.answers = {folder.string() + "/step"};
+  window.answerDialogsWith(&dialogs);
   click(ID_SAVE_PLOT);
-  const QString png = QString::fromStdString(folder.string() + "/Ht.png");
+  window.answerDialogsWith(nullptr);
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].folder, folder.string());
+  const QString png = QString::fromStdString(folder.string() + "/step.png");
   EXPECT_EQ(shown(ID_PANEL_STATUS), "Saved the plot to " + png);
   const QImage saved(png);
   EXPECT_EQ(saved.size(), QSize(1306 - 280, 608 - 80));
@@ -129,9 +140,9 @@ TEST_F(Panel, AMeasurementOnSimFillsThePanelInSeconds) {
   QTableWidget& table = window.runsDialog()->table();
   ASSERT_EQ(table.rowCount(), 1);
   EXPECT_EQ(table.item(0, 0)->text(), "1");
-  EXPECT_EQ(table.item(0, 2)->text(), "PSD");
-  EXPECT_EQ(table.item(0, 3)->text(), "3");
-  EXPECT_TRUE(table.item(0, 8)->text().startsWith("0.7")) << table.item(0, 8)->text().toStdString();
+  EXPECT_EQ(cell(table, 0, "Type"), "PSD");
+  EXPECT_EQ(cell(table, 0, "K"), "3");
+  EXPECT_TRUE(cell(table, 0, "Rise").startsWith("0.7")) << cell(table, 0, "Rise").toStdString();
   EXPECT_EQ(table.item(0, 0)->checkState(), Qt::Checked);
 
   // Unchecking a run hides it from the overlay; removing it empties the table.
@@ -181,9 +192,9 @@ TEST_F(Panel, AnOnOffRunOnSimShowsTheOscillation) {
   ASSERT_NE(window.runsDialog(), nullptr);
   QTableWidget& table = window.runsDialog()->table();
   ASSERT_EQ(table.rowCount(), 1);
-  EXPECT_EQ(table.item(0, 2)->text(), "ON-OFF");
-  EXPECT_EQ(table.item(0, 9)->text(), QString::fromUtf8("\u2014")) << "overshoot";
-  EXPECT_EQ(table.item(0, 10)->text(), QString::fromUtf8("\u2014")) << "settling";
+  EXPECT_EQ(cell(table, 0, "Type"), "ON-OFF");
+  EXPECT_EQ(cell(table, 0, "Overshoot"), QString::fromUtf8("\u2014")) << "overshoot";
+  EXPECT_EQ(cell(table, 0, "Settling"), QString::fromUtf8("\u2014")) << "settling";
 }
 
 }  // namespace

@@ -6,12 +6,14 @@ the program with exit code 0, the port typed is kept for the next run. Ended by
 SIGTERM (kill), SIGHUP (its terminal closed) or SIGINT (Ctrl-C) it closes the
 same way: exit code 0 and the session kept. Without
 any display, or with one that does not answer, it says so and exits 1, and
-still answers --help and --version.
+still answers --help and --version. Past a file-size limit its writes fail
+with their notice and the program goes on.
 
 usage: program_test.py KESTRION_BINARY VERSION   (run under xvfb-run)
 """
 import ctypes
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -35,6 +37,17 @@ def wait_for_window(timeout=30.0):
             return int(ids[0])
         time.sleep(0.2)
     raise AssertionError("the window did not appear")
+
+
+def wait_for_name(name, timeout=30.0):
+    """The newest window called `name`, once there is one."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        ids = xdotool("search", "--name", f"^{name}$").split()
+        if ids:
+            return int(ids[-1])
+        time.sleep(0.2)
+    raise AssertionError(f"no window \"{name}\" appeared")
 
 
 def send_delete_window(window):
@@ -194,6 +207,72 @@ def check_refuses_an_unknown_argument():
     assert "unknown argument --frobnicate" in result.stderr, result.stderr
 
 
+def check_a_file_size_limit_fails_the_writes_not_the_program():
+    """Past a file-size limit (RLIMIT_FSIZE, as on a full disk) Export trace
+    and Save plot fail with the export's notice: the program goes on (it does
+    not die of SIGXFSZ, exit status 153 in a shell), the earlier export keeps
+    every byte, nothing is written under the name typed in Save plot's dialog
+    and no temporary is left; the window then closes with exit code 0."""
+    limit = 1024
+    with tempfile.TemporaryDirectory() as runtime:
+        work = os.path.join(runtime, "work")
+        runs = os.path.join(runtime, "data", "kestrion", "runs")
+        os.makedirs(work)
+        os.makedirs(os.path.join(runtime, "config", "kestrion"))
+        trace = os.path.join(work, "Ht.txt")
+        earlier = b"an earlier trace\n" * 400
+        with open(trace, "wb") as f:
+            f.write(earlier)
+        with open(os.path.join(runtime, "config", "kestrion", "kestrion.conf"), "w") as store:
+            store.write(f"[General]\nformat=1\nport=SIM\nfile={trace}\nsamples=100\n")
+        env = dict(os.environ, XDG_RUNTIME_DIR=runtime,
+                   XDG_CONFIG_HOME=os.path.join(runtime, "config"),
+                   XDG_DATA_HOME=os.path.join(runtime, "data"))
+        env.pop("QT_QPA_PLATFORM", None)
+        program = subprocess.Popen([BINARY], cwd=work, env=env)
+        try:
+            window = wait_for_window()
+            click = lambda x, y: xdotool("mousemove", "--window", str(window), str(x), str(y),
+                                         "click", "1")
+            click(770, 687)  # Open port: SIM, from the session
+            time.sleep(0.5)
+            click(855, 45)  # Get H(t): 100 samples
+            end = time.monotonic() + 60
+            while not (os.path.isdir(runs) and os.listdir(runs)):
+                assert program.poll() is None, "the program ended during the measurement"
+                assert time.monotonic() < end, "the measurement was never kept as a run"
+                time.sleep(0.2)
+
+            def notices_shown(count, action):
+                end = time.monotonic() + 15
+                while len(xdotool("search", "--name", "^Notification$").split()) < count:
+                    assert program.poll() is None, f"{action} ended the program: {program.returncode}"
+                    assert time.monotonic() < end, f"{action} showed no notice"
+                    time.sleep(0.2)
+
+            resource.prlimit(program.pid, resource.RLIMIT_FSIZE, (limit, resource.RLIM_INFINITY))
+            click(1225, 45)  # Export trace: 100 samples need more than the limit
+            notices_shown(1, "Export trace")
+            with open(trace, "rb") as f:
+                assert f.read() == earlier, "the earlier export was replaced"
+
+            click(1212, 708)  # Save plot
+            dialog = wait_for_name("Save plot")
+            xdotool("windowfocus", "--sync", str(dialog))
+            xdotool("type", "--delay", "15", "step")
+            xdotool("key", "Return")
+            notices_shown(2, "Save plot")
+            left = sorted(os.listdir(work))
+            assert left == ["Ht.txt"], f"beside the export there is now {left}"
+
+            send_delete_window(window)
+            assert program.wait(timeout=30) == 0, program.returncode
+        finally:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+
+
 def main():
     with tempfile.TemporaryDirectory() as runtime:  # made 0700
         check_closes_with_exit_code_0(runtime)
@@ -203,6 +282,7 @@ def main():
     check_unreachable_display_says_so()
     check_starts_as_the_displays_only_client()
     check_refuses_an_unknown_argument()
+    check_a_file_size_limit_fails_the_writes_not_the_program()
     print("ok")
 
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/fake_form.h"
+#include "common/scripted_chooser.h"
 #include "common/temp_dir.h"
 #include "common/window_doubles.h"
 #include "link/notices.h"
@@ -38,7 +39,10 @@ struct FixedPaths : PanelHost {
   void runsChanged() override {}
   void showRuns() override {}
   void plotChanged() override {}
+  FileChooser& fileChooser() override { return chooser; }
+  std::vector<FileType> plotTypes() override { return {{"PNG image", ".png"}}; }
   bool savePlot(const char*, std::string*) override { return false; }
+  test::ScriptedChooser chooser;
 };
 
 class Status : public ::testing::Test {

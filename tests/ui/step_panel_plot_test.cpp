@@ -1,6 +1,6 @@
 // The panel's hold on the plot through the window logic: the check boxes, the
 // runs and the suggestion switch the plot's layers, the cursor read-out
-// follows the mouse, Save plot writes beside the export file, and with
+// follows the mouse, Save plot writes the name its dialog gave, and with
 // everything off and nothing hovered the plot paints exactly as before.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "common/fake_form.h"
 #include "common/recording_canvas.h"
+#include "common/scripted_chooser.h"
 #include "common/window_doubles.h"
 #include "ui/layout.h"
 #include "ui/step_panel_layout.h"
@@ -25,13 +26,20 @@ using test::FakeForm;
 using test::NoTemporaryFiles;
 
 struct PlotHost : PanelHost {
-  std::string absolutePath(const char* name) override { return std::string("/lab/") + name; }
+  // Names typed without a folder are in /lab; a dialog's answers have one.
+  std::string absolutePath(const char* name) override {
+    return name[0] == '/' ? std::string(name) : std::string("/lab/") + name;
+  }
   int64_t wallClockMs() override { return 0; }
   std::string clockText(int64_t) override { return ""; }
   std::string localTimeText(int64_t) override { return "2026-12-21T22:05:13+01:00"; }
   void runsChanged() override {}
   void showRuns() override {}
   void plotChanged() override { ++repaints; }
+  FileChooser& fileChooser() override { return chooser; }
+  std::vector<FileType> plotTypes() override {
+    return {{"PNG image", ".png"}, {"SVG image", ".svg"}};
+  }
   bool savePlot(const char* path, std::string* written) override {
     saved.push_back(path);
     *written = path;
@@ -40,6 +48,7 @@ struct PlotHost : PanelHost {
   int repaints = 0;
   std::vector<std::string> saved;
   bool saveWorks = true;
+  test::ScriptedChooser chooser;
 };
 
 class PanelPlot : public ::testing::Test {
@@ -164,18 +173,66 @@ TEST_F(PanelPlot, TheCursorReadsTheSampleUnderTheMouseUntilItLeaves) {
   EXPECT_EQ(form.texts[ID_PANEL_DETAIL], metricsDetail);
 }
 
-TEST_F(PanelPlot, SavePlotWritesBesideTheExportFileAndSaysWhere) {
+TEST_F(PanelPlot, SavePlotAsksForANameInTheExportsFolderAndWritesWhatWasChosen) {
   run(20, 1.0);
-  form.texts[ID_FILE_NAME] = "Ht.txt";
+  form.texts[ID_FILE_NAME] = "runs/Ht.txt";
+  host.chooser.answers = {std::string("/lab/runs/step"), std::string("/lab/runs/step.SVG")};
   logic.OnBtnClick(ID_SAVE_PLOT);
-  form.texts[ID_FILE_NAME] = "report.svg";
+  ASSERT_EQ(host.chooser.asked.size(), 1u);
+  const FileRequest& asked = host.chooser.asked[0];
+  EXPECT_EQ(asked.title, "Save plot");
+  EXPECT_EQ(asked.folder, "/lab/runs");
+  EXPECT_EQ(asked.name, "Ht.png");
+  ASSERT_EQ(asked.types.size(), 2u);
+  EXPECT_EQ(asked.types[1].extension, ".svg");
   logic.OnBtnClick(ID_SAVE_PLOT);
-  EXPECT_EQ(host.saved, (std::vector<std::string>{"Ht.png", "report.svg"}));
-  EXPECT_EQ(form.texts[ID_PANEL_STATUS], "Saved the plot to /lab/report.svg");
+  EXPECT_EQ(host.saved, (std::vector<std::string>{"/lab/runs/step.png", "/lab/runs/step.SVG"}));
+  EXPECT_EQ(form.texts[ID_PANEL_STATUS], "Saved the plot to /lab/runs/step.SVG");
+  EXPECT_EQ(form.texts[ID_FILE_NAME], "runs/Ht.txt") << "the export keeps its own name";
+
   host.saveWorks = false;
+  host.chooser.answers = {std::string("/lab/Ht.png")};
   logic.OnBtnClick(ID_SAVE_PLOT);
   EXPECT_EQ(form.texts[ID_PANEL_STATUS],
-            "Save plot to /lab/report.svg failed: the file could not be written");
+            "Save plot to /lab/Ht.png failed: the file could not be written");
+  EXPECT_EQ(box.shown, 0) << "the host shows the export's notice itself";
+}
+
+TEST_F(PanelPlot, SavePlotWritesNothingForACancelOrARefusedName) {
+  run(20, 1.0);
+  form.texts[ID_FILE_NAME] = "Ht.txt";
+  const std::string before = form.texts[ID_PANEL_STATUS];
+  logic.OnBtnClick(ID_SAVE_PLOT);  // the script is empty: cancelled
+  EXPECT_EQ(form.texts[ID_PANEL_STATUS], before);
+  EXPECT_EQ(box.shown, 0);
+
+  struct Case {
+    std::string chosen, status;
+    int notices;
+  };
+  const std::string tooLong = "/lab/" + std::string(kMaxFileName, 'p') + ".png";
+  for (const Case& c : std::vector<Case>{
+           {"/lab/plots/", "Save refused: \"/lab/plots/\" is a folder, not a file name", 0},
+           {"/lab/Ht.txt", "Save refused: name a .png or .svg file", 0},
+           {tooLong, "Save refused: the file name is longer than 259 characters", 1},
+       }) {
+    host.chooser.answers = {c.chosen};
+    const int notices = box.shown;
+    logic.OnBtnClick(ID_SAVE_PLOT);
+    EXPECT_EQ(form.texts[ID_PANEL_STATUS], c.status) << c.chosen;
+    EXPECT_EQ(box.shown - notices, c.notices) << c.chosen;
+  }
+  EXPECT_TRUE(host.saved.empty());
+  ASSERT_EQ(host.chooser.asked.size(), 4u);
+  EXPECT_EQ(host.chooser.asked[0].folder, "/lab");
+}
+
+TEST_F(PanelPlot, SavePlotWithAnExportNameTooLongToReadOpensInTheWorkingFolder) {
+  form.texts[ID_FILE_NAME] = std::string(kMaxFileName + 1, 'x');
+  logic.OnBtnClick(ID_SAVE_PLOT);
+  ASSERT_EQ(host.chooser.asked.size(), 1u);
+  EXPECT_EQ(host.chooser.asked[0].folder, "");
+  EXPECT_EQ(host.chooser.asked[0].name, "Ht.png");
 }
 
 TEST_F(PanelPlot, TheSuggestionsPredictionIsDrawnDashedWithTheOverlay) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/fake_form.h"
+#include "common/scripted_chooser.h"
 #include "common/window_doubles.h"
 #include "model/identification.h"
 #include "model/lag_model.h"
@@ -34,6 +35,8 @@ struct CountingHost : PanelHost {
   void runsChanged() override { ++runsChanges; }
   void showRuns() override { ++runsShown; }
   void plotChanged() override { ++plotChanges; }
+  FileChooser& fileChooser() override { return chooser; }
+  std::vector<FileType> plotTypes() override { return {{"PNG image", ".png"}}; }
   bool savePlot(const char* path, std::string* written) override {
     saved.push_back(path);
     *written = path;
@@ -41,6 +44,7 @@ struct CountingHost : PanelHost {
   }
   std::vector<std::string> saved;
   bool saveWorks = true;
+  test::ScriptedChooser chooser;
   int64_t clock = 1000;
   int runsChanges = 0, runsShown = 0, plotChanges = 0;
 };
@@ -284,61 +288,6 @@ TEST(MetricsText, TheCursorLineGivesTimeInSecondsOnlyWithAPeriod) {
             "Sample 37:   t 1.156 s   W 5.00 V   Y 4.98 V   U -1.50 V");
   EXPECT_EQ(cursorLine(37, 5, 4.98f, 0, std::nullopt),
             "Sample 37   W 5.00 V   Y 4.98 V   U 0.00 V");
-}
-
-TEST(MetricsText, RunRowsNameTheSettingsOrSayTheyAreUnknown) {
-  kestrion::Run run;
-  run.number = 3;
-  run.metrics.timesInSamples = false;
-  run.metrics.riseTime = 0.752;
-  run.metrics.overshootPercent = 1.34;
-  run.metrics.iae = 0.5;
-  regSettings_float set{};
-  set.iRegul = REGUL_BPSD;
-  set.iK = 2.296875f;
-  set.iTi = 0.5f;
-  run.settings = set;
-  EXPECT_EQ(runRow(run, "14:03:12"),
-            (std::vector<std::string>{"3", "14:03:12", "BPSD", "2.296875", "0.5", "0", "0", "0",
-                                      "0.75 s", "1.3 %", "\u2014", "0.500", "\u2014", "\u2014"}));
-  Robustness robust;
-  robust.stable = true;
-  robust.ms = 1.524;
-  robust.phaseMarginDeg = 53.6;
-  run.robustness = robust;
-  EXPECT_EQ(runRow(run, "")[12], "1.52");
-  EXPECT_EQ(runRow(run, "")[13], "54\u00b0");
-  robust.stable = false;
-  run.robustness = robust;
-  EXPECT_EQ(runRow(run, "")[12], "unstable");
-  run.settings.reset();
-  const std::vector<std::string> unknown = runRow(run, "");
-  EXPECT_EQ(unknown[2], "unknown");
-  EXPECT_EQ(unknown[3], "\u2014");
-  // Runs taken before any Tvz was known stand beside runs in seconds: their
-  // times say that they are samples.
-  run.metrics.timesInSamples = true;
-  run.metrics.riseTime = 25.2;
-  run.metrics.settlingTime = 38.5;
-  const std::vector<std::string> inSamples = runRow(run, "");
-  EXPECT_EQ(inSamples[8], "25.2 samples");
-  EXPECT_EQ(inSamples[10], "38.5 samples");
-}
-
-// A board may hold a type the form never sends; the table calls it what the
-// form's buttons show for it.
-TEST(MetricsText, RunRowsNameTheTypeAsTheFormShowsIt) {
-  kestrion::Run run;
-  regSettings_float set{};
-  const struct {
-    int8_t regul;
-    const char* name;
-  } cases[] = {{0, "none"}, {-2, "none"}, {1, "PSD"}, {2, "BPSD"}, {3, "ON-OFF"}, {4, "ON-OFF"}};
-  for (const auto& c : cases) {
-    set.iRegul = c.regul;
-    run.settings = set;
-    EXPECT_EQ(runRow(run, "")[2], c.name) << int{c.regul};
-  }
 }
 
 TEST(MetricsText, RobustnessNamesEachMarginAndTheUnboundedOnes) {

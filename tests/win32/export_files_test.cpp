@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
 #include "win32/win_api.h"
 
 namespace kestrion {
@@ -15,13 +16,8 @@ namespace {
 class ExportFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char base[MAX_PATH];
-    ASSERT_NE(GetTempPathA(sizeof base, base), 0u);
-    char name[MAX_PATH];
-    ASSERT_NE(GetTempFileNameA(base, "kxt", 0, name), 0u);
-    DeleteFileA(name);
-    ASSERT_TRUE(CreateDirectoryA(name, nullptr));
-    folder = name;
+    folder = test::makeTempFolder("kxt");
+    ASSERT_FALSE(folder.empty());
   }
   void TearDown() override {
     for (const std::string& f : made) {

@@ -4,68 +4,27 @@
 
 #include <gtest/gtest.h>
 #include <objbase.h>
-#include <wincodec.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/known_store.h"
+#include "common/wic_image.h"
+#include "temp_folder.h"
 #include "win32/export_files.h"
 #include "win32/win_api.h"
 
 namespace kestrion {
 namespace {
 
-// 0xRRGGBB pixels, top row first.
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;
-  // Client coordinates; the plot area starts at (280, 80).
-  uint32_t at(int x, int y) const { return pixels[(y - 80) * width + (x - 280)]; }
+using test::decodeWithWic;
+using test::readFile;
+
+// Client coordinates; the plot area starts at (280, 80).
+struct Image : test::DecodedImage {
+  uint32_t at(int x, int y) const { return pixel(x - 280, y - 80); }
 };
-
-std::string readFile(const std::string& path) {
-  std::string bytes;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buf[65536];
-    std::size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, got);
-    std::fclose(f);
-  }
-  return bytes;
-}
-
-bool decodeWithWic(const std::string& path, Image& image) {
-  std::wstring wide(path.begin(), path.end());
-  IWICImagingFactory* factory = nullptr;
-  IWICBitmapDecoder* decoder = nullptr;
-  IWICBitmapFrameDecode* frame = nullptr;
-  IWICFormatConverter* converter = nullptr;
-  bool ok =
-      SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                 IID_IWICImagingFactory, reinterpret_cast<void**>(&factory))) &&
-      SUCCEEDED(factory->CreateDecoderFromFilename(wide.c_str(), nullptr, GENERIC_READ,
-                                                   WICDecodeMetadataCacheOnDemand, &decoder)) &&
-      SUCCEEDED(decoder->GetFrame(0, &frame)) &&
-      SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
-      SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone,
-                                      nullptr, 0, WICBitmapPaletteTypeCustom));
-  UINT width = 0, height = 0;
-  ok = ok && SUCCEEDED(converter->GetSize(&width, &height));
-  if (ok) {
-    image.width = static_cast<int>(width);
-    image.height = static_cast<int>(height);
-    image.pixels.resize(static_cast<std::size_t>(width) * height);
-    ok = SUCCEEDED(converter->CopyPixels(nullptr, width * 4, width * height * 4,
-                                         reinterpret_cast<BYTE*>(image.pixels.data())));
-    for (uint32_t& p : image.pixels) p &= 0xFFFFFF;
-  }
-  for (IUnknown* u : {static_cast<IUnknown*>(converter), static_cast<IUnknown*>(frame),
-                      static_cast<IUnknown*>(decoder), static_cast<IUnknown*>(factory)})
-    if (u != nullptr) u->Release();
-  return ok;
-}
 
 // A 24-bit bottom-up BMP as encodeBmp writes it.
 bool decodeBmp(const std::string& bytes, Image& image) {
@@ -96,13 +55,8 @@ class SavePlot : public ::testing::Test {
  protected:
   void SetUp() override {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    char base[MAX_PATH];
-    ASSERT_NE(GetTempPathA(sizeof base, base), 0u);
-    char name[MAX_PATH];
-    ASSERT_NE(GetTempFileNameA(base, "kpl", 0, name), 0u);
-    DeleteFileA(name);
-    ASSERT_TRUE(CreateDirectoryA(name, nullptr));
-    folder = name;
+    folder = test::makeTempFolder("kpl");
+    ASSERT_FALSE(folder.empty());
     graph.GraphOnCreate();
     graph.LoadData(store.data(), 3);
   }

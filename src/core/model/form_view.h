@@ -52,6 +52,9 @@ class FormView {
   // Checks `check` and clears the other buttons of first..last; clears all of
   // them when `check` lies outside the range.
   virtual void CheckRadioButton(int first, int last, int check) = 0;
+  // Enables or disables the control for the user's input (EnableWindow);
+  // its text and state stay as they are.
+  virtual void EnableDlgItem(int id, bool enabled) = 0;
   // Index of the selected entry, −1 for none.
   virtual int GetComboSelection(int id) = 0;
   // Selects entry `index`; an index outside the list clears the selection.

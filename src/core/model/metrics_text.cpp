@@ -19,8 +19,8 @@ std::string withUnit(std::optional<double> value, int decimals, const char* unit
   return text;
 }
 
-// Parameters as the form shows them after a set: up to 6 digits, no
-// trailing zeros.
+}  // namespace
+
 std::string parameterText(float value) {
   std::string text = fixedText(value, 6);
   if (text.find('.') == std::string::npos) return text;
@@ -28,8 +28,6 @@ std::string parameterText(float value) {
   if (text.back() == '.') text.pop_back();
   return text;
 }
-
-}  // namespace
 
 // As the form shows the type.
 const char* regulatorName(int8_t iRegul) {
@@ -116,42 +114,6 @@ std::string suggestionText(const Identification& found, int8_t regulator,
                      ". In the form" + (limited ? ", cut to the board's range" : "") + ", unsent.";
   if (!found.warnings.empty()) text += " " + warningsText(found.warnings);
   return text;
-}
-
-const char* const kRunColumns[kRunColumnCount] = {
-    "Run",  "Time", "Type",      "K",        "Ti",  "Td", "N",
-    "Beta", "Rise", "Overshoot", "Settling", "IAE", "Ms", "PM",
-};
-
-std::vector<std::string> runRow(const Run& run, const std::string& clock) {
-  const StepMetrics& m = run.metrics;
-  std::vector<std::string> row = {std::to_string(run.number), clock};
-  if (run.settings) {
-    const regSettings_float& s = *run.settings;
-    row.push_back(regulatorName(s.iRegul));
-    for (float value : {s.iK, s.iTi, s.iTd, s.iN, s.iBeta}) row.push_back(parameterText(value));
-  } else {
-    row.push_back("unknown");
-    for (int i = 0; i < 5; ++i) row.push_back(TXT_UNKNOWN);
-  }
-  // The table sets runs in samples beside runs in seconds, with no hint
-  // beside it as in the panel: each time names its unit. The IAE column
-  // compares numbers of one unit in a run's own time base.
-  for (Figure f : {Figure::Rise, Figure::Overshoot, Figure::Settling})
-    row.push_back(figureText(m, f));
-  row.push_back(figureValue(m, Figure::Iae));
-  // The loop of the run's set on the plant identified from the run.
-  const std::optional<Robustness>& r = run.robustness;
-  if (r && !r->stable) {
-    row.push_back("unstable");
-    row.push_back(TXT_UNKNOWN);
-  } else {
-    row.push_back(r ? fixedText(r->ms, 2) : TXT_UNKNOWN);
-    row.push_back(!r                  ? TXT_UNKNOWN
-                  : r->phaseMarginDeg ? fixedText(r->phaseMarginDeg, 0) + "\u00b0"
-                                      : "\u221e");
-  }
-  return row;
 }
 
 std::string idRanges(const std::vector<unsigned>& ids) {

@@ -13,7 +13,6 @@
 #include "model/identification.h"
 #include "model/lag_model.h"
 #include "model/loop_response.h"
-#include "model/run_history.h"
 #include "model/step_analysis.h"
 
 namespace kestrion {
@@ -62,13 +61,11 @@ std::string suggestionText(const Identification& found, int8_t regulator,
 // "PSD", "BPSD", "ON-OFF", or "none" for any other type.
 const char* regulatorName(int8_t type);
 
+// A parameter as the form shows it after a set: up to 6 decimals, no
+// trailing zeros ("2.296875", "0.5", "0").
+std::string parameterText(float value);
+
 // "16, 31..49": ascending ids, consecutive ones written as a range.
 std::string idRanges(const std::vector<unsigned>& ids);
-
-// The runs table's columns, and one row of text a run.
-extern const char* const kRunColumns[14];
-constexpr std::size_t kRunColumnCount = 14;
-// `clock` is the time of day the run was taken, as the front end writes it.
-std::vector<std::string> runRow(const Run& run, const std::string& clock);
 
 }  // namespace kestrion

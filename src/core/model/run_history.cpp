@@ -21,17 +21,35 @@ auto byNumber(Runs& runs, unsigned number) {
 unsigned RunHistory::add(std::vector<StepSample> samples, unsigned requested,
                          std::optional<regSettings_float> settings, std::int64_t takenAtMs) {
   Run run;
-  run.number = nextNumber_++;
-  run.metrics =
-      analyseStep(samples, requested,
-                  settings ? std::optional<double>(boardSamplingPeriod(*settings)) : std::nullopt);
-  if (settings && hasLinearLaw(*settings)) {
-    const Identification found = identifyPlant(samples, boardSamplingPeriod(*settings));
-    if (found.error == IdentifyError::None) run.robustness = loopRobustness(found.model, *settings);
+  if (settings) run.period = boardSamplingPeriod(*settings);
+  run.metrics = analyseStep(samples, requested, run.period);
+  if (run.period) {
+    const Identification found = identifyPlant(samples, *run.period);
+    if (found.error == IdentifyError::None)
+      run.model = RunModel{found.model, found.fitErrorPercent};
   }
   run.samples = std::move(samples);
   run.settings = settings;
   run.takenAtMs = takenAtMs;
+  return push(std::move(run));
+}
+
+unsigned RunHistory::addRead(const RunFile& read, std::string file) {
+  Run run;
+  run.samples = read.samples;
+  run.settings = read.settings;
+  run.takenAtMs = read.takenAtMs;
+  run.period = read.period;
+  run.metrics = read.figures;
+  run.model = read.model;
+  run.file = std::move(file);
+  return push(std::move(run));
+}
+
+unsigned RunHistory::push(Run run) {
+  run.number = nextNumber_++;
+  if (run.model && run.settings && hasLinearLaw(*run.settings))
+    run.robustness = loopRobustness(run.model->model, *run.settings);
   if (runs_.size() == kRunHistoryCapacity) runs_.pop_front();
   runs_.push_back(std::move(run));
   return runs_.back().number;

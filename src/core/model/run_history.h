@@ -18,9 +18,11 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "model/loop_response.h"
+#include "model/run_file.h"
 #include "model/settings.h"
 #include "model/step_analysis.h"
 
@@ -33,13 +35,20 @@ struct Run {
   std::vector<StepSample> samples;
   // The set last sent or loaded before the run; nullopt when unknown.
   std::optional<regSettings_float> settings;
-  std::int64_t takenAtMs = 0;  // as given by the caller, e.g. ms since 1970 UTC
+  std::int64_t takenAtMs = 0;  // as given by the caller, e.g. ms since 1970 UTC; 0: unknown
+  // T in seconds; nullopt when the run's times are in samples.
+  std::optional<double> period;
   StepMetrics metrics;
+  // The plant identified from the run (with T known), kept with the run.
+  std::optional<RunModel> model;
   // The loop of the run's own set on the plant identified from the run;
   // nullopt when the settings are unknown, not PSD or BPSD, or the run does
   // not identify a plant.
   std::optional<Robustness> robustness;
   bool shown = true;  // drawn in the overlay
+  // The file it was read from (the library's name or a path opened); empty
+  // for a run taken in this session.
+  std::string file;
 };
 
 class RunHistory {
@@ -47,10 +56,13 @@ class RunHistory {
   // Adds a completed measurement of `requested` samples and returns its run
   // number. The metrics are computed here, with T the period the board runs
   // at for the settings (boardSamplingPeriod; times in samples when the
-  // settings are unknown), and the robustness with them (some 30 ms to
-  // identify the plant).
+  // settings are unknown), the plant identified when T is known (some 30 ms)
+  // and the robustness of the set on it.
   unsigned add(std::vector<StepSample> samples, unsigned requested,
                std::optional<regSettings_float> settings, std::int64_t takenAtMs);
+  // Adds a run read back from `file`: its samples, set, period and model as
+  // the file keeps them; the figures as parseRunFile computed them.
+  unsigned addRead(const RunFile& run, std::string file);
 
   // Oldest first.
   const std::deque<Run>& runs() const { return runs_; }
@@ -63,6 +75,10 @@ class RunHistory {
   void clear() { runs_.clear(); }
 
  private:
+  // Numbers the run, adds the robustness of its set on its model, and keeps
+  // it, dropping the oldest beyond the capacity.
+  unsigned push(Run run);
+
   std::deque<Run> runs_;
   unsigned nextNumber_ = 1;
 };

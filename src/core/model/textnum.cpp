@@ -194,4 +194,10 @@ int formatF(char* buf, std::size_t size, double value) {
   return format(buf, size, value, std::chars_format::fixed);
 }
 
+std::string shortestFloat(float value) {
+  char buf[32];
+  const auto result = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, result.ptr);
+}
+
 }  // namespace kestrion

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace kestrion {
 
@@ -32,5 +33,8 @@ bool readWholeUnsigned(const char* text, unsigned* out);
 
 int formatG(char* buf, std::size_t size, double value);
 int formatF(char* buf, std::size_t size, double value);
+
+// The shortest text that reads back as `value` (std::to_chars).
+std::string shortestFloat(float value);
 
 }  // namespace kestrion

@@ -9,7 +9,7 @@
 #include "model/loop_response.h"
 #include "model/metrics_text.h"
 #include "model/sampling_period.h"
-#include "plot/nice_ticks.h"
+#include "plot/plot_axes.h"
 
 namespace kestrion {
 
@@ -19,9 +19,7 @@ using Complex = std::complex<double>;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kGridPoints = 400;
-constexpr int kLineHeight = 16;
 constexpr int kMargin = 8;
-constexpr int kAxisLabelWidth = 56;
 constexpr int kCross = 4;  // half the size of a relay point's cross
 // dB and degrees beyond these are not drawn: the plot would be all scale.
 constexpr double kLowestDb = -100, kHighestDb = 60;
@@ -30,9 +28,7 @@ const Rgb kCurveColours[] = {
     {0, 90, 200}, {210, 90, 0}, {0, 140, 60}, {160, 40, 170}, {120, 120, 0}, {0, 140, 150},
 };
 constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kGrid{222, 222, 222};
 constexpr Rgb kGuide{150, 150, 150};
-constexpr Rgb kScaleText{90, 90, 90};
 
 Rgb colourOf(std::size_t i) {
   return kCurveColours[i % (sizeof kCurveColours / sizeof kCurveColours[0])];
@@ -79,33 +75,9 @@ double decibels(double gain) {
   return 20 * std::log10(gain);
 }
 
-struct Axis {
-  double low, high;  // values at the two ends
-  int from, to;      // pixels of the two ends
-  bool logarithmic = false;
-  int at(double v) const {
-    const double a = logarithmic ? std::log10(v) : v;
-    const double lo = logarithmic ? std::log10(low) : low;
-    const double hi = logarithmic ? std::log10(high) : high;
-    const double t = std::clamp((a - lo) / (hi - lo), -0.02, 1.02);
-    return static_cast<int>(std::lround(from + t * (to - from)));
-  }
-  bool holds(double v) const { return std::min(low, high) <= v && v <= std::max(low, high); }
-};
-
-void line(Canvas& c, int x0, int y0, int x1, int y1) {
-  c.MoveToEx(x0, y0);
-  c.LineTo(x1, y1);
-}
-
-void text(Canvas& c, const std::string& s, int x, int y, int width, Rgb colour) {
-  c.SetTextColor(colour);
-  c.DrawText(s.c_str(), Rect{x, y, x + width, y + kLineHeight});
-}
-
 void cross(Canvas& c, int x, int y) {
-  line(c, x - kCross, y - kCross, x + kCross + 1, y + kCross + 1);
-  line(c, x - kCross, y + kCross, x + kCross + 1, y - kCross - 1);
+  drawLine(c, x - kCross, y - kCross, x + kCross + 1, y + kCross + 1);
+  drawLine(c, x - kCross, y + kCross, x + kCross + 1, y - kCross - 1);
 }
 
 // The points joined where they lie in the view; the line breaks where they
@@ -132,19 +104,6 @@ std::string formatted(const char* format, double v) {
   return buf;
 }
 
-// A panel's frame, its value grid and labels on the left.
-void valueGrid(Canvas& c, const Rect& r, const Axis& y, const Ticks& ticks, const char* unit) {
-  c.Rectangle(r);
-  for (int i = 0; i < ticks.count; ++i) {
-    const int py = y.at(ticks.at(i));
-    c.SelectPen(Pen{kGrid});
-    line(c, r.left + 1, py, r.right - 1, py);
-    char label[32];
-    formatTick(label, sizeof label, ticks.at(i), ticks.step, unit);
-    text(c, label, r.left - kAxisLabelWidth, py - kLineHeight / 2, kAxisLabelWidth - 4, kScaleText);
-  }
-}
-
 // The frequency axis's grid, 1 to 9 times each decade, and with `labels`
 // each decade's value under the panel.
 void frequencyGrid(Canvas& c, const Rect& r, const Axis& x, bool labels) {
@@ -154,9 +113,9 @@ void frequencyGrid(Canvas& c, const Rect& r, const Axis& x, bool labels) {
       const double w = decade * m;
       if (w < x.low || w > x.high) continue;
       const int px = x.at(w);
-      c.SelectPen(Pen{kGrid});
-      line(c, px, r.top + 1, px, r.bottom - 1);
-      if (labels && m == 1) text(c, formatted("%g", w), px - 20, r.bottom + 2, 40, kScaleText);
+      c.SelectPen(Pen{kAxisGrid});
+      drawLine(c, px, r.top + 1, px, r.bottom - 1);
+      if (labels && m == 1) drawLabel(c, formatted("%g", w), px - 20, r.bottom + 2, 40, kAxisText);
     }
   }
 }
@@ -205,8 +164,8 @@ void drawBode(Canvas& c, const Rect& plot, const std::vector<Traced>& traced, do
   const Ticks dbTicks = niceTicks(dbLow, dbHigh, 6);
   const Ticks phTicks = niceTicks(phLow, phHigh, 6);
   const int split = plot.top + (plot.bottom - plot.top) / 2;
-  const Rect magnitude{plot.left, plot.top, plot.right, split - kLineHeight};
-  const Rect phase{plot.left, split, plot.right, plot.bottom - kLineHeight - 2};
+  const Rect magnitude{plot.left, plot.top, plot.right, split - kAxisLineHeight};
+  const Rect phase{plot.left, split, plot.right, plot.bottom - kAxisLineHeight - 2};
   const Axis x{low, high, magnitude.left, magnitude.right - 1, true};
   const Axis yDb{std::floor(dbLow / dbTicks.step) * dbTicks.step,
                  std::ceil(dbHigh / dbTicks.step) * dbTicks.step, magnitude.bottom - 1,
@@ -214,16 +173,17 @@ void drawBode(Canvas& c, const Rect& plot, const std::vector<Traced>& traced, do
   const Axis yPh{std::floor(phLow / phTicks.step) * phTicks.step,
                  std::ceil(phHigh / phTicks.step) * phTicks.step, phase.bottom - 1, phase.top};
 
-  valueGrid(c, magnitude, yDb, niceTicks(yDb.low, yDb.high, 6), " dB");
-  valueGrid(c, phase, yPh, niceTicks(yPh.low, yPh.high, 6), "\u00b0");
+  drawValueGrid(c, magnitude, yDb, niceTicks(yDb.low, yDb.high, 6), " dB");
+  drawValueGrid(c, phase, yPh, niceTicks(yPh.low, yPh.high, 6), "\u00b0");
   frequencyGrid(c, magnitude, x, false);
   frequencyGrid(c, phase, x, true);
-  text(c, "rad/s", phase.left - kAxisLabelWidth, phase.bottom + 2, kAxisLabelWidth - 4, kScaleText);
+  drawLabel(c, "rad/s", phase.left - kAxisLabelWidth, phase.bottom + 2, kAxisLabelWidth - 4,
+            kAxisText);
   // The guides the margins are read against: 0 dB and -180 degrees.
   c.SelectPen(Pen{kGuide, PenStyle::Dashed});
-  line(c, magnitude.left + 1, yDb.at(0), magnitude.right - 1, yDb.at(0));
+  drawLine(c, magnitude.left + 1, yDb.at(0), magnitude.right - 1, yDb.at(0));
   if (yPh.low <= -180 && -180 <= yPh.high)
-    line(c, phase.left + 1, yPh.at(-180), phase.right - 1, yPh.at(-180));
+    drawLine(c, phase.left + 1, yPh.at(-180), phase.right - 1, yPh.at(-180));
 
   for (std::size_t k = 0; k < traced.size(); ++k) {
     const Traced& t = traced[k];
@@ -260,9 +220,9 @@ void drawBode(Canvas& c, const Rect& plot, const std::vector<Traced>& traced, do
       const auto near = std::lower_bound(t.omega.begin(), t.omega.end(), *r.crossover);
       const std::size_t i = std::min<std::size_t>(near - t.omega.begin(), t.omega.size() - 1);
       const double at = nearestTurn(-180 + *r.phaseMarginDeg, t.openPhase[i]);
-      line(c, px, yPh.at(at - *r.phaseMarginDeg), px, yPh.at(at));
-      text(c, "PM " + formatted("%.0f", *r.phaseMarginDeg) + "\u00b0", px + 3,
-           phase.top + 2 + static_cast<int>(k) * kLineHeight, 70, colour);
+      drawLine(c, px, yPh.at(at - *r.phaseMarginDeg), px, yPh.at(at));
+      drawLabel(c, "PM " + formatted("%.0f", *r.phaseMarginDeg) + "\u00b0", px + 3,
+                phase.top + 2 + static_cast<int>(k) * kAxisLineHeight, 70, colour);
     }
     if (r.gainMarginDb) {
       for (std::size_t i = 1; i < t.omega.size(); ++i) {
@@ -271,9 +231,9 @@ void drawBode(Canvas& c, const Rect& plot, const std::vector<Traced>& traced, do
           continue;  // no crossing of -180 degrees (and whole turns) between these two
         if (std::abs(t.open[i]) >= 1) continue;
         const int px = x.at(t.omega[i]);
-        line(c, px, yDb.at(0), px, yDb.at(-*r.gainMarginDb));
-        text(c, "GM " + formatted("%.1f", *r.gainMarginDb) + " dB", px + 3,
-             magnitude.top + 2 + static_cast<int>(k) * kLineHeight, 90, colour);
+        drawLine(c, px, yDb.at(0), px, yDb.at(-*r.gainMarginDb));
+        drawLabel(c, "GM " + formatted("%.1f", *r.gainMarginDb) + " dB", px + 3,
+                  magnitude.top + 2 + static_cast<int>(k) * kAxisLineHeight, 90, colour);
         break;
       }
     }
@@ -301,7 +261,7 @@ void drawNyquist(Canvas& c, const Rect& plot, const std::vector<Traced>& traced)
   }
   const double span = std::max(right - left, top - bottom) * 1.1;
   const double cx = (left + right) / 2, cy = (top + bottom) / 2;
-  const int side = std::min(plot.right - plot.left, plot.bottom - plot.top - kLineHeight);
+  const int side = std::min(plot.right - plot.left, plot.bottom - plot.top - kAxisLineHeight);
   const Rect square{plot.left, plot.top, plot.left + side, plot.top + side};
   const Axis x{cx - span / 2, cx + span / 2, square.left, square.right - 1};
   const Axis y{cy - span / 2, cy + span / 2, square.bottom - 1, square.top};
@@ -310,22 +270,22 @@ void drawNyquist(Canvas& c, const Rect& plot, const std::vector<Traced>& traced)
   for (int i = 0; i < ticks.count; ++i) {
     char label[32];
     formatTick(label, sizeof label, ticks.at(i), ticks.step, "");
-    c.SelectPen(Pen{kGrid});
-    line(c, x.at(ticks.at(i)), square.top + 1, x.at(ticks.at(i)), square.bottom - 1);
-    text(c, label, x.at(ticks.at(i)) - 16, square.bottom + 2, 32, kScaleText);
+    c.SelectPen(Pen{kAxisGrid});
+    drawLine(c, x.at(ticks.at(i)), square.top + 1, x.at(ticks.at(i)), square.bottom - 1);
+    drawLabel(c, label, x.at(ticks.at(i)) - 16, square.bottom + 2, 32, kAxisText);
   }
   const Ticks yTicks = niceTicks(y.low, y.high, 8);
   for (int i = 0; i < yTicks.count; ++i) {
     char label[32];
     formatTick(label, sizeof label, yTicks.at(i), yTicks.step, "j");
-    c.SelectPen(Pen{kGrid});
-    line(c, square.left + 1, y.at(yTicks.at(i)), square.right - 1, y.at(yTicks.at(i)));
-    text(c, label, square.left - kAxisLabelWidth, y.at(yTicks.at(i)) - kLineHeight / 2,
-         kAxisLabelWidth - 4, kScaleText);
+    c.SelectPen(Pen{kAxisGrid});
+    drawLine(c, square.left + 1, y.at(yTicks.at(i)), square.right - 1, y.at(yTicks.at(i)));
+    drawLabel(c, label, square.left - kAxisLabelWidth, y.at(yTicks.at(i)) - kAxisLineHeight / 2,
+              kAxisLabelWidth - 4, kAxisText);
   }
   c.SelectPen(Pen{kGuide});
-  line(c, square.left + 1, y.at(0), square.right - 1, y.at(0));
-  line(c, x.at(0), square.top + 1, x.at(0), square.bottom - 1);
+  drawLine(c, square.left + 1, y.at(0), square.right - 1, y.at(0));
+  drawLine(c, x.at(0), square.top + 1, x.at(0), square.bottom - 1);
   c.SelectPen(Pen{kBlack, PenStyle::Solid, 2});
   cross(c, x.at(-1), y.at(0));
 
@@ -387,9 +347,9 @@ void drawLoopPlot(Canvas& canvas, const Rect& area, const std::vector<LoopCurve>
     traced.push_back(std::move(t));
   }
   const int legendTop =
-      area.bottom - kMargin - static_cast<int>(traced.size()) * kLegendLines * kLineHeight;
+      area.bottom - kMargin - static_cast<int>(traced.size()) * kLegendLines * kAxisLineHeight;
   const Rect plot{area.left + kMargin + kAxisLabelWidth, area.top + kMargin,
-                  area.right - kMargin - 4, legendTop - kLineHeight - 4};
+                  area.right - kMargin - 4, legendTop - kAxisLineHeight - 4};
   for (Traced& t : traced) {
     t.omega = grid(low, std::min(high, t.loop.nyquist()));
     for (double w : t.omega) {
@@ -406,10 +366,11 @@ void drawLoopPlot(Canvas& canvas, const Rect& area, const std::vector<LoopCurve>
       drawNyquist(canvas, plot, traced);
   }
   for (std::size_t k = 0; k < traced.size(); ++k) {
-    const int top = legendTop + static_cast<int>(k) * kLegendLines * kLineHeight;
+    const int top = legendTop + static_cast<int>(k) * kLegendLines * kAxisLineHeight;
     const int width = area.right - area.left - 2 * kMargin;
-    text(canvas, plantLine(traced[k]), area.left + kMargin, top, width, colourOf(k));
-    text(canvas, loopLine(traced[k]), area.left + kMargin, top + kLineHeight, width, colourOf(k));
+    drawLabel(canvas, plantLine(traced[k]), area.left + kMargin, top, width, colourOf(k));
+    drawLabel(canvas, loopLine(traced[k]), area.left + kMargin, top + kAxisLineHeight, width,
+              colourOf(k));
   }
 }
 

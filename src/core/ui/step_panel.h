@@ -10,21 +10,26 @@
 // - Threading: UI thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/run_history.h"
 #include "model/run_library.h"
 #include "model/settings.h"
 #include "model/step_analysis.h"
+#include "plot/report_page.h"
+#include "ui/file_chooser.h"
 #include "ui/status_line.h"
 
 namespace kestrion {
 
 class FormView;
 class Graph;
+struct RunInputProblem;
 class MeasurementStore;
 struct MeasData;
 
@@ -47,14 +52,29 @@ class PanelHost {
   virtual void showRuns() = 0;
   // The plot needs a repaint (an overlay, the scale or the cursor changed).
   virtual void plotChanged() = 0;
-  // Writes the plot area to `path` as the front end's Save plot does (PNG,
-  // or SVG or BMP where the name and the system ask for it); the name
-  // actually written in `written`, and false when nothing was written.
+  // The dialogs that ask the user for file names.
+  virtual FileChooser& fileChooser() = 0;
+  // The image types savePlot writes here, the usual one first.
+  virtual std::vector<FileType> plotTypes() = 0;
+  // Writes the plot area to `path` (ending in one of plotTypes) as the front
+  // end's Save plot does; the name actually written in `written`, and false
+  // when nothing was written.
   virtual bool savePlot(const char* path, std::string* written) = 0;
 
  protected:
   ~PanelHost() = default;
 };
+
+// The panel's switches as a session keeps them: Overlay runs and Scale (its
+// check boxes) and whether runs are kept in the library, under these keys.
+struct PanelSwitches {
+  bool overlay = false;
+  bool scale = false;
+  bool keepRuns = true;
+};
+constexpr const char* kSessionKeyOverlay = "panel/overlay";
+constexpr const char* kSessionKeyScale = "panel/scale";
+constexpr const char* kSessionKeyKeepRuns = "panel/keepRuns";
 
 class StepPanel {
  public:
@@ -67,8 +87,32 @@ class StepPanel {
     library_ = library;
     program_ = std::move(program);
   }
+  // A report's title line: the host's local time now and the program.
+  ReportHeader reportHeader() const;
   // The port the runs are taken on, as typed.
   void portChosen(const char* name) { port_ = name; }
+
+  // The switches as a session left them: the check boxes and the layers
+  // follow.
+  void setSwitches(const PanelSwitches& switches);
+  PanelSwitches switches() const { return {overlay_, scale_, keepRuns_}; }
+  // Whether new runs go to the library (when there is one).
+  void setKeepingRuns(bool on) { keepRuns_ = on; }
+  bool keepingRuns() const { return keepRuns_; }
+
+  // At start: the newest runs of the library (as many as the history
+  // holds) into the history, oldest first, reading those files alone; a
+  // file that cannot be read is skipped. Returns how many were read.
+  std::size_t reopenLibrary();
+  // Open run: a run file, a CSV trace or an export file into the history
+  // and the overlay; `tvzText` (the Runs window's Tvz box, seconds a sample,
+  // a comma taken for the point; empty: times in samples) for a file that
+  // carries none. The status line says what was opened or why not; false
+  // when nothing was.
+  bool openRun(const std::string& path, const std::string& tvzText);
+  // Put in form: the run's set into the form's boxes, unsent. False (and
+  // the status line says why) when the run has none or is gone.
+  bool putInForm(unsigned runNumber);
 
   // The front end's timer, a few times a second.
   void tick(uint64_t nowMs);
@@ -91,8 +135,11 @@ class StepPanel {
   void leave();
   // The runs window showed, hid or removed runs.
   void runsEdited() { updateLayers(); }
-  // Save plot, beside the export file: `exportName` as typed in its box.
-  void savePlot(const char* exportName);
+  // Save plot: asks the host for a name, proposing Ht.png in the export
+  // file's folder (`exportName` as typed in its box), and writes the plot
+  // there; the status line says what happened, and a cancel changes nothing.
+  // What was wrong with the chosen name, if anything.
+  SaveNameError savePlot(const char* exportName);
 
   // Suggest: identifies the plant from the latest run, tells the model and
   // the predicted metrics in the status line, and returns the suggested set
@@ -101,6 +148,12 @@ class StepPanel {
   std::optional<regSettings_float> suggest();
   // The predicted response of the last suggestion; empty before one.
   const std::vector<StepSample>& prediction() const { return prediction_; }
+
+  // An experiment's result in the two lines of numbers, until the next
+  // measurement's samples arrive.
+  void showResult(std::string first, std::string second) {
+    result_ = {std::move(first), std::move(second)};
+  }
 
   // The full path of an export target, for the status line.
   std::string pathOf(const char* name);
@@ -139,7 +192,9 @@ class StepPanel {
   RunHistory runs_;
   bool overlay_ = false;
   bool scale_ = false;
+  bool keepRuns_ = true;
   std::string metricsShown_, detailShown_;
+  std::optional<std::pair<std::string, std::string>> result_;
   std::vector<StepSample> prediction_;
   RunLibrary* library_ = nullptr;
   std::string program_, port_;

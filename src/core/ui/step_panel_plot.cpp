@@ -2,7 +2,6 @@
 // suggestion switch on, and the cursor read-out.
 #include <string>
 
-#include "model/file_suffix.h"
 #include "model/metrics_text.h"
 #include "plot/plot_layers.h"
 #include "plot/run_overlay.h"
@@ -52,17 +51,26 @@ void StepPanel::hover(int x, int y, const MeasurementStore& store) {
   }
 }
 
-void StepPanel::savePlot(const char* exportName) {
-  // Beside the export file: Ht.txt gives Ht.png; a name ending in an image
-  // type the front end writes is taken as it is.
-  const bool image = endsWithNoCase(exportName, ".png") || endsWithNoCase(exportName, ".svg") ||
-                     endsWithNoCase(exportName, ".bmp");
-  const std::string name = image ? std::string(exportName) : withExtension(exportName, ".png");
+SaveNameError StepPanel::savePlot(const char* exportName) {
+  if (host_ == nullptr) return SaveNameError::None;
+  FileChooser& chooser = host_->fileChooser();
+  const std::string exportPath = exportName[0] != '\0' ? pathOf(exportName) : std::string();
+  const FileRequest request{"Save plot", folderOf(exportPath, chooser.separators()), "Ht.png",
+                            host_->plotTypes()};
+  const std::optional<std::string> chosen = chooser.chooseSaveName(request);
+  if (!chosen) return SaveNameError::None;
+  const SaveName name = checkSaveName(*chosen, request, chooser.separators());
+  if (name.error != SaveNameError::None) {
+    status.show(saveNameErrorText(name, request));
+    return name.error;
+  }
   std::string written;
-  if (host_ != nullptr && host_->savePlot(name.c_str(), &written))
+  if (host_->savePlot(name.name.c_str(), &written))
     status.show("Saved the plot to " + pathOf(written.c_str()));
   else
-    status.show("Save plot to " + pathOf(name.c_str()) + " failed: the file could not be written");
+    status.show("Save plot to " + pathOf(name.name.c_str()) +
+                " failed: the file could not be written");
+  return SaveNameError::None;
 }
 
 void StepPanel::leave() {

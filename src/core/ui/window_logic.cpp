@@ -22,6 +22,10 @@ MainWindowLogic::MainWindowLogic(FormView& form, MessageChannel& toComm, Message
 }
 
 void MainWindowLogic::onPosted(const Message& m) {
+  // The handling below releases the payload; the runner reads it after.
+  std::optional<regSettings_float> settings;
+  if ((m.id == MSG_REG_GET || m.id == MSG_REG_SET) && m.lParam != 0)
+    settings = *reinterpret_cast<const regSettings_float*>(m.lParam);
   if (isUserRange(m.id)) {
     onUsrMessage(m.id, m.wParam, m.lParam);
   } else if (m.id == MSG_MSGBOX) {
@@ -40,6 +44,7 @@ void MainWindowLogic::onPosted(const Message& m) {
     releasePayload(Direction::ToUi, m);
   }
   const bool ended = panel_.takeEndedMeasurement(store);
+  tellExperiment(m, settings ? &*settings : nullptr, ended);
   // A buffer comes several times a second while the board streams: its
   // running count and numbers wait for the panel's next tick, so the panel
   // redraws a few times a second, not with every buffer. The buffer that
@@ -60,8 +65,21 @@ void MainWindowLogic::onPlotLeave() {
 
 void MainWindowLogic::onTick(uint64_t nowMs) {
   panel_.tick(nowMs);
-  panel_.takeEndedMeasurement(store);
+  if (panel_.takeEndedMeasurement(store)) experiment_.measurementEnded(store);
+  experiment_.tick(nowMs);
   panel_.refresh();
+}
+
+void MainWindowLogic::tellExperiment(const Message& m, const regSettings_float* settings,
+                                     bool ended) {
+  if (settings != nullptr) experiment_.settingsArrived(m.id, *settings);
+  if (m.id == MSG_PROTO_IDLE) experiment_.exchangeEnded(static_cast<unsigned>(m.wParam));
+  if (m.id == MSG_REQUEST_DROPPED) experiment_.requestDropped(static_cast<unsigned>(m.wParam));
+  if (m.id == MSG_MSGBOX) {
+    const Notice notice = noticeCode(m.wParam);
+    if (notice == Notice::PortLost || notice == Notice::PortClosed) experiment_.portGone();
+  }
+  if (ended) experiment_.measurementEnded(store);
 }
 
 void MainWindowLogic::buttonClicked(unsigned controlId) {
@@ -70,24 +88,57 @@ void MainWindowLogic::buttonClicked(unsigned controlId) {
   toComm_.post(Message{MSG_WAKE, 0, 0});
 }
 
+bool MainWindowLogic::mayClose() {
+  if (!experiment_.running()) return true;
+  experiment_.windowClosing();
+  return false;
+}
+
 void MainWindowLogic::windowClosing() {
+  experiment_.windowClosing();
   graph.GraphOnClose();
 }
 
+bool MainWindowLogic::loadSettings() {
+  const bool posted = postGetSettings(toComm_);
+  panel_.status.commandSent(BoardCommand::LoadRegulator, 0);
+  return posted;
+}
+
+bool MainWindowLogic::sendSettings(const regSettings_float& settings) {
+  const bool posted = postSetSettings(toComm_, settings);
+  panel_.status.commandSent(BoardCommand::SetRegulator, 0);
+  return posted;
+}
+
+bool MainWindowLogic::measure(unsigned samples) {
+  const bool posted = postMeasure(toComm_, samples);
+  noteMeasurementSent(samples);
+  return posted;
+}
+
 bool MainWindowLogic::OnBtnClick(unsigned controlId) {
+  if (controlId == ID_RELAY_TEST) {
+    if (!relay_.clicked(experiment_)) panel_.status.show("Relay test: another experiment runs");
+    panel_.refresh();
+    return true;
+  }
+  // A disabled button sends no click; a click that comes all the same (a
+  // keyboard shortcut) must not meet an experiment half-way.
+  if (experiment_.running())
+    for (int id : kInterferingControls)
+      if (controlId == static_cast<unsigned>(id)) return true;
   switch (controlId) {
     case ID_SET_REGULATOR:
       setRegulator();
       break;
     case ID_LOAD_REGULATOR:
-      postGetSettings(toComm_);
-      panel_.status.commandSent(BoardCommand::LoadRegulator, 0);
+      loadSettings();
       break;
     case ID_GET_HT: {
       unsigned samples = 0;
       UiGetEDITsmplBox(form_, &samples);
-      postMeasure(toComm_, samples);
-      noteMeasurementSent(samples);
+      measure(samples);
       break;
     }
     case ID_EXPORT: {
@@ -122,17 +173,22 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
       break;
     }
     case ID_SAVE_PLOT: {
-      char fileName[kMaxFileName + 1] = {};
-      if (!UiGetEDITfileBox(form_, fileName)) {
-        panel_.status.show("Save refused: the file name is longer than 259 characters");
+      // The export's name gives only the folder the dialog opens in; one too
+      // long to read opens it in the working folder.
+      char exportName[kMaxFileName + 1] = {};
+      UiGetEDITfileBox(form_, exportName);
+      if (panel_.savePlot(exportName) == SaveNameError::TooLong)
         showNotification(TXT_FILE_NAME_TOO_LONG);
-        break;
-      }
-      panel_.savePlot(fileName);
       break;
     }
     case ID_SUGGEST:
-      if (const auto set = panel_.suggest()) UiSetEDITboxes(form_, &*set);
+      // After a relay test, its set; else the step run's.
+      if (const auto relaySet = relay_.suggestion()) {
+        UiSetEDITboxes(form_, &*relaySet);
+        panel_.status.show("Suggest: the relay test's set is in the form, unsent.");
+      } else if (const auto set = panel_.suggest()) {
+        UiSetEDITboxes(form_, &*set);
+      }
       break;
     default:  // radio buttons, the panel's, and identifiers no control carries
       panel_.onClick(controlId);
@@ -152,9 +208,8 @@ void MainWindowLogic::setRegulator() {
     panel_.status.show(entryErrorText(check));
     return;
   }
-  postSetSettings(toComm_, settings);
+  sendSettings(settings);
   StatusLine& status = panel_.status;
-  status.commandSent(BoardCommand::SetRegulator, 0);
   status.noteSettings(limitsText(limitedValues(settings, &form_), FieldNames::Labels));
   if (const auto& held = panel_.boardSettings()) {
     if (const SettingsField* zero = zeroFromSharedSlot(*held, settings))

@@ -22,12 +22,14 @@
 #include "model/settings.h"
 #include "model/settings_form.h"
 #include "plot/graph.h"
+#include "ui/board_experiment.h"
 #include "ui/message_box.h"
+#include "ui/relay_action.h"
 #include "ui/step_panel.h"
 
 namespace kestrion {
 
-class MainWindowLogic {
+class MainWindowLogic : private BoardRequests {
  public:
   // Also makes the plot's pens and rectangles (GraphOnCreate).
   MainWindowLogic(FormView& form, MessageChannel& toComm, MessageBoxView& box, ExportFiles& files);
@@ -44,6 +46,10 @@ class MainWindowLogic {
   // A click as every front end delivers it: OnBtnClick, then MSG_WAKE to the
   // communication thread, also after a click that posted nothing.
   void buttonClicked(unsigned controlId);
+  // Whether the window may close now: false while an experiment runs, which
+  // is then stopped and puts the set in force back; the front end asks
+  // again on its timer and closes once this says true.
+  bool mayClose();
   // The window is closing: the plot's points are released (GraphOnClose).
   void windowClosing();
 
@@ -64,6 +70,9 @@ class MainWindowLogic {
   MeasurementStore store;
   Graph graph;
   StepPanel& panel() { return panel_; }
+  // Experiments on the board (Tune, Relay test) run through this runner; it
+  // sees every posted message and tick after the window has handled them.
+  BoardExperiment& experiment() { return experiment_; }
 
  private:
   // Shows `text` (cut to 255 characters) from TextBuffer, captioned
@@ -72,6 +81,13 @@ class MainWindowLogic {
   // Set regulator: refused, naming the box, unless every box holds a
   // number; the limits and a shared field that reads 0 are said.
   void setRegulator();
+  // BoardRequests: the buttons' requests, status line included.
+  bool loadSettings() override;
+  bool sendSettings(const regSettings_float& settings) override;
+  bool measure(unsigned samples) override;
+  // What the runner learns from a posted message, after the window's own
+  // handling; `ended`: the panel saw a measurement end.
+  void tellExperiment(const Message& m, const regSettings_float* settings, bool ended);
   // Tells the panel what Get H(t) with `typed` in the samples box sends.
   void noteMeasurementSent(unsigned typed);
   // Tells the panel what a notice (its MSG_MSGBOX wParam) means for the port.
@@ -84,6 +100,8 @@ class MainWindowLogic {
   MessageBoxView& box_;
   ExportFiles& files_;
   StepPanel panel_{form_, graph};
+  BoardExperiment experiment_{*this, form_};
+  RelayAction relay_{panel_, form_};
 };
 
 }  // namespace kestrion
