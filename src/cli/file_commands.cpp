@@ -98,16 +98,35 @@ constexpr Column kAnalyzeColumns[] = {
     {Figure::Error, 10}, {Figure::Iae, 12},       {Figure::Itae, 14},
 };
 
+bool readRun(const std::string& word, RunLibrary* library, double fallbackPeriod, RunInput& in,
+             std::string& why) {
+  RunInputProblem problem;
+  if (readRunInput(word, library, fallbackPeriod, in, problem)) return true;
+  why = runInputErrorText(word, problem);
+  return false;
+}
+
 }  // namespace
+
+bool plantOfRun(const std::string& word, RunLibrary* library, double fallbackPeriod,
+                Identification& out, bool& fromFile, std::string& why) {
+  RunInput in;
+  if (!readRun(word, library, fallbackPeriod, in, why)) return false;
+  fromFile = in.run.model.has_value();
+  if (fromFile) {
+    out = Identification{};
+    out.model = in.run.model->model;
+    out.fitErrorPercent = in.run.model->fitErrorPercent;
+  } else {
+    out = identifyPlant(in.run.samples, in.run.period.value_or(fallbackPeriod));
+  }
+  return true;
+}
 
 bool identifyRun(const std::string& word, RunLibrary* library, double fallbackPeriod,
                  Identification& out, std::string& why) {
   RunInput in;
-  RunInputProblem problem;
-  if (!readRunInput(word, library, fallbackPeriod, in, problem)) {
-    why = runInputErrorText(word, problem);
-    return false;
-  }
+  if (!readRun(word, library, fallbackPeriod, in, why)) return false;
   out = identifyPlant(in.run.samples, in.run.period.value_or(fallbackPeriod));
   return true;
 }
@@ -344,10 +363,12 @@ int runBode(const Command& command, const regSettings_float& base,
   const double period = boardSamplingPeriod(set);
   std::vector<LoopCurve> curves;
   nlohmann::ordered_json models = nlohmann::ordered_json::array();
+  std::string sources;
   for (const std::string& path : command.files) {
     Identification id;
+    bool fromFile = false;
     std::string why;
-    if (!identifyRun(path, io.library, period, id, why)) {
+    if (!plantOfRun(path, io.library, period, id, fromFile, why)) {
       complain(io, why + " Nothing was written.");
       return kExitBadInput;
     }
@@ -355,9 +376,12 @@ int runBode(const Command& command, const regSettings_float& base,
       complain(io, path + ": " + identifyErrorText(id.error) + " Nothing was written.");
       return kExitTuneFailed;
     }
-    curves.push_back({path, id.model, set, relayPoints});
+    curves.push_back({path, id.model, set, relayPoints, {}});
+    const char* source = fromFile ? "model from the run file" : "identified";
+    sources += path + ": " + source + ": " + modelText(id.model, id.fitErrorPercent) + "\n";
     const std::optional<Robustness> r = loopRobustness(id.model, set);
     models.push_back({{"file", path},
+                      {"source", fromFile ? "run file" : "identified"},
                       {"model",
                        {{"K", id.model.gain},
                         {"T1", id.model.tau1},
@@ -381,8 +405,8 @@ int runBode(const Command& command, const regSettings_float& base,
                            {"files", models}})
                      .c_str());
   else
-    std::fprintf(io.out, "%zu model%s drawn to %s\n", curves.size(), curves.size() == 1 ? "" : "s",
-                 command.outFile.c_str());
+    std::fprintf(io.out, "%s%zu model%s drawn to %s\n", sources.c_str(), curves.size(),
+                 curves.size() == 1 ? "" : "s", command.outFile.c_str());
   std::fflush(io.out);
   return kExitOk;
 }

@@ -62,6 +62,10 @@ int runBode(const Command& command, const regSettings_float& base,
 // kept the run from being read.
 bool identifyRun(const std::string& word, RunLibrary* library, double fallbackPeriod,
                  Identification& out, std::string& why);
+// The same, except that a run file's own model is taken as it is kept, not
+// identified again; `fromFile` says which.
+bool plantOfRun(const std::string& word, RunLibrary* library, double fallbackPeriod,
+                Identification& out, bool& fromFile, std::string& why);
 
 // The report of one measurement, `name` in its legend: `run` needs its
 // samples, period, count requested and set (when known); its figures are

@@ -163,16 +163,32 @@ std::string MainWindow::localTimeText(int64_t ms) {
 
 void MainWindow::runsChanged() {
   if (runs_ != nullptr) runs_->reload();
+  if (loop_ != nullptr) loop_->refresh();
 }
 
 void MainWindow::showRuns() {
   if (runs_ == nullptr)
     runs_ = new RunsDialog(
         this, logic_->panel(), [this](int64_t ms) { return clockText(ms); },
-        [this] { logic_->panel().runsEdited(); }, files_);
+        [this] {
+          logic_->panel().runsEdited();
+          if (loop_ != nullptr) loop_->refresh();
+        },
+        files_);
   runs_->show();
   runs_->raise();
   runs_->activateWindow();
+}
+
+void MainWindow::showLoop() {
+  if (loop_ == nullptr) {
+    loop_ = new LoopWindow(this, controls_, logic_->panel());
+    loop_->move(clientArea().mapToGlobal(QPoint(kLoopWindowLeft, kLoopWindowTop)));
+  }
+  loop_->refresh();
+  loop_->show();
+  loop_->raise();
+  loop_->activateWindow();
 }
 
 std::vector<FileType> MainWindow::plotTypes() {

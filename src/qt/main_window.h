@@ -24,6 +24,7 @@
 #include "linux/export_files.h"
 #include "linux/run_folder.h"
 #include "model/run_library.h"
+#include "qt/loop_window.h"
 #include "qt/port_chooser.h"
 #include "qt/port_return_watch.h"
 #include "qt/qt_controls.h"
@@ -44,6 +45,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
 
   // The runs window, once the user has opened it; null before.
   RunsDialog* runsDialog() const { return runs_; }
+  // The Loop window, once the user has opened it; null before.
+  LoopWindow* loopWindow() const { return loop_; }
   void startCommunication();
   void endCommunication();
 
@@ -58,8 +61,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
   // window is smaller than the controls need, it scrolls inside the window.
   QWidget& clientArea() { return controls_.client(); }
   QScrollArea& scroller() { return *scroller_; }
-  // The file dialogs of the window and of its runs window; `chooser` stands
-  // in for them from here on (a test's script), null gives them back.
+  // The window's save dialog; `chooser` stands in for it from here on (a
+  // test's script), null gives it back.
   FileChooser& fileChooser() override { return *chooser_; }
   void answerDialogsWith(FileChooser* chooser) { chooser_ = chooser ? chooser : &dialogs_; }
 
@@ -88,6 +91,7 @@ class MainWindow final : public QMainWindow, private PanelHost {
   std::string localTimeText(int64_t wallClockMs) override;
   void runsChanged() override;
   void showRuns() override;
+  void showLoop() override;
   void plotChanged() override;
   std::vector<FileType> plotTypes() override;
   bool savePlot(const char* path, std::string* written) override;
@@ -111,6 +115,7 @@ class MainWindow final : public QMainWindow, private PanelHost {
   // A close waits for an experiment's set in force to go back.
   bool closePending_ = false;
   RunsDialog* runs_ = nullptr;  // a child of the window
+  LoopWindow* loop_ = nullptr;  // likewise
   QElapsedTimer clock_;
   QtFileChooser dialogs_{this};
   FileChooser* chooser_ = &dialogs_;

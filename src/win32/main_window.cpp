@@ -101,9 +101,10 @@ void MainWindow::lookForLostPort() {
   if (name.empty()) return;
   KillTimer(hUiWnd, kPortWatchTimerId);
   // No owner, as the notices: the window stays usable while it asks.
-  if (MessageBoxA(nullptr, portBackQuestion(name).c_str(), TXT_NOTIFICATION_CAPTION,
-                  MB_YESNO | MB_ICONQUESTION) != IDYES)
-    return;
+  const int answer = MessageBoxA(nullptr, portBackQuestion(name).c_str(), TXT_NOTIFICATION_CAPTION,
+                                 MB_YESNO | MB_ICONQUESTION);
+  // The window may have been closed while it asked.
+  if (answer != IDYES || !IsWindow(hUiWnd)) return;
   form.SetDlgItemText(ID_PORT_NAME, name.c_str());
   openPort();
 }
@@ -200,6 +201,7 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
     const Message posted{message, wParam, static_cast<uintptr_t>(lParam)};
     app->watchPort(posted);
     app->logic.onPosted(posted);
+    app->loop.refresh();  // a set loaded into the form, say
     return DefWindowProcA(hWnd, message, wParam, lParam);
   }
   switch (message) {
@@ -252,6 +254,10 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       } else if (HIWORD(wParam) == BN_CLICKED) {
         app->logic.buttonClicked(LOWORD(wParam));
       }
+      // The Loop window follows what the form's boxes and buttons say.
+      if (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == EN_CHANGE ||
+          HIWORD(wParam) == CBN_SELCHANGE)
+        app->loop.refresh();
       return 0;
     case kPortPicked:
       app->portBox.showPicked(reinterpret_cast<HWND>(lParam));

@@ -16,6 +16,7 @@
 #include "win32/export_files.h"
 #include "win32/file_chooser.h"
 #include "win32/gdi_canvas.h"
+#include "win32/loop_window.h"
 #include "win32/port_box.h"
 #include "win32/port_list.h"
 #include "win32/port_watch.h"
@@ -44,7 +45,12 @@ struct MainWindow final : PanelHost {
   MainWindowLogic logic{form, comm.toComm(), box, files};
   PenCache pens;
   RunsWindow runs{logic.panel(), [this](int64_t ms) { return clockText(ms); },
-                  [this] { logic.panel().runsEdited(); }, files};
+                  [this] {
+                    logic.panel().runsEdited();
+                    loop.refresh();
+                  },
+                  files};
+  LoopWindow loop{form, logic.panel()};
 
   PortBox portBox{[](std::vector<ComPort>& ports) { return listComPorts(ports); }};
   // Watching opens no port: the use of each is not asked.
@@ -75,8 +81,12 @@ struct MainWindow final : PanelHost {
   int64_t wallClockMs() override;
   std::string clockText(int64_t wallClockMs) override;
   std::string localTimeText(int64_t wallClockMs) override;
-  void runsChanged() override { runs.reload(); }
+  void runsChanged() override {
+    runs.reload();
+    loop.refresh();
+  }
   void showRuns() override { runs.show(UiWincl.hInstance, hUiWnd); }
+  void showLoop() override { loop.show(UiWincl.hInstance, hUiWnd); }
   void plotChanged() override;
   FileChooser& fileChooser() override { return dialogs; }
   std::vector<FileType> plotTypes() override {

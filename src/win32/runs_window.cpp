@@ -8,6 +8,7 @@
 #include "model/atomic_file.h"
 #include "report/report_plot.h"
 #include "ui/runs_report.h"
+#include "win32/owned_window.h"
 #include "win32/wide_text.h"
 
 namespace kestrion {
@@ -85,23 +86,12 @@ std::string askFileName(HWND owner, const FileQuestion& question, const char* su
 }  // namespace
 
 RunsWindow::~RunsWindow() {
-  if (window_ != nullptr) {
-    SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
-    DestroyWindow(window_);
-  }
+  destroyOwnedWindow(window_);
 }
 
 void RunsWindow::create(HINSTANCE instance, HWND owner) {
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = procedure;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kClassName;
-  RegisterClassExA(&wc);  // fails harmlessly when already registered
-  window_ = CreateWindowExA(0, kClassName, "Runs", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                            CW_USEDEFAULT, 1100, 340, owner, nullptr, instance, this);
+  window_ = createOwnedWindow(instance, owner, kClassName, procedure, "Runs", WS_OVERLAPPEDWINDOW,
+                              CW_USEDEFAULT, CW_USEDEFAULT, 1100, 340, this);
   if (window_ == nullptr) return;
   list_ =
       CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
@@ -312,11 +302,7 @@ void RunsWindow::onCommand(int id) {
 }
 
 LRESULT CALLBACK RunsWindow::procedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<RunsWindow*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+  auto* self = static_cast<RunsWindow*>(windowObject(hWnd, message, lParam));
   if (self == nullptr) return DefWindowProcA(hWnd, message, wParam, lParam);
   switch (message) {
     case WM_SIZE:

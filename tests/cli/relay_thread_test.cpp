@@ -12,6 +12,7 @@
 #include "common/sampled_plant.h"
 #include "linux/board_thread.h"
 #include "model/lag_model.h"
+#include "model/run_file.h"
 #include "sim/plant.h"
 
 namespace kestrion::test {
@@ -138,6 +139,43 @@ TEST_F(CliRelay, BodeDrawsTheModelOfEachFileWithTheSetGiven) {
   EXPECT_EQ(readFile(scratch + "/n.png").compare(1, 3, "PNG"), 0);
   EXPECT_EQ(run({"bode", "a.txt", "--out", "loop.gif"}).exitCode, cli::kExitUsage);
   EXPECT_EQ(run({"bode", "missing.txt", "--out", "loop.png"}).exitCode, cli::kExitBadInput);
+}
+
+// bode on run files: a file that keeps its model is drawn with that model
+// as kept (here not the plant its samples show), one without is identified
+// from its samples; each says which.
+TEST_F(CliRelay, BodeTakesTheModelARunFileKeeps) {
+  RunFile file;
+  file.period = 1.0 / 32;
+  file.requested = 200;
+  std::vector<double> u(200, 5.0);
+  u[0] = 0;
+  const std::vector<double> y = simulateLagModel({1.0, 0.5, 0.1, 0.0}, 1.0 / 32, 0, u);
+  for (unsigned k = 0; k < u.size(); ++k) file.samples.push_back({k, 5.0, y[k], u[k]});
+  completeRun(file);
+  std::ofstream(scratch + "/plain.json") << runFileText(file);
+  file.model = RunModel{{2.0, 0.8, 0.2, 0.05}, 1.5};
+  std::ofstream(scratch + "/kept.json") << runFileText(file);
+
+  CliResult r = run({"--json", "bode", "kept.json", "plain.json", "--out", "loop.svg"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  const auto files = nlohmann::json::parse(r.out).at("files");
+  EXPECT_EQ(files[0]["source"], "run file");
+  EXPECT_EQ(files[0]["model"]["K"], 2.0);
+  EXPECT_EQ(files[0]["model"]["T1"], 0.8);
+  EXPECT_EQ(files[0]["model"]["L"], 0.05);
+  EXPECT_EQ(files[1]["source"], "identified");
+  EXPECT_NEAR(files[1]["model"]["K"].get<double>(), 1.0, 0.01);
+  EXPECT_NEAR(files[1]["model"]["T1"].get<double>(), 0.5, 0.01);
+
+  r = run({"bode", "kept.json", "plain.json", "--out", "loop.png"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  EXPECT_NE(r.out.find("kept.json: model from the run file: Model K 2.00, T1 0.80 s"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("plain.json: identified: Model K 1.00, T1 0.50 s"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("2 models drawn to loop.png"), std::string::npos) << r.out;
 }
 
 // measure --repeat: every run's figures and their spread in the measure's

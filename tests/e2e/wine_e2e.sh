@@ -9,8 +9,10 @@
 #
 # Fails when a frame the board receives differs from expected-wire.txt, when
 # Ht.txt differs by one byte from the same measurement exported by
-# kestrion-cli (or breaks the file format), or when the program does not end
-# with exit code 0.
+# kestrion-cli (or breaks the file format), when a label paints a background
+# other than its group box's, when the runs or the session are not kept
+# where Windows programs keep them, or when the program does not end with
+# exit code 0.
 #
 # usage: wine_e2e.sh KESTRION_EXE KESTRION_BOARD KESTRION_CLI ARTIFACT_DIR POSITIONS
 # POSITIONS is the controls' client positions generated from the layout
@@ -380,6 +382,29 @@ save_plot_through_its_dialog() {
   echo "wine-e2e: Save plot: $saved; Escape wrote nothing"
 }
 save_plot_through_its_dialog
+
+# Loop...: the window opens on the model of the run just taken and draws the
+# loop (in the first curve's blue, which the main window does not use)
+# beside the form; closing it hides it.
+loop_window_step() {
+  control[Loop]=412
+  local status
+  loop_shown() { xdotool search --onlyvisible --name '^Loop$' >/dev/null 2>&1; }
+  loop_blue() { import -window root -depth 8 txt:- 2>/dev/null | grep -ci '#005AC8' || true; }
+  local before
+  before=$(loop_blue)
+  click Loop
+  poll 15 "the Loop window" loop_shown
+  status=$(probe text "$title" 403)
+  [[ $status != Loop:* ]] || fail "Loop... found no model: $status"
+  loop_drawn() { [ "$(loop_blue)" -gt $((before + 1000)) ]; }
+  poll 15 "the Loop window to draw the loop" loop_drawn
+  import -window root "$artifacts/wine-e2e-loop.png"
+  xdotool key alt+F4
+  poll 15 "the Loop window to hide" eval '! loop_shown'
+  echo "wine-e2e: Loop window drawn and hidden"
+}
+loop_window_step
 
 # The format, checked on its own: CR LF line ends, the two header lines, then
 # 50 lines of five "%f" numbers: sample 0 to 49, W as sent, U(regulator) 0.

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "common/board_loop.h"
 #include "model/loop_response.h"
 #include "model/metrics_text.h"
 
@@ -55,28 +56,17 @@ struct Recorder : Canvas {
   std::map<std::string, Rect> texts;
 };
 
-const LagModel kPlant{1.0, 0.5, 0.1, 0.0};
+const LagModel kPlant = test::boardLoopCurve().model;
 
 regSettings_float psd() {
-  regSettings_float s = {};
-  s.iRegul = REGUL_PSD;
-  s.iW = 5;
-  s.iTvz = 0.03125f;
-  s.iK = 3;
-  s.iTi = 0.5f;
-  s.iTd = 0.125f;
-  s.iN = 8;
-  s.iBeta = 1;
-  s.iFltr = 2;
-  s.iAwindup = 0.125f;
-  return s;
+  return test::boardLoopCurve().set;
 }
 
 TEST(LoopPlot, BodeMarksTheRobustnessFiguresOnTheScale) {
   const Robustness r = *loopRobustness(kPlant, psd());
   ASSERT_TRUE(r.gainMarginDb && r.phaseMarginDeg);
   Recorder c;
-  drawLoopPlot(c, kLoopPage, {{"run", kPlant, psd(), {}}}, LoopView::Bode);
+  drawLoopPlot(c, kLoopPage, {{"run", kPlant, psd(), {}, {}}}, LoopView::Bode);
 
   char gm[32], pm[32];
   std::snprintf(gm, sizeof gm, "GM %.1f dB", *r.gainMarginDb);
@@ -106,7 +96,7 @@ TEST(LoopPlot, BodeMarksTheRobustnessFiguresOnTheScale) {
 TEST(LoopPlot, ARelayPointIsACrossAtItsGain) {
   const double gain = 0.1;  // -20 dB
   Recorder c;
-  drawLoopPlot(c, kLoopPage, {{"run", kPlant, psd(), {{10.0, gain, -150}}}}, LoopView::Bode);
+  drawLoopPlot(c, kLoopPage, {{"run", kPlant, psd(), {{10.0, gain, -150}}, {}}}, LoopView::Bode);
   // The cross's first stroke runs corner to corner through its centre.
   const std::vector<Segment> thick = c.thick();
   ASSERT_FALSE(thick.empty());
@@ -119,7 +109,7 @@ TEST(LoopPlot, ARelayPointIsACrossAtItsGain) {
 TEST(LoopPlot, NyquistDrawsTheMsCircleAboutMinusOne) {
   const Robustness r = *loopRobustness(kPlant, psd());
   Recorder c;
-  drawLoopPlot(c, kLoopPage, {{"run", kPlant, psd(), {}}}, LoopView::Nyquist);
+  drawLoopPlot(c, kLoopPage, {{"run", kPlant, psd(), {}, {}}}, LoopView::Nyquist);
   // The critical point's cross (black, thick) and the circle (dashed).
   int cx = 0, cy = 0;
   for (const Segment& s : c.thick())
@@ -140,16 +130,31 @@ TEST(LoopPlot, NyquistDrawsTheMsCircleAboutMinusOne) {
   EXPECT_GT(points, 0);
 }
 
-TEST(LoopPlot, OnOffDrawsThePlantAlone) {
+// A set without a linear law, or a curve that says why it has no loop (a
+// PSD set the form could not read): the plant alone, the reason in the
+// legend, no margins.
+TEST(LoopPlot, ACurveWithoutALoopDrawsThePlantAlone) {
   regSettings_float onOff = psd();
   onOff.iRegul = REGUL_ONOFF;
-  Recorder c;
-  drawLoopPlot(c, kLoopPage, {{"run", kPlant, onOff, {}}}, LoopView::Bode);
-  EXPECT_TRUE(c.texts.count("    no linear law: the plant alone"));
-  EXPECT_FALSE(c.hasTextStartingWith("PM "));
-  // No open loop: nothing in the curve's colour is dashed.
-  for (const Segment& s : c.segments)
-    EXPECT_FALSE(s.pen.style == PenStyle::Dashed && (s.pen.colour == Rgb{0, 90, 200}));
+  const struct {
+    regSettings_float set;
+    const char* withoutLoop;
+    const char* legend;
+  } cases[] = {
+      {onOff, "", "    no linear law: the plant alone"},
+      {psd(), "K is not a number", "    K is not a number: the plant alone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    Recorder r;
+    drawLoopPlot(r, kLoopPage, {{"run", kPlant, c.set, {}, c.withoutLoop}}, LoopView::Bode);
+    EXPECT_TRUE(r.texts.count(c.legend));
+    EXPECT_FALSE(r.hasTextStartingWith("PM "));
+    EXPECT_FALSE(r.hasTextStartingWith("GM "));
+    // No open loop: nothing in the curve's colour is dashed.
+    for (const Segment& s : r.segments)
+      EXPECT_FALSE(s.pen.style == PenStyle::Dashed && (s.pen.colour == Rgb{0, 90, 200}));
+  }
 }
 
 }  // namespace

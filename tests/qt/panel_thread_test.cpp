@@ -21,6 +21,7 @@
 #include "common/temp_dir.h"
 #include "qt/main_window.h"
 #include "qt/runs_cell.h"
+#include "qt/window_presses.h"
 #include "ui/layout.h"
 #include "ui/step_panel_layout.h"
 
@@ -44,16 +45,9 @@ class Panel : public ::testing::Test {
     edit->clear();
     QTest::keyClicks(edit, QString::fromUtf8(text));
   }
-  void click(int id) { QTest::mouseClick(window.controls().control(id), Qt::LeftButton); }
-  // Clicks `id` until `done` holds: a request just after the open may still
-  // find the port closed or the link busy, and is then pressed again.
+  void click(int id) { test::press(window, id); }
   bool pressUntil(int id, const std::function<bool()>& done, int timeoutMs) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      click(id);
-      if (QTest::qWaitFor(done, timeoutMs)) return true;
-      for (QMessageBox* box : window.notifications().openBoxes()) box->close();
-    }
-    return false;
+    return test::pressUntil(window, id, done, timeoutMs);
   }
 
   MainWindow window;

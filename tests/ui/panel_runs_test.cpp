@@ -38,6 +38,7 @@ struct Host : PanelHost {
   std::string localTimeText(int64_t) override { return "2026-12-21T22:05:13+01:00"; }
   void runsChanged() override { ++runsChanges; }
   void showRuns() override {}
+  void showLoop() override {}
   void plotChanged() override {}
   FileChooser& fileChooser() override { return chooser; }
   std::vector<FileType> plotTypes() override { return {{"PNG image", ".png"}}; }

@@ -35,6 +35,7 @@ struct PlotHost : PanelHost {
   std::string localTimeText(int64_t) override { return "2026-12-21T22:05:13+01:00"; }
   void runsChanged() override {}
   void showRuns() override {}
+  void showLoop() override {}
   void plotChanged() override { ++repaints; }
   FileChooser& fileChooser() override { return chooser; }
   std::vector<FileType> plotTypes() override {

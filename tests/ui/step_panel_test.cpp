@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/fake_form.h"
+#include "common/plant_step.h"
 #include "common/scripted_chooser.h"
 #include "common/window_doubles.h"
 #include "model/identification.h"
@@ -34,6 +35,7 @@ struct CountingHost : PanelHost {
   std::string localTimeText(int64_t) override { return "2026-12-21T22:05:13+01:00"; }
   void runsChanged() override { ++runsChanges; }
   void showRuns() override { ++runsShown; }
+  void showLoop() override { ++loopShown; }
   void plotChanged() override { ++plotChanges; }
   FileChooser& fileChooser() override { return chooser; }
   std::vector<FileType> plotTypes() override { return {{"PNG image", ".png"}}; }
@@ -46,7 +48,7 @@ struct CountingHost : PanelHost {
   bool saveWorks = true;
   test::ScriptedChooser chooser;
   int64_t clock = 1000;
-  int runsChanges = 0, runsShown = 0, plotChanges = 0;
+  int runsChanges = 0, runsShown = 0, loopShown = 0, plotChanges = 0;
 };
 
 // ADC counts of a first-order step from 0 V to 1 V: 170 counts a volt around
@@ -214,18 +216,7 @@ TEST_F(Panel, SuggestFillsTheFormFromTheLatestRunAndSendsNothing) {
   // The emulated board's plant, 1/((0.5 s + 1)(0.1 s + 1)), after a 2 V
   // actuator step, sampled every 0.05 s.
   measure(80);
-  LagModelSimulator plant(LagModel{1.0, 0.5, 0.1, 0.0}, 0.05, 0.0);
-  auto* buffer = static_cast<MeasData*>(std::calloc(MEAS_BUFF_LEN, sizeof(MeasData)));
-  for (unsigned k = 0; k < 80; ++k) {
-    const uint16_t u = k == 0 ? 2047 : 2047 + 340;
-    buffer[k] = MeasData{static_cast<uint16_t>(std::lround(2047 + 170 * plant.output())),
-                         static_cast<uint8_t>(k),
-                         u,
-                         340,
-                         false,
-                         true};
-    plant.step((u - 2047) / 170.0);
-  }
+  MeasData* buffer = test::plantStepBuffer(LagModel{1.0, 0.5, 0.1, 0.0}, 0.05, 80);
   logic.onPosted(Message{MSG_MEAS_HT, reinterpret_cast<uintptr_t>(buffer), 0});
   ASSERT_EQ(logic.panel().runs().runs().size(), 2u);
   form.texts[ID_K] = "";

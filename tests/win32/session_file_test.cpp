@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/fake_form.h"
+#include "common/temp_dir.h"
 #include "ui/session_keeper.h"
 #include "win32/win_api.h"
 
@@ -20,13 +21,8 @@ namespace {
 class SessionFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char base[MAX_PATH];
-    ASSERT_NE(GetTempPathA(sizeof base, base), 0u);
-    char name[MAX_PATH];
-    ASSERT_NE(GetTempFileNameA(base, "kss", 0, name), 0u);
-    DeleteFileA(name);
-    ASSERT_TRUE(CreateDirectoryA(name, nullptr));
-    appData = name;
+    ASSERT_TRUE(dir.made());
+    appData = dir.string();
     char old[MAX_PATH] = {};
     hadAppData = GetEnvironmentVariableA("APPDATA", old, sizeof old) > 0;
     oldAppData = old;
@@ -34,17 +30,13 @@ class SessionFileTest : public ::testing::Test {
   }
   void TearDown() override {
     SetEnvironmentVariableA("APPDATA", hadAppData ? oldAppData.c_str() : nullptr);
-    for (const std::string& name : namesIn(folder())) DeleteFileA((folder() + "\\" + name).c_str());
-    RemoveDirectoryA((folder() + "\\kestrion.ini").c_str());
-    RemoveDirectoryA(folder().c_str());
-    RemoveDirectoryA(appData.c_str());
   }
   std::string folder() const { return appData + "\\Kestrion"; }
   std::string store() const { return folder() + "\\kestrion.ini"; }
-  static std::vector<std::string> namesIn(const std::string& dir) {
+  static std::vector<std::string> namesIn(const std::string& where) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
+    const HANDLE search = FindFirstFileA((where + "\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
       const std::string name = found.cFileName;
@@ -69,6 +61,7 @@ class SessionFileTest : public ::testing::Test {
     return text;
   }
 
+  test::TempDir dir{"session"};
   std::string appData;
   bool hadAppData = false;
   std::string oldAppData;
@@ -156,17 +149,12 @@ TEST_F(SessionFileTest, ALinkIsNeitherReadNorWrittenThrough) {
   std::fputs("format=1\r\nport=COM9\r\n", f);
   std::fclose(f);
   DeleteFileA(store().c_str());
-  if (!CreateSymbolicLinkA(store().c_str(), target.c_str(), 0)) {
-    DeleteFileA(target.c_str());
+  if (!CreateSymbolicLinkA(store().c_str(), target.c_str(), 0))
     GTEST_SKIP() << "no symbolic links here (error " << GetLastError() << ")";
-  }
   // Wine makes a link that shows as no reparse point.
   const DWORD attributes = GetFileAttributesA(store().c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    DeleteFileA(store().c_str());
-    DeleteFileA(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
     GTEST_SKIP() << "links do not show as reparse points here";
-  }
   Win32SessionFile file(store());
   std::string bytes;
   EXPECT_EQ(file.read(&bytes), SessionFault::Link);
@@ -178,8 +166,6 @@ TEST_F(SessionFileTest, ALinkIsNeitherReadNorWrittenThrough) {
   std::fread(text, 1, sizeof text - 1, back);
   std::fclose(back);
   EXPECT_STREQ(text, "format=1\r\nport=COM9\r\n");
-  DeleteFileA(store().c_str());
-  DeleteFileA(target.c_str());
 }
 
 }  // namespace

@@ -84,18 +84,26 @@ EntryCheck checkSettingsBoxes(FormView& form, int8_t iRegul) {
   return {};
 }
 
-std::string entryErrorText(const EntryCheck& check) {
+std::string entryProblemText(const EntryCheck& check) {
   if (check.field == nullptr) return {};
   const std::string name = check.field->label;
   switch (check.error) {
     case EntryError::Empty:
-      return name + " is empty: type a value or press Load regulator first.";
+      return name + " is empty";
     case EntryError::NotANumber:
-      return name + " is not a number: nothing sent.";
+      return name + " is not a number";
     case EntryError::None:
       break;
   }
   return {};
+}
+
+std::string entryErrorText(const EntryCheck& check) {
+  const std::string problem = entryProblemText(check);
+  if (problem.empty()) return {};
+  return problem + (check.error == EntryError::Empty
+                        ? ": type a value or press Load regulator first."
+                        : ": nothing sent.");
 }
 
 std::vector<LimitedValue> limitedValues(const regSettings_float& typed, FormView* form) {

@@ -36,6 +36,8 @@ EntryCheck checkSettingsBoxes(FormView& form, int8_t iRegul);
 // "K is not a number: nothing sent." or "W is empty: type a value or press
 // Load regulator first."
 std::string entryErrorText(const EntryCheck& check);
+// The fault alone: "K is not a number", "W is empty"; empty for none.
+std::string entryProblemText(const EntryCheck& check);
 
 enum class FieldNames { Labels, Names };
 

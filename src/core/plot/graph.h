@@ -43,7 +43,7 @@ class Canvas {
   // A line from the current position; (x, y) becomes the current position.
   virtual void LineTo(int x, int y) = 0;
   virtual void SetTextColor(Rgb colour) = 0;
-  // One line of text from the rectangle's top-left corner, default font,
+  // One line of UTF-8 text from the rectangle's top-left corner, default font,
   // opaque white background.
   virtual void DrawText(const char* text, const Rect& r) = 0;
 

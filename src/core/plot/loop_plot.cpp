@@ -130,6 +130,7 @@ std::string plantLine(const Traced& t) {
 }
 
 std::string loopLine(const Traced& t) {
+  if (!t.curve->withoutLoop.empty()) return "    " + t.curve->withoutLoop + ": the plant alone";
   if (!t.robustness) return "    no linear law: the plant alone";
   const regSettings_float& set = t.curve->set;
   return "    open loop with K " + formatted("%g", set.iK) + ", Ti " + formatted("%g", set.iTi) +
@@ -329,11 +330,12 @@ void drawLoopPlot(Canvas& canvas, const Rect& area, const std::vector<LoopCurve>
   for (const LoopCurve& curve : curves) {
     const double period = boardSamplingPeriod(curve.set);
     if (!(period > 0)) continue;
+    const bool linear = curve.withoutLoop.empty() && hasLinearLaw(curve.set);
     Traced t{&curve,
              period,
              LoopResponse(curve.model, curve.set, period),
-             hasLinearLaw(curve.set),
-             loopRobustness(curve.model, curve.set),
+             linear,
+             linear ? loopRobustness(curve.model, curve.set) : std::nullopt,
              {},
              {},
              {},

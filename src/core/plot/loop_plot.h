@@ -10,7 +10,7 @@
 // lines, open loops dashed, each curve in its own colour; relay points are
 // crosses (in the Nyquist view the measured plant point times the
 // regulator's response there). A set without a linear law (ON-OFF, none)
-// draws its plant alone.
+// draws its plant alone, and so does a curve that says why it has no loop.
 //
 // Contract: no errors; curves with a period not above 0 are skipped. Draws
 // within `area` only, text included. Threading: the caller's.
@@ -32,6 +32,9 @@ struct LoopCurve {
   LagModel model;         // the plant
   regSettings_float set;  // the set it runs with; its Tvz gives the period
   std::vector<FrequencyPoint> relayPoints;
+  // Not empty: the plant alone, and why there is no loop ("K is not a
+  // number"); the set then gives only the period.
+  std::string withoutLoop;
 };
 
 enum class LoopView { Bode, Nyquist };

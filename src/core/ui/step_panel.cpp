@@ -188,9 +188,31 @@ bool StepPanel::onClick(unsigned controlId) {
     case ID_RUNS:
       if (host_ != nullptr) host_->showRuns();
       return true;
+    case ID_LOOP: {
+      const LatestPlant plant = latestPlant();
+      if (plant.model == nullptr) status.show("Loop: " + plant.why);
+      if (host_ != nullptr) host_->showLoop();
+      return true;
+    }
     default:
       return false;
   }
+}
+
+LatestPlant StepPanel::latestPlant() {
+  const Run* run = runs_.latest();
+  if (run == nullptr) return {nullptr, nullptr, "measure a step first (Get H(t))"};
+  if (run->model) return {run, &*run->model, {}};
+  if (run->number != identifiedRun_) {
+    identifiedRun_ = run->number;
+    const Identification found = identifyPlant(run->samples, run->period.value_or(0.0));
+    identified_.reset();
+    if (found.error == IdentifyError::None)
+      identified_ = RunModel{found.model, found.fitErrorPercent};
+    why_ = identifyErrorText(found.error);
+  }
+  if (identified_) return {run, &*identified_, {}};
+  return {run, nullptr, why_};
 }
 
 std::optional<regSettings_float> StepPanel::suggest() {

@@ -50,6 +50,8 @@ class PanelHost {
   virtual void runsChanged() = 0;
   // Opens the runs window, or raises it when it is open.
   virtual void showRuns() = 0;
+  // Opens the Loop window, or raises it when it is open.
+  virtual void showLoop() = 0;
   // The plot needs a repaint (an overlay, the scale or the cursor changed).
   virtual void plotChanged() = 0;
   // The dialogs that ask the user for file names.
@@ -75,6 +77,14 @@ struct PanelSwitches {
 constexpr const char* kSessionKeyOverlay = "panel/overlay";
 constexpr const char* kSessionKeyScale = "panel/scale";
 constexpr const char* kSessionKeyKeepRuns = "panel/keepRuns";
+
+// The plant of the latest run, as the Loop window takes it. The pointers
+// hold until the runs change.
+struct LatestPlant {
+  const Run* run = nullptr;         // null: no run yet
+  const RunModel* model = nullptr;  // null: no model, and `why`
+  std::string why;                  // "measure a step first (Get H(t))", ...
+};
 
 class StepPanel {
  public:
@@ -148,6 +158,9 @@ class StepPanel {
   std::optional<regSettings_float> suggest();
   // The predicted response of the last suggestion; empty before one.
   const std::vector<StepSample>& prediction() const { return prediction_; }
+  // The model the latest run keeps; a run without one (a file kept without
+  // it, a period unknown) is identified once, for a model or the reason.
+  LatestPlant latestPlant();
 
   // An experiment's result in the two lines of numbers, until the next
   // measurement's samples arrive.
@@ -196,6 +209,9 @@ class StepPanel {
   std::string metricsShown_, detailShown_;
   std::optional<std::pair<std::string, std::string>> result_;
   std::vector<StepSample> prediction_;
+  unsigned identifiedRun_ = 0;  // the run identified_ and why_ are of; 0 for none
+  std::optional<RunModel> identified_;
+  std::string why_;
   RunLibrary* library_ = nullptr;
   std::string program_, port_;
 };
