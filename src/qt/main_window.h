@@ -32,6 +32,8 @@
 #include "qt/qt_message_box.h"
 #include "qt/qt_ui_channel.h"
 #include "qt/runs_dialog.h"
+#include "qt/tune_dialog.h"
+#include "tuning/window_tune_host.h"
 #include "ui/window_logic.h"
 
 namespace kestrion {
@@ -43,8 +45,12 @@ class MainWindow final : public QMainWindow, private PanelHost {
   MainWindow();
   ~MainWindow() override;
 
+  // The panel's timer: running only while a port is open or an answer due.
+  const QTimer& panelTimer() const { return panelTimer_; }
   // The runs window, once the user has opened it; null before.
   RunsDialog* runsDialog() const { return runs_; }
+  // The Tune dialog, once the user has opened it; null before.
+  QtTuneDialog* tuneDialog() const { return tune_; }
   // The Loop window, once the user has opened it; null before.
   LoopWindow* loopWindow() const { return loop_; }
   void startCommunication();
@@ -61,8 +67,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
   // window is smaller than the controls need, it scrolls inside the window.
   QWidget& clientArea() { return controls_.client(); }
   QScrollArea& scroller() { return *scroller_; }
-  // The window's save dialog; `chooser` stands in for it from here on (a
-  // test's script), null gives it back.
+  // The file dialogs of the window and of its runs window; `chooser` stands
+  // in for them from here on (a test's script), null gives them back.
   FileChooser& fileChooser() override { return *chooser_; }
   void answerDialogsWith(FileChooser* chooser) { chooser_ = chooser ? chooser : &dialogs_; }
 
@@ -83,6 +89,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
   void keepControlsReachable();
   void watchPort(const Message& m);
   void offerReopen(const QString& typedName);
+  // Opens the Tune dialog, or raises it when it is open.
+  void showTune();
 
   // PanelHost
   std::string absolutePath(const char* name) override;
@@ -95,6 +103,7 @@ class MainWindow final : public QMainWindow, private PanelHost {
   void plotChanged() override;
   std::vector<FileType> plotTypes() override;
   bool savePlot(const char* path, std::string* written) override;
+  void ticksWanted(bool wanted) override;
 
   QtUiChannel toUi_;
   PosixCommStack comm_;
@@ -102,7 +111,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
   PosixRunFolder runFolder_{defaultRunFolderPath()};
   RunLibrary runLibrary_{runFolder_};
   QtMessageBoxView boxes_;
-  // The panel's tick, which also paints the traces that wait for it.
+  // The panel's tick, which also paints the traces that wait for it; it
+  // runs only while the logic wants ticks (a port open or an answer due).
   QTimer panelTimer_;
   QtControls controls_;
   std::unique_ptr<MainWindowLogic> logic_;
@@ -115,7 +125,9 @@ class MainWindow final : public QMainWindow, private PanelHost {
   // A close waits for an experiment's set in force to go back.
   bool closePending_ = false;
   RunsDialog* runs_ = nullptr;  // a child of the window
-  LoopWindow* loop_ = nullptr;  // likewise
+  std::unique_ptr<WindowTuneHost> tuneHost_;
+  QtTuneDialog* tune_ = nullptr;  // a child of the window
+  LoopWindow* loop_ = nullptr;    // likewise
   QElapsedTimer clock_;
   QtFileChooser dialogs_{this};
   FileChooser* chooser_ = &dialogs_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/run_library.h"
+#include "tuning/window_tune_host.h"
 #include "ui/window_logic.h"
 #include "win32/comm_stack.h"
 #include "win32/export_files.h"
@@ -23,6 +24,7 @@
 #include "win32/run_folder.h"
 #include "win32/runs_window.h"
 #include "win32/session_file.h"
+#include "win32/tune_window.h"
 #include "win32/win_api.h"
 #include "win32/win_channels.h"
 #include "win32/win_views.h"
@@ -49,8 +51,10 @@ struct MainWindow final : PanelHost {
                     logic.panel().runsEdited();
                     loop.refresh();
                   },
-                  files};
+                  files, dialogs};
   LoopWindow loop{form, logic.panel()};
+  WindowTuneHost tuneHost{logic, form};
+  TuneWindow tune{tuneHost};
 
   PortBox portBox{[](std::vector<ComPort>& ports) { return listComPorts(ports); }};
   // Watching opens no port: the use of each is not asked.
@@ -93,6 +97,7 @@ struct MainWindow final : PanelHost {
     return {{"PNG image", ".png"}, {"BMP image", ".bmp"}};
   }
   bool savePlot(const char* path, std::string* written) override;
+  void ticksWanted(bool wanted) override;
 };
 
 constexpr const char* TXT_CLASS_FAILED = "Window class creation failed\r\n";
