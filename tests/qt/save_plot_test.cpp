@@ -1,6 +1,7 @@
 // Save plot in the Qt window: the PNG read back with Qt has the plot area's
 // size and the window's pixels, overlay included; an SVG parses as XML; a
-// failed write shows the export's notice.
+// failed write shows the export's notice; every type its dialog offers is
+// written as that type.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,16 +12,21 @@
 #include <QTest>
 #include <QXmlStreamReader>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/known_store.h"
+#include "common/scripted_chooser.h"
 #include "common/temp_dir.h"
 #include "linux/export_files.h"
 #include "qt/main_window.h"
 #include "qt/qt_save_plot.h"
 #include "qt/sample_buffer.h"
+#include "ui/step_panel_layout.h"
 
 namespace kestrion {
 namespace {
@@ -94,6 +100,34 @@ TEST_F(SavePlot, AFailedWriteShowsTheExportsNotice) {
             PlotFileError::WriteFailed);
   EXPECT_EQ(notices.shown,
             std::vector<std::string>{"Notification: Failed to write the export file.\n"});
+}
+
+// Every type the window's Save plot dialog offers is written as that type.
+TEST(SavePlotFromTheWindow, WritesEveryTypeItsDialogOffers) {
+  MainWindow window;
+  window.logic().onPosted(test::sampleBuffer(50));
+  test::ScriptedChooser dialogs;
+  window.answerDialogsWith(&dialogs);
+  window.logic().buttonClicked(ID_SAVE_PLOT);  // cancelled
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  const std::vector<FileType> offered = dialogs.asked[0].types;
+  ASSERT_EQ(offered.size(), 3u);
+  EXPECT_EQ(offered[0].extension, ".png") << "the usual type first";
+  const std::map<std::string, std::string> starts = {
+      {".png", "\x89PNG"}, {".svg", "<?xml"}, {".pdf", "%PDF-"}};
+  test::TempDir dir("qt-save-types");
+  ASSERT_TRUE(dir.made());
+  for (const FileType& type : offered) {
+    const std::string path = dir.string() + "/plot" + type.extension;
+    dialogs.answers = {path};
+    window.logic().buttonClicked(ID_SAVE_PLOT);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(starts.count(type.extension), 1u) << type.extension;
+    EXPECT_EQ(bytes.compare(0, starts.at(type.extension).size(), starts.at(type.extension)), 0)
+        << type.extension << ": " << bytes.substr(0, 16);
+  }
+  window.answerDialogsWith(nullptr);
 }
 
 // Where a paint draws text: the two canvases' fonts differ in size, so the

@@ -1,20 +1,14 @@
 #include "plot/report_run.h"
 
-#include <charconv>
 #include <cstdio>
 
 #include "model/loop_response.h"
 #include "model/settings_fields.h"
+#include "model/textnum.h"
 
 namespace kestrion {
 
 namespace {
-
-std::string shortest(float value) {
-  char buf[32];
-  const auto result = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, result.ptr);
-}
 
 // `name` with each byte that is not part of valid UTF-8 written as \xNN,
 // so that a file name in another encoding still draws (the text calls take
@@ -98,7 +92,7 @@ std::string reportSetText(const std::optional<regSettings_float>& settings) {
       text += entry >= 0 && entry < kFilterChoices ? kFilterEntries[entry] : "filter ?";
       continue;
     }
-    text += std::string(f.name) + " " + shortest((*settings).*f.number);
+    text += std::string(f.name) + " " + shortestFloat((*settings).*f.number);
     if (*f.unit != '\0') text += std::string(" ") + f.unit;
   }
   return text;
