@@ -14,6 +14,7 @@
 #include "common/scripted_chooser.h"
 #include "common/window_doubles.h"
 #include "model/identification.h"
+#include "model/relay_analysis.h"
 #include "model/suggestion.h"
 #include "ui/step_panel_layout.h"
 #include "ui/window_logic.h"
@@ -81,9 +82,9 @@ class Loop : public ::testing::Test {
   }
   // The set the runs are taken with, as loaded from the board (and written
   // into the form).
-  void loaded() {
+  void loaded(int8_t type = REGUL_PSD) {
     auto* record = static_cast<regSettings_float*>(std::calloc(1, sizeof(regSettings_float)));
-    record->iRegul = REGUL_PSD;
+    record->iRegul = type;
     record->iTvz = static_cast<float>(kPeriod);
     record->iW = 2;
     record->iK = 3;
@@ -200,6 +201,32 @@ TEST_F(Loop, FollowsTheFormsBoxesAndRadioButtons) {
   EXPECT_TRUE(loop.setView(LoopView::Nyquist));
   EXPECT_FALSE(loop.setView(LoopView::Nyquist));
   EXPECT_EQ(loop.view(), LoopView::Nyquist);
+}
+
+// A relay test after the step is an ON-OFF run: the step keeps giving the
+// model, and the limit cycle's point is marked on it; an ON-OFF run alone
+// is no step to model.
+TEST_F(Loop, AnOnOffRunAfterTheStepKeepsItsModelAndMarksItsPoint) {
+  stepOf({1.0, 0.5, 0.1, 0.0});
+  loaded(REGUL_ONOFF);
+  measure(test::relayCycleBuffer({1.0, 0.5, 0.1, 0.0}, kPeriod, 256), 256);
+  ASSERT_EQ(logic.panel().runs().runs().size(), 2u);
+  const kestrion::Run& relayRun = *logic.panel().runs().latest();
+  const RelayAnalysis relay = analyseRelay(relayRun.samples, *relayRun.period);
+  ASSERT_EQ(relay.error, RelayError::None);
+
+  ASSERT_TRUE(loop.update());
+  ASSERT_EQ(loop.curves().size(), 1u) << loop.note();
+  EXPECT_EQ(curve().name, "Run 1");
+  EXPECT_NEAR(curve().model.tau1, 0.5, 0.02);
+  ASSERT_EQ(curve().relayPoints.size(), 1u);
+  EXPECT_EQ(curve().relayPoints[0].frequency, relay.point.frequency);
+  EXPECT_EQ(curve().relayPoints[0].gain, relay.point.gain);
+  EXPECT_NE(loop.note().find("; 1 relay point"), std::string::npos) << loop.note();
+
+  logic.panel().runs().remove(1);
+  EXPECT_TRUE(loop.update());
+  EXPECT_EQ(loop.note(), "No model: measure a step first (Get H(t))");
 }
 
 // A box the chosen type sends that holds no number: the plant alone, at the

@@ -1,6 +1,9 @@
 #include "ui/loop_window.h"
 
+#include <algorithm>
+
 #include "model/metrics_text.h"
+#include "model/relay_analysis.h"
 #include "model/settings_check.h"
 #include "model/settings_fields.h"
 #include "model/settings_form.h"
@@ -16,11 +19,18 @@ bool sameModel(const LagModel& a, const LagModel& b) {
   return a.gain == b.gain && a.tau1 == b.tau1 && a.tau2 == b.tau2 && a.deadTime == b.deadTime;
 }
 
+bool samePoints(const std::vector<FrequencyPoint>& a, const std::vector<FrequencyPoint>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& p, const auto& q) {
+    return p.frequency == q.frequency && p.gain == q.gain && p.phase == q.phase;
+  });
+}
+
 bool sameCurves(const std::vector<LoopCurve>& a, const std::vector<LoopCurve>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (a[i].name != b[i].name || !sameModel(a[i].model, b[i].model) ||
-        !sameSettings(a[i].set, b[i].set) || a[i].withoutLoop != b[i].withoutLoop)
+        !sameSettings(a[i].set, b[i].set) || a[i].withoutLoop != b[i].withoutLoop ||
+        !samePoints(a[i].relayPoints, b[i].relayPoints))
       return false;
   return true;
 }
@@ -36,6 +46,16 @@ regSettings_float runSet(const Run& run) {
 
 }  // namespace
 
+std::vector<FrequencyPoint> LoopWindowLogic::relayPointsAfter(const Run& step) {
+  std::vector<FrequencyPoint> points;
+  for (const Run& run : panel_.runs().runs()) {
+    if (run.number <= step.number || !run.period) continue;
+    const RelayAnalysis relay = analyseRelay(run.samples, *run.period);
+    if (relay.error == RelayError::None) points.push_back(relay.point);
+  }
+  return points;
+}
+
 bool LoopWindowLogic::update() {
   std::string note;
   std::vector<LoopCurve> curves;
@@ -45,7 +65,7 @@ bool LoopWindowLogic::update() {
   } else {
     const Run& run = *plant.run;
     const std::string number = std::to_string(run.number);
-    LoopCurve curve{"Run " + number, plant.model->model, runSet(run), {}, {}};
+    LoopCurve curve{"Run " + number, plant.model->model, runSet(run), relayPointsAfter(run), {}};
     regSettings_float typed{};
     UiGetEDITboxes(form_, &typed);
     const EntryCheck check = checkSettingsBoxes(form_, typed.iRegul);
@@ -53,9 +73,13 @@ bool LoopWindowLogic::update() {
       curve.set = asSent(typed);
     else
       curve.withoutLoop = entryProblemText(check);
+    const std::size_t points = curve.relayPoints.size();
     note = modelText(plant.model->model, plant.model->fitErrorPercent) + " from run " + number +
            (curve.withoutLoop.empty() ? "; the open loop with the set in the form"
-                                      : "; " + curve.withoutLoop + ": the plant alone");
+                                      : "; " + curve.withoutLoop + ": the plant alone") +
+           (points == 0   ? ""
+            : points == 1 ? "; 1 relay point"
+                          : "; " + std::to_string(points) + " relay points");
     curves.push_back(std::move(curve));
   }
   if (note == note_ && sameCurves(curves, curves_)) return false;

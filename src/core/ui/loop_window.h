@@ -1,9 +1,11 @@
 // The "Loop" window's logic: what it draws and the note above the drawing.
 //
-// It draws the plant identified from the panel's latest run, as Suggest
-// takes it, and the open loop with the set in the form as the board would
-// take it (its Tvz gives the period), in the Bode or the Nyquist view of
-// plot/loop_plot.h. The note names the run and the fit, or says why there
+// It draws the plant identified from the panel's latest step run (ON-OFF
+// runs are passed over), and the open loop with the set in the form as the
+// board would take it (its Tvz gives the period), in the Bode or the Nyquist
+// view of plot/loop_plot.h. The ON-OFF runs after that step (a relay test,
+// say) whose limit cycle gives a point (relay_analysis.h) are marked with
+// it. The note names the run and the fit, or says why there
 // is no model; a form that does not read as a set (an empty box, a typo)
 // draws the plant alone at the run's own period, with the reason.
 //
@@ -49,6 +51,9 @@ class LoopWindowLogic {
   void draw(Canvas& canvas, const Rect& area) const;
 
  private:
+  // The points of the ON-OFF runs after `step` that hold a limit cycle.
+  std::vector<FrequencyPoint> relayPointsAfter(const Run& step);
+
   FormView& form_;
   StepPanel& panel_;
   LoopView view_ = LoopView::Bode;

@@ -200,8 +200,12 @@ bool StepPanel::onClick(unsigned controlId) {
 }
 
 LatestPlant StepPanel::latestPlant() {
-  const Run* run = runs_.latest();
-  if (run == nullptr) return {nullptr, nullptr, "measure a step first (Get H(t))"};
+  const auto& runs = runs_.runs();
+  const auto step = std::find_if(runs.rbegin(), runs.rend(), [](const Run& r) {
+    return !(r.settings && r.settings->iRegul == REGUL_ONOFF);
+  });
+  if (step == runs.rend()) return {nullptr, nullptr, "measure a step first (Get H(t))"};
+  const Run* run = &*step;
   if (run->model) return {run, &*run->model, {}};
   if (run->number != identifiedRun_) {
     identifiedRun_ = run->number;

@@ -78,8 +78,9 @@ constexpr const char* kSessionKeyOverlay = "panel/overlay";
 constexpr const char* kSessionKeyScale = "panel/scale";
 constexpr const char* kSessionKeyKeepRuns = "panel/keepRuns";
 
-// The plant of the latest run, as the Loop window takes it. The pointers
-// hold until the runs change.
+// The plant of the latest step run, as the Loop window takes it: ON-OFF
+// runs (a relay test among them) are limit cycles, not steps, and are passed
+// over. The pointers hold until the runs change.
 struct LatestPlant {
   const Run* run = nullptr;         // null: no run yet
   const RunModel* model = nullptr;  // null: no model, and `why`
@@ -158,8 +159,9 @@ class StepPanel {
   std::optional<regSettings_float> suggest();
   // The predicted response of the last suggestion; empty before one.
   const std::vector<StepSample>& prediction() const { return prediction_; }
-  // The model the latest run keeps; a run without one (a file kept without
-  // it, a period unknown) is identified once, for a model or the reason.
+  // The model the latest step run keeps; a run without one (a file kept
+  // without it, a period unknown) is identified once, for a model or the
+  // reason.
   LatestPlant latestPlant();
 
   // An experiment's result in the two lines of numbers, until the next
