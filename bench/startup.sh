@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Startup to the first mapped window, and resident memory 2 s after it, for
 # kestrion and for the peer serial tools cutecom and gtkterm, under one Xvfb
-# and in turns: every round starts each tool once. One unmeasured round warms
-# the caches first. Prints one line per tool with the medians:
+# and in turns: every round starts each tool once. kestrion starts twice, with
+# an empty run library and as kestrion_full with a full one (1000 runs, each
+# a 255-sample step with its set and model), whose newest eight it reads at
+# start. One unmeasured round warms the caches first. Prints one line per
+# tool with the medians:
 #   TOOL MAP_MS RSS_KIB
 #
 # usage: bench/startup.sh KESTRION_BINARY [ROUNDS, default 5]
@@ -10,7 +13,7 @@
 set -euo pipefail
 kestrion=$(realpath "$1")
 rounds=${2:-5}
-tools=(kestrion cutecom gtkterm)
+tools=(kestrion kestrion_full cutecom gtkterm)
 
 work=$(mktemp -d)
 xvfb=
@@ -36,10 +39,33 @@ done
 [ -s "$work/display" ] || { echo "startup.sh: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(head -n1 "$work/display")
 
-command_of() {
+# A full run library: one run file written 1000 times under the names the
+# program gives runs, a second apart.
+full=$work/full/kestrion/runs
+mkdir -p "$full"
+awk 'BEGIN {
+  printf "{\n \"format\": \"kestrion-run 1\",\n \"host\": \"bench\",\n \"port\": \"SIM\",\n"
+  printf " \"time\": \"2027-01-01T00:00:00+00:00\",\n \"takenAtMs\": 1798761600000,\n"
+  printf " \"settings\": {\"type\": \"PSD\", \"regul\": 1, \"W\": 1, \"Tvz\": 0.03125, \"K\": 2,"
+  printf " \"Ti\": 0.5, \"Td\": 0.05, \"N\": 5, \"Beta\": 1, \"Awindup\": 0, \"filter\": 0,"
+  printf " \"Hyst\": 0},\n \"tvz\": 0.03125,\n \"requested\": 255,\n"
+  printf " \"model\": {\"gain\": 1, \"T1\": 0.5, \"T2\": 0.1, \"L\": 0, \"fitErrorPercent\": 0.2},\n"
+  printf " \"notes\": [],\n \"samples\": ["
+  for (k = 0; k < 255; k++)
+    printf "%s\n  [%d, 1, %.6f, %.6f]", (k ? "," : ""), k, 1 - exp(-k / 20), 2 * exp(-k / 30)
+  printf "\n ]\n}\n"
+}' >"$work/run.json"
+for i in $(seq 0 999); do
+  cp "$work/run.json" "$full/$(date -u -d "@$((1798761600 + i))" +%Y%m%dT%H%M%S).000Z-SIM.kestrion-run.json"
+done
+
+# Started in the background, the tool takes the subshell's place, so that $!
+# is its process.
+run_tool() {
   case $1 in
-    kestrion) echo "$kestrion" ;;
-    *) echo "/usr/bin/$1" ;;
+    kestrion) exec "$kestrion" ;;
+    kestrion_full) XDG_DATA_HOME=$work/full exec "$kestrion" ;;
+    *) exec "/usr/bin/$1" ;;
   esac
 }
 
@@ -52,7 +78,7 @@ launch() {
   local start end pid rss attempt
   for attempt in 1 2 3; do
     start=${EPOCHREALTIME/./}
-    "$(command_of "$1")" >/dev/null 2>"$work/stderr" &
+    run_tool "$1" >/dev/null 2>"$work/stderr" &
     pid=$!
     until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do
       if ! kill -0 "$pid" 2>/dev/null || (( ${EPOCHREALTIME/./} - start > 30000000 )); then

@@ -11,14 +11,23 @@ them. Its CPU is each thread's run time from the system
 holds 255 samples. kestrion-cli runs `--port SIM measure 255 --export FILE`;
 its CPU is the whole process's (wait4), start and exit included.
 
+The window is measured three ways in each round: with an empty run library;
+with seven earlier runs of the same measurement in its library, which it
+reopens at start; and with those runs and Overlay runs switched on before
+Get H(t), so that the plot draws them under the new trace.
+
 Prints key=value lines: the medians of ROUNDS rounds (default 3), in
 milliseconds, for the Qt program (qt_ms), each of its threads by name
-(qt_thread_NAME_ms, the main thread as qt_thread_main_ms), the command line
-(cli_ms), and the rounds' wall times. Exits 1 if any round fails.
+(qt_thread_NAME_ms, the main thread as qt_thread_main_ms), the two runs
+variants (qt_runs_ms, qt_overlay_ms, and their main threads as
+qt_runs_main_ms and qt_overlay_main_ms), the command line (cli_ms), and the
+rounds' wall times. Exits 1 if any round fails.
 
 usage: bench/window_cpu.py KESTRION KESTRION_CLI [ROUNDS]
 """
+import glob
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -33,6 +42,9 @@ OPEN_PORT = (770, 687)
 SAMPLES_BOX = (740, 45)
 GET_HT = (855, 45)
 EXPORT = (1225, 45)
+OVERLAY_RUNS = (955, 708)
+# Earlier runs in the library for the runs variants.
+EARLIER_RUNS = 7
 # 255 samples at the default 1/32 s, and the pause before a measurement.
 MEASUREMENT_S = SAMPLES / 32 + 0.3
 
@@ -104,10 +116,28 @@ def wait_for_window(pid, timeout=30):
     raise Failed("kestrion mapped no window")
 
 
-def measure_window(kestrion, work):
+def earlier_run(cli, work):
+    """One run file of the measurement, taken by kestrion-cli in a home of its own."""
+    home = tempfile.mkdtemp(dir=work)
+    subprocess.run([cli, "--port", "SIM", "measure", str(SAMPLES)], check=True,
+                   env=dict(os.environ, HOME=home, KESTRION_SIM_TIME_SCALE="10"),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    runs = glob.glob(os.path.join(home, ".local/share/kestrion/runs/*.kestrion-run.json"))
+    if len(runs) != 1:
+        raise Failed("kestrion-cli kept no run")
+    return runs[0]
+
+
+def measure_window(kestrion, work, earlier=None, overlay=False):
     """CPU nanoseconds by thread name, and the wall seconds, of one run."""
     # A home of its own, so that no round starts from what the one before kept.
     folder = tempfile.mkdtemp(dir=work)
+    if earlier:
+        library = os.path.join(folder, ".local/share/kestrion/runs")
+        os.makedirs(library)
+        for i in range(EARLIER_RUNS):
+            shutil.copy(earlier, os.path.join(
+                library, f"20270101T0000{i:02d}.000Z-SIM.kestrion-run.json"))
     errors = open(os.path.join(folder, "stderr.txt"), "w+")
     program = subprocess.Popen([kestrion], cwd=folder, env=dict(os.environ, HOME=folder),
                                stdout=subprocess.DEVNULL, stderr=errors)
@@ -117,6 +147,8 @@ def measure_window(kestrion, work):
         type_into(window, PORT_BOX, "SIM")
         click(window, OPEN_PORT)
         type_into(window, SAMPLES_BOX, str(SAMPLES))
+        if overlay:
+            click(window, OVERLAY_RUNS)
         time.sleep(0.5)
         before = threads(program.pid)
         start = time.monotonic()
@@ -165,13 +197,16 @@ def main():
         os.mkdir(runtime, 0o700)
         os.environ.update(HOME=work, XDG_RUNTIME_DIR=runtime, NO_AT_BRIDGE="1")
         for name in ("DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER", "QT_QPA_PLATFORM",
-                     "WAYLAND_DISPLAY"):
+                     "WAYLAND_DISPLAY", "XDG_DATA_HOME", "XDG_CONFIG_HOME"):
             os.environ.pop(name, None)
         xvfb, os.environ["DISPLAY"] = start_xvfb(work)
         try:
-            window_runs, cli_runs = [], []
+            earlier = earlier_run(cli, work)
+            window_runs, runs_runs, overlay_runs, cli_runs = [], [], [], []
             for _ in range(rounds):
                 window_runs.append(measure_window(kestrion, work))
+                runs_runs.append(measure_window(kestrion, work, earlier))
+                overlay_runs.append(measure_window(kestrion, work, earlier, overlay=True))
                 cli_runs.append(measure_cli(cli, work))
         finally:
             xvfb.terminate()
@@ -184,6 +219,9 @@ def main():
         key = "".join(c if c.isalnum() else "_" for c in name)
         print(f"qt_thread_{key}_ms={ms([t.get(name, 0) for t, _ in window_runs]):.1f}")
     print(f"qt_wall_s={statistics.median(w for _, w in window_runs):.2f}")
+    for key, runs in (("runs", runs_runs), ("overlay", overlay_runs)):
+        print(f"qt_{key}_ms={ms([sum(t.values()) for t, _ in runs]):.1f}")
+        print(f"qt_{key}_main_ms={ms([t.get('main', 0) for t, _ in runs]):.1f}")
     print(f"cli_ms={ms([c for c, _ in cli_runs]):.1f}")
     print(f"cli_wall_s={statistics.median(w for _, w in cli_runs):.2f}")
 

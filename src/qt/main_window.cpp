@@ -17,6 +17,7 @@
 #include "kestrion_version.h"
 #include "link/notices.h"
 #include "link/port_return.h"
+#include "qt/overlay_image.h"
 #include "qt/qt_canvas.h"
 #include "qt/qt_save_plot.h"
 #include "ui/layout.h"
@@ -54,7 +55,7 @@ class ClientArea final : public QWidget {
     const QRegion background = event->region().subtracted(qRect(graph.rcBckgnd));
     for (const QRect& part : background) painter.fillRect(part, palette().window());
     if (!event->region().intersects(qRect(graph.drawn))) return;
-    QPainterCanvas canvas(painter, &event->region());
+    QPainterCanvas canvas(painter, &event->region(), &overlay_);
     paint_(canvas);
   }
   void mouseMoveEvent(QMouseEvent* event) override {
@@ -80,6 +81,7 @@ class ClientArea final : public QWidget {
 
   std::function<void(Canvas&)> paint_;
   std::function<const Graph&()> graph_;
+  OverlayImage overlay_;  // the earlier runs, drawn once for each change
   std::function<void(int, int)> hover_;
   std::function<void()> leave_;
 };
@@ -126,8 +128,9 @@ MainWindow::MainWindow()
   // Without a home folder the runs are not kept (never in the root).
   if (!defaultRunFolderPath().empty()) {
     logic_->panel().keepRunsIn(&runLibrary_, std::string("kestrion ") + KESTRION_VERSION);
-    // The newest runs, as the last sessions left them.
-    logic_->panel().reopenLibrary();
+    // The newest runs, as the last sessions left them, once the event loop
+    // runs: the window shows first, whatever the library holds.
+    QTimer::singleShot(0, this, [this] { logic_->panel().reopenLibrary(); });
   }
   // The panel counts the seconds it waits for the board by this timer.
   clock_.start();
@@ -139,7 +142,19 @@ MainWindow::MainWindow()
     controls_.paintWaitingTraces();
     if (closePending_ && logic_->mayClose()) close();
   });
-  panelTimer_.start();
+}
+
+void MainWindow::ticksWanted(bool wanted) {
+  if (wanted) {
+    // The events from here on are dated by a tick of now.
+    logic_->onTick(static_cast<uint64_t>(clock_.elapsed()));
+    panelTimer_.start();
+  } else {
+    panelTimer_.stop();
+    controls_.paintWaitingTraces();  // nothing is left for a tick that will not come
+    // A close that waited for an experiment is asked again without a tick.
+    if (closePending_) QTimer::singleShot(0, this, [this] { close(); });
+  }
 }
 
 std::string MainWindow::absolutePath(const char* name) {

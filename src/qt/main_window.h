@@ -43,6 +43,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
   MainWindow();
   ~MainWindow() override;
 
+  // The panel's timer: running only while a port is open or an answer due.
+  const QTimer& panelTimer() const { return panelTimer_; }
   // The runs window, once the user has opened it; null before.
   RunsDialog* runsDialog() const { return runs_; }
   // The Loop window, once the user has opened it; null before.
@@ -61,8 +63,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
   // window is smaller than the controls need, it scrolls inside the window.
   QWidget& clientArea() { return controls_.client(); }
   QScrollArea& scroller() { return *scroller_; }
-  // The window's save dialog; `chooser` stands in for it from here on (a
-  // test's script), null gives it back.
+  // The file dialogs of the window and of its runs window; `chooser` stands
+  // in for them from here on (a test's script), null gives them back.
   FileChooser& fileChooser() override { return *chooser_; }
   void answerDialogsWith(FileChooser* chooser) { chooser_ = chooser ? chooser : &dialogs_; }
 
@@ -95,6 +97,7 @@ class MainWindow final : public QMainWindow, private PanelHost {
   void plotChanged() override;
   std::vector<FileType> plotTypes() override;
   bool savePlot(const char* path, std::string* written) override;
+  void ticksWanted(bool wanted) override;
 
   QtUiChannel toUi_;
   PosixCommStack comm_;
@@ -102,7 +105,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
   PosixRunFolder runFolder_{defaultRunFolderPath()};
   RunLibrary runLibrary_{runFolder_};
   QtMessageBoxView boxes_;
-  // The panel's tick, which also paints the traces that wait for it.
+  // The panel's tick, which also paints the traces that wait for it; it
+  // runs only while the logic wants ticks (a port open or an answer due).
   QTimer panelTimer_;
   QtControls controls_;
   std::unique_ptr<MainWindowLogic> logic_;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "qt/overlay_image.h"
+
 namespace kestrion {
 
 namespace {
@@ -93,6 +95,14 @@ void QPainterCanvas::DrawText(const char* text, const Rect& r) {
   painter_.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                     QString::fromUtf8(text));
   painter_.setBackgroundMode(Qt::TransparentMode);
+}
+
+void QPainterCanvas::DrawOverlay(const Graph& graph, uint64_t key) {
+  drawPendingLines();  // what lies beneath the layer first
+  const QPaintDevice* device = painter_.device();
+  if (overlay_ == nullptr ||
+      !overlay_->draw(painter_, graph, key, QSize(device->width(), device->height()), repainted_))
+    Canvas::DrawOverlay(graph, key);
 }
 
 }  // namespace kestrion

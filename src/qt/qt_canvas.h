@@ -12,6 +12,9 @@
 // Text is clipped to its rectangle; text whose rectangle lies outside the
 // region being repainted is not laid out at all.
 //
+// Given an overlay image, the earlier runs and the prediction come from it
+// (qt/overlay_image.h) instead of being drawn line by line.
+//
 // Contract: the painter is active, unscaled and not antialiased; the canvas
 // lives for one paint, and `repainted` (when given) outlives it.
 #pragma once
@@ -28,10 +31,13 @@
 
 namespace kestrion {
 
+class OverlayImage;
+
 class QPainterCanvas final : public Canvas {
  public:
-  explicit QPainterCanvas(QPainter& painter, const QRegion* repainted = nullptr)
-      : painter_(painter), repainted_(repainted) {}
+  explicit QPainterCanvas(QPainter& painter, const QRegion* repainted = nullptr,
+                          OverlayImage* overlay = nullptr)
+      : painter_(painter), repainted_(repainted), overlay_(overlay) {}
   ~QPainterCanvas();
   QPainterCanvas(const QPainterCanvas&) = delete;
   QPainterCanvas& operator=(const QPainterCanvas&) = delete;
@@ -42,12 +48,14 @@ class QPainterCanvas final : public Canvas {
   void LineTo(int x, int y) override;
   void SetTextColor(Rgb colour) override;
   void DrawText(const char* text, const Rect& r) override;
+  void DrawOverlay(const Graph& graph, uint64_t key) override;
 
  private:
   void drawPendingLines();
 
   QPainter& painter_;
   const QRegion* repainted_;
+  OverlayImage* overlay_;
   Pen pen_{{0, 0, 0}};      // a fresh device context's pen
   QColor text_{Qt::black};  // and its text colour
   QPoint current_{0, 0};

@@ -16,13 +16,13 @@ QString filterOf(const FileType& type) {
          QString::fromStdString(type.extension) + QStringLiteral(")");
 }
 
-}  // namespace
-
-std::optional<std::string> QtFileChooser::chooseSaveName(const FileRequest& request) {
-  QFileDialog dialog(parent_, QString::fromStdString(request.title),
+std::optional<std::string> ask(QWidget* parent, const FileRequest& request,
+                               QFileDialog::AcceptMode mode) {
+  QFileDialog dialog(parent, QString::fromStdString(request.title),
                      QString::fromStdString(request.folder));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(mode);
+  dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
+                                                     : QFileDialog::ExistingFile);
   QStringList filters;
   for (const FileType& type : request.types) filters << filterOf(type);
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
@@ -53,6 +53,16 @@ std::optional<std::string> QtFileChooser::chooseSaveName(const FileRequest& requ
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;
   return chosen.front().toUtf8().toStdString();
+}
+
+}  // namespace
+
+std::optional<std::string> QtFileChooser::chooseSaveName(const FileRequest& request) {
+  return ask(parent_, request, QFileDialog::AcceptSave);
+}
+
+std::optional<std::string> QtFileChooser::chooseOpenName(const FileRequest& request) {
+  return ask(parent_, request, QFileDialog::AcceptOpen);
 }
 
 }  // namespace kestrion

@@ -1,9 +1,6 @@
 #include "qt/runs_dialog.h"
 
 #include <QCheckBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,7 +10,6 @@
 #include <QVBoxLayout>
 #include <set>
 
-#include "model/atomic_file.h"
 #include "report/report_plot.h"
 #include "ui/runs_report.h"
 #include "ui/step_panel.h"
@@ -25,19 +21,6 @@ namespace {
 // The run number rides in the first column's item, under this role.
 constexpr int kRunNumberRole = Qt::UserRole + 1;
 
-QString askWithDialog(QWidget* parent, RunsDialog::FileQuestion question,
-                      const QString& suggested) {
-  if (question == RunsDialog::FileQuestion::OpenRun)
-    return QFileDialog::getOpenFileName(
-        parent, QStringLiteral("Open run"), suggested,
-        QStringLiteral("Runs and traces (*.json *.csv *.txt);;All files (*)"));
-  if (question == RunsDialog::FileQuestion::SaveReport)
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save report"), suggested,
-                                        QStringLiteral("Reports (*.pdf *.png *.svg)"));
-  return QFileDialog::getSaveFileName(parent, QStringLiteral("Export table"), suggested,
-                                      QStringLiteral("CSV (*.csv)"));
-}
-
 }  // namespace
 
 RunsDialog::RunsDialog(QWidget* parent, StepPanel& panel,
@@ -48,7 +31,6 @@ RunsDialog::RunsDialog(QWidget* parent, StepPanel& panel,
       changed_(std::move(changed)),
       files_(files),
       model_(std::move(clockText)),
-      chooser_([this](FileQuestion q, const QString& s) { return askWithDialog(this, q, s); }),
       table_(new QTableWidget(this)),
       remove_(new QPushButton(QStringLiteral("Remove run"), this)),
       open_(new QPushButton(QStringLiteral("Open run\u2026"), this)),
@@ -166,10 +148,8 @@ void RunsDialog::said() {
 }
 
 void RunsDialog::openRun() {
-  const QString name = chooser_(FileQuestion::OpenRun, QDir::currentPath());
-  if (name.isEmpty()) return;
   // The panel tells the host, which reloads this table.
-  if (panel_.openRun(name.toStdString(), tvz_->text().toStdString())) changed_();
+  if (panel_.openRunAsked(tvz_->text().toStdString())) changed_();
   said();
 }
 
@@ -184,17 +164,7 @@ void RunsDialog::putInForm() {
 }
 
 void RunsDialog::exportTable() {
-  const QString name =
-      chooser_(FileQuestion::ExportTable, QDir::current().filePath(QStringLiteral("runs.csv")));
-  if (name.isEmpty()) return;
-  const std::string text = model_.csv();
-  const std::string path =
-      QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()).toStdString();
-  int error = 0;
-  if (writeFileAtomically(path.c_str(), text.data(), text.size(), files_, &error))
-    panel_.status.show("Exported the runs table to " + path);
-  else
-    panel_.status.show("Export table to " + path + " failed: the file could not be written");
+  panel_.exportTable(model_.csv(), files_);
   said();
 }
 
@@ -205,11 +175,14 @@ void RunsDialog::saveReport() {
     said();
     return;
   }
-  const QString name =
-      chooser_(FileQuestion::SaveReport, QDir::current().filePath(QStringLiteral("report.pdf")));
-  if (name.isEmpty()) return;
-  const std::string path =
-      QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()).toStdString();
+  // The name goes to the report as chosen: it refuses a type it cannot write.
+  const std::optional<std::string> name = panel_.host()->fileChooser().chooseSaveName(
+      {"Save report",
+       "",
+       "report.pdf",
+       {{"PDF document", ".pdf"}, {"PNG image", ".png"}, {"SVG image", ".svg"}}});
+  if (!name) return;
+  const std::string path = panel_.pathOf(name->c_str());
   const PlotFileError error =
       writeReport(runs, panel_.reportHeader(), kReportPerPage, path.c_str(), files_);
   panel_.status.show(reportSavedText(

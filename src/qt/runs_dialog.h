@@ -7,12 +7,11 @@
 //
 // Contract: UI thread only. The dialog reads the panel's history each time
 // reload() is called and changes it only through the panel. The file
-// dialogs go through a chooser that tests replace (setChooser), so that no
-// modal dialog is needed; an empty name is a cancel and does nothing.
+// dialogs are the panel host's (PanelHost::fileChooser), which tests answer
+// without a modal dialog; a cancel does nothing.
 #pragma once
 
 #include <QDialog>
-#include <QString>
 #include <functional>
 #include <string>
 
@@ -32,10 +31,6 @@ class RunsDialog final : public QDialog {
   Q_OBJECT
 
  public:
-  enum class FileQuestion { OpenRun, ExportTable, SaveReport };
-  // Asks for a file name; empty when the user cancels.
-  using Chooser = std::function<QString(FileQuestion question, const QString& suggested)>;
-
   // `clockText` writes a run's time; `changed` is called after the user
   // showed, hid, removed or opened runs. The table's CSV is written through
   // `files`.
@@ -44,7 +39,6 @@ class RunsDialog final : public QDialog {
 
   // Shows the history as it is now.
   void reload();
-  void setChooser(Chooser chooser) { chooser_ = std::move(chooser); }
 
   QTableWidget& table() const { return *table_; }
   QPushButton& removeButton() const { return *remove_; }
@@ -73,7 +67,6 @@ class RunsDialog final : public QDialog {
   std::function<void()> changed_;
   ExportFiles& files_;
   RunsTable model_;
-  Chooser chooser_;
   QTableWidget* table_;
   QPushButton* remove_;
   QPushButton* open_;

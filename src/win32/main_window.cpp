@@ -19,6 +19,7 @@ namespace {
 // WM_APP to 0xBFFF; registered window messages start above.
 constexpr UINT kAppRangeEnd = 0xC000;
 constexpr UINT_PTR kPanelTimerId = 1;
+constexpr UINT_PTR kReopenTimerId = 2;  // once, right after the window is up
 constexpr UINT kPanelTickMs = 250;
 constexpr UINT_PTR kPortWatchTimerId = 2;
 constexpr UINT kPortWatchMs = 1000;
@@ -43,11 +44,12 @@ void onCreate(MainWindow& app, HWND hWnd) {
   // Without LOCALAPPDATA the runs are not kept (never in the root).
   if (!defaultRunFolderPath().empty()) {
     app.logic.panel().keepRunsIn(&app.runLibrary, std::string("kestrion ") + KESTRION_VERSION);
-    // The newest runs, as the last sessions left them.
-    app.logic.panel().reopenLibrary();
+    // The newest runs, as the last sessions left them, once the message
+    // loop runs: the window shows first, whatever the library holds.
+    SetTimer(hWnd, kReopenTimerId, 0, nullptr);
   }
-  // The panel counts the seconds it waits for the board by this timer.
-  SetTimer(hWnd, kPanelTimerId, kPanelTickMs, nullptr);
+  // The panel counts the seconds it waits for the board by its timer, which
+  // starts with the port (ticksWanted).
 }
 
 void onPaint(MainWindow& app, HWND hWnd) {
@@ -144,6 +146,19 @@ bool MainWindow::savePlot(const char* path, std::string* written) {
   return false;
 }
 
+// The panel's timer runs only while the logic wants ticks (a port open or an
+// answer due); started again, it ticks at once, dating what follows.
+void MainWindow::ticksWanted(bool wanted) {
+  if (wanted) {
+    logic.onTick(GetTickCount64());
+    SetTimer(hUiWnd, kPanelTimerId, kPanelTickMs, nullptr);
+  } else {
+    KillTimer(hUiWnd, kPanelTimerId);
+    // A close that waited for an experiment is asked again without a tick.
+    if (closePending) PostMessageA(hUiWnd, WM_CLOSE, 0, 0);
+  }
+}
+
 void MainWindow::plotChanged() {
   const Rect& r = logic.graph.rcBckgnd;
   const RECT plot{r.left, r.top, r.right, r.bottom};
@@ -225,6 +240,9 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
       if (wParam == kPanelTimerId) {
         app->logic.onTick(GetTickCount64());
         if (app->closePending && app->logic.mayClose()) DestroyWindow(hWnd);
+      } else if (wParam == kReopenTimerId) {
+        KillTimer(hWnd, kReopenTimerId);
+        app->logic.panel().reopenLibrary();
       }
       if (wParam == kPortWatchTimerId) app->lookForLostPort();
       return 0;

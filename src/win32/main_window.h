@@ -49,7 +49,7 @@ struct MainWindow final : PanelHost {
                     logic.panel().runsEdited();
                     loop.refresh();
                   },
-                  files};
+                  files, dialogs};
   LoopWindow loop{form, logic.panel()};
 
   PortBox portBox{[](std::vector<ComPort>& ports) { return listComPorts(ports); }};
@@ -93,6 +93,7 @@ struct MainWindow final : PanelHost {
     return {{"PNG image", ".png"}, {"BMP image", ".bmp"}};
   }
   bool savePlot(const char* path, std::string* written) override;
+  void ticksWanted(bool wanted) override;
 };
 
 constexpr const char* TXT_CLASS_FAILED = "Window class creation failed\r\n";

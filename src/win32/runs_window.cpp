@@ -1,11 +1,9 @@
 #include "win32/runs_window.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
 
 #include <vector>
 
-#include "model/atomic_file.h"
 #include "report/report_plot.h"
 #include "ui/runs_report.h"
 #include "win32/owned_window.h"
@@ -47,41 +45,20 @@ HWND child(HWND parent, HINSTANCE instance, const char* cls, const char* text, D
   return hwnd;
 }
 
-// What a common Open or Save dialog asks for.
-struct FileQuestion {
-  bool save;
-  const char* title;
-  const char* filter;
-  const char* extension;  // added to a name typed without one; null for none
-};
-constexpr FileQuestion kOpenRunQuestion{
-    false, "Open run",
-    "Runs and traces (*.json;*.csv;*.txt)\0*.json;*.csv;*.txt\0All files (*.*)\0*.*\0", nullptr};
-constexpr FileQuestion kExportTableQuestion{true, "Export table",
-                                            "CSV (*.csv)\0*.csv\0All files (*.*)\0*.*\0", "csv"};
-// No PDF here: the report is PNG (WIC) or SVG.
-constexpr FileQuestion kSaveReportQuestion{true, "Save report",
-                                           "PNG (*.png)\0*.png\0SVG (*.svg)\0*.svg\0", "png"};
-
-// The common dialog for `question`; empty when the user cancels.
-std::string askFileName(HWND owner, const FileQuestion& question, const char* suggested) {
-  char name[MAX_PATH] = {};
-  lstrcpynA(name, suggested, sizeof name);
-  OPENFILENAMEA ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFile = name;
-  ofn.nMaxFile = sizeof name;
-  ofn.lpstrFilter = question.filter;
-  ofn.lpstrDefExt = question.extension;
-  ofn.lpstrTitle = question.title;
-  if (question.save) {
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-    return GetSaveFileNameA(&ofn) ? std::string(name) : std::string();
+// The dialogs belong to `window` while this lives.
+class OwnedDialogs {
+ public:
+  OwnedDialogs(Win32FileChooser& dialogs, HWND window) : dialogs_(dialogs), was_(dialogs.owner()) {
+    dialogs_.setOwner(window);
   }
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-  return GetOpenFileNameA(&ofn) ? std::string(name) : std::string();
-}
+  ~OwnedDialogs() { dialogs_.setOwner(was_); }
+  OwnedDialogs(const OwnedDialogs&) = delete;
+  OwnedDialogs& operator=(const OwnedDialogs&) = delete;
+
+ private:
+  Win32FileChooser& dialogs_;
+  HWND was_;
+};
 
 }  // namespace
 
@@ -231,12 +208,11 @@ void RunsWindow::removeSelected() {
 }
 
 void RunsWindow::openRun() {
-  const std::string name = askFileName(window_, kOpenRunQuestion, "");
-  if (name.empty()) return;
   char tvz[64] = {};
   GetWindowTextA(tvz_, tvz, sizeof tvz);
+  const OwnedDialogs owned(dialogs_, window_);
   // The panel tells the host, which reloads this list.
-  if (panel_.openRun(name, tvz)) changed_();
+  if (panel_.openRunAsked(tvz)) changed_();
   panel_.refresh();
 }
 
@@ -250,13 +226,8 @@ void RunsWindow::putInForm() {
 }
 
 void RunsWindow::exportTable() {
-  const std::string name = askFileName(window_, kExportTableQuestion, "runs.csv");
-  if (name.empty()) return;
-  const std::string text = model_.csv();
-  if (writeFileAtomically(name.c_str(), text.data(), text.size(), files_))
-    panel_.status.show("Exported the runs table to " + name);
-  else
-    panel_.status.show("Export table to " + name + " failed: the file could not be written");
+  const OwnedDialogs owned(dialogs_, window_);
+  panel_.exportTable(model_.csv(), files_);
   panel_.refresh();
 }
 
@@ -267,12 +238,17 @@ void RunsWindow::saveReport() {
     panel_.refresh();
     return;
   }
-  const std::string name = askFileName(window_, kSaveReportQuestion, "report.png");
-  if (name.empty()) return;
+  // No PDF here: the report is PNG (WIC) or SVG. The name goes to the
+  // report as chosen: it refuses a type it cannot write.
+  const OwnedDialogs owned(dialogs_, window_);
+  const std::optional<std::string> name = panel_.host()->fileChooser().chooseSaveName(
+      {"Save report", "", "report.png", {{"PNG image", ".png"}, {"SVG image", ".svg"}}});
+  if (!name) return;
+  const std::string path = panel_.pathOf(name->c_str());
   const PlotFileError error =
-      writeReport(runs, panel_.reportHeader(), kReportPerPage, name.c_str(), files_);
+      writeReport(runs, panel_.reportHeader(), kReportPerPage, path.c_str(), files_);
   panel_.status.show(reportSavedText(
-      runs.size(), name, error == PlotFileError::Ok ? nullptr : plotFileErrorText(error)));
+      runs.size(), path, error == PlotFileError::Ok ? nullptr : plotFileErrorText(error)));
   panel_.refresh();
 }
 

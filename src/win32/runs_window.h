@@ -18,15 +18,23 @@
 #include "model/export_files.h"
 #include "ui/runs_table.h"
 #include "ui/step_panel.h"
+#include "win32/file_chooser.h"
 #include "win32/win_api.h"
 
 namespace kestrion {
 
 class RunsWindow {
  public:
+  // `dialogs` are the panel host's file dialogs; while this window asks
+  // through them, they belong to it, so that it keeps the front when they
+  // close.
   RunsWindow(StepPanel& panel, std::function<std::string(int64_t)> clockText,
-             std::function<void()> changed, ExportFiles& files)
-      : panel_(panel), changed_(std::move(changed)), files_(files), model_(std::move(clockText)) {}
+             std::function<void()> changed, ExportFiles& files, Win32FileChooser& dialogs)
+      : panel_(panel),
+        changed_(std::move(changed)),
+        files_(files),
+        dialogs_(dialogs),
+        model_(std::move(clockText)) {}
   ~RunsWindow();
   RunsWindow(const RunsWindow&) = delete;
   RunsWindow& operator=(const RunsWindow&) = delete;
@@ -55,6 +63,7 @@ class RunsWindow {
   StepPanel& panel_;
   std::function<void()> changed_;
   ExportFiles& files_;
+  Win32FileChooser& dialogs_;
   RunsTable model_;
   HWND window_ = nullptr;
   HWND list_ = nullptr;

@@ -16,13 +16,20 @@ struct ScriptedChooser : FileChooser {
   explicit ScriptedChooser(const char* folderSeparators = "/") : separatorsHere(folderSeparators) {}
 
   std::optional<std::string> chooseSaveName(const FileRequest& request) override {
+    return answer(request);
+  }
+  std::optional<std::string> chooseOpenName(const FileRequest& request) override {
+    return answer(request);
+  }
+  const char* separators() const override { return separatorsHere; }
+
+  std::optional<std::string> answer(const FileRequest& request) {
     asked.push_back(request);
     if (answers.empty()) return std::nullopt;
     std::optional<std::string> next = answers.front();
     answers.pop_front();
     return next;
   }
-  const char* separators() const override { return separatorsHere; }
 
   std::deque<std::optional<std::string>> answers;
   std::vector<FileRequest> asked;

@@ -6,6 +6,7 @@
  *                            client area's size
  *   win_probe text TITLE ID  prints the text of the child control ID, in
  *                            UTF-8
+ *   win_probe items TITLE ID prints how many rows the list view ID holds
  *
  * Exit status 1 when the window or the control does not exist, 2 on bad
  * arguments. */
@@ -38,10 +39,23 @@ static int printText(HWND window, const char* idText) {
   return 0;
 }
 
+static int printItems(HWND window, const char* idText) {
+  HWND list = GetDlgItem(window, atoi(idText));
+  DWORD_PTR count = 0;
+  /* LVM_GETITEMCOUNT carries no pointer, so it crosses processes as it is. */
+  if (list == NULL ||
+      !SendMessageTimeoutW(list, 0x1004, 0, 0, SMTO_ABORTIFHUNG, 5000, &count))
+    return 1;
+  printf("%lu\n", (unsigned long)count);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   const int wantsText = argc == 4 && strcmp(argv[1], "text") == 0;
-  if (!wantsText && !(argc == 3 && strcmp(argv[1], "origin") == 0)) {
-    fprintf(stderr, "usage: win_probe origin TITLE | win_probe text TITLE ID\n");
+  const int wantsItems = argc == 4 && strcmp(argv[1], "items") == 0;
+  if (!wantsText && !wantsItems && !(argc == 3 && strcmp(argv[1], "origin") == 0)) {
+    fprintf(stderr,
+            "usage: win_probe origin TITLE | win_probe text TITLE ID | win_probe items TITLE ID\n");
     return 2;
   }
   HWND window = FindWindowA(NULL, argv[2]);
@@ -49,5 +63,6 @@ int main(int argc, char** argv) {
     fprintf(stderr, "win_probe: no window \"%s\"\n", argv[2]);
     return 1;
   }
+  if (wantsItems) return printItems(window, argv[3]);
   return wantsText ? printText(window, argv[3]) : printOrigin(window);
 }

@@ -471,6 +471,50 @@ check_relay_test() {
   echo "wine-e2e: relay: $point; the set in force is back"
 }
 check_relay_test
+# The Runs window: Open run… reads back the export (times in the Tvz box's
+# seconds) and a run file of the library through the common Open dialog.
+open_run_section() {
+  local runs_title=Runs rx ry rw rh before path library opened
+  control[Runs]=407
+  click Runs
+  poll 15 "the Runs window" eval 'xdotool search --onlyvisible --name "^$runs_title\$" >/dev/null 2>&1'
+  read -r rx ry rw rh < <(probe origin "$runs_title") || fail "the Runs window has no client area"
+  # The window's own children: the list is 1, Open run 3, the Tvz box 5.
+  before=$(probe items "$runs_title" 1) || fail "the Runs window has no list"
+  [ "$before" -ge 2 ] || fail "the Runs window lists $before runs, not the measurements"
+  [[ $(probe text "$runs_title" 5) == 0.050781* ]] || fail "the Tvz box does not hold the set's Tvz"
+  open_in_runs() {
+    xdotool mousemove --sync $((rx + 8 + 48)) $((ry + rh - 8 - 13)) click 1
+    poll 15 "the Open run dialog" eval 'xdotool search --onlyvisible --name "^Open run\$" >/dev/null 2>&1'
+    sleep 0.3
+    xdotool type --delay 15 "$1"
+    xdotool key Return
+    poll 15 "the Open run dialog to close" eval '! xdotool search --onlyvisible --name "^Open run\$" >/dev/null 2>&1'
+  }
+  path=$(winepath -w "$ht" 2>/dev/null)
+  open_in_runs "$path"
+  expect_text 403 "Opened run $((before + 1)) from $path"
+  library=$(ls "$WINEPREFIX"/drive_c/users/*/AppData/Local/Kestrion/runs/*.kestrion-run.json | head -n 1) ||
+    fail "the window kept no run in %LOCALAPPDATA%\\Kestrion\\runs"
+  open_in_runs "$(winepath -w "$library" 2>/dev/null)"
+  # A long path is cut to the status line's rows.
+  local deadline=$((SECONDS + 15))
+  until opened=$(probe text "$title" 403) && [[ $opened == "Opened run $((before + 2)) from "* ]]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "after opening a run file the panel reads \"$opened\""
+    sleep 0.1
+  done
+  opened=$(probe items "$runs_title" 1)
+  [ "$opened" = $((before + 2)) ] ||
+    fail "after Open run the Runs window lists $opened runs, not $((before + 2))"
+  import -window root "$artifacts/wine-e2e-runs.png"
+  echo "wine-e2e: Open run read the export and a run file; the Runs window lists $opened runs"
+  # Closing the Runs window hides it; the main window gets the keys again.
+  xdotool key alt+F4
+  poll 15 "the Runs window to hide" eval '! xdotool search --onlyvisible --name "^$runs_title\$" >/dev/null 2>&1'
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+}
+open_run_section
+
 sent_before_close=$(received_hex)
 
 xdotool key alt+F4

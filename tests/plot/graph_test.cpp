@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -175,10 +176,11 @@ bool inside(const Rect& r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-TEST(Graph, TheChangedAreaHoldsTheTracesBeforeAndAfterAndNoMore) {
+// Two buffers, 12 then 40 samples; after each, every pixel the traces (and
+// the layers that are on) drew before and draw now lies in the changed area,
+// which stays well under the whole plot.
+void expectChangedAreaHoldsBeforeAndAfter(Graph& graph) {
   MeasurementStore store;
-  Graph graph;
-  graph.GraphOnCreate();
   std::vector<std::pair<int, int>> drawn;
   for (int count : {12, 40}) {
     MeasData buffer[MEAS_BUFF_LEN] = {};
@@ -206,6 +208,28 @@ TEST(Graph, TheChangedAreaHoldsTheTracesBeforeAndAfterAndNoMore) {
     area += (r.right - r.left) * (r.bottom - r.top);
   }
   EXPECT_LT(area, (1306 - 280) * (608 - 80) / 2) << "well under the whole plot";
+}
+
+TEST(Graph, TheChangedAreaHoldsTheTracesBeforeAndAfterAndNoMore) {
+  Graph graph;
+  graph.GraphOnCreate();
+  expectChangedAreaHoldsBeforeAndAfter(graph);
+}
+
+// Earlier runs follow the traces' x mapping, which each buffer moves: what
+// they cover before and after joins the changed area, not all of the plot.
+TEST(Graph, WithEarlierRunsTheChangedAreaHoldsThemBeforeAndAfter) {
+  Graph graph;
+  graph.GraphOnCreate();
+  graph.layers.overlay = true;
+  for (int run = 1; run <= 3; ++run) {
+    OverlaySeries series;
+    series.number = run;
+    for (int k = 0; k < 60; ++k)
+      series.samples.push_back({static_cast<float>(k), 1, run * (1 - std::exp(-k / 8.0f)), 0});
+    graph.layers.runs.push_back(series);
+  }
+  expectChangedAreaHoldsBeforeAndAfter(graph);
 }
 
 TEST(Graph, TracesLeavingThePlotChangeTheWholeClientArea) {

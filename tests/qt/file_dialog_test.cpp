@@ -149,5 +149,31 @@ TEST_F(Dialogs, EscapeCancels) {
   EXPECT_EQ(chooser.chooseSaveName(plot), std::nullopt);
 }
 
+TEST_F(Dialogs, OpenGivesAFileThatExists) {
+  std::ofstream(in("run.json")) << "{}";
+  const FileRequest request{"Open run", dir.string(), "", {{"Run file", ".json"}}};
+  QString title;
+  whenShown<QFileDialog>([&](QFileDialog& dialog) {
+    title = dialog.windowTitle();
+    typeAndReturn(dialog, QStringLiteral("run.json"));
+  });
+  EXPECT_EQ(chooser.chooseOpenName(request), in("run.json"));
+  EXPECT_EQ(title, "Open run");
+
+  // A name that is not there is not taken: the dialog says so and stays
+  // until cancelled.
+  QString said;
+  whenShown<QFileDialog>([&](QFileDialog& dialog) {
+    whenShown<QMessageBox>([&](QMessageBox& box) {
+      said = box.text();
+      box.accept();
+      whenShown<QFileDialog>([](QFileDialog& again) { QTest::keyClick(&again, Qt::Key_Escape); });
+    });
+    typeAndReturn(dialog, QStringLiteral("missing.json"));
+  });
+  EXPECT_EQ(chooser.chooseOpenName(request), std::nullopt);
+  EXPECT_TRUE(said.contains("missing.json")) << said.toStdString();
+}
+
 }  // namespace
 }  // namespace kestrion

@@ -5,6 +5,7 @@
 // the session.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,10 +17,12 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/runtime_dir.h"
+#include "common/scripted_chooser.h"
 #include "common/temp_dir.h"
 #include "linux/export_files.h"
 #include "linux/run_folder.h"
@@ -82,6 +85,7 @@ class RunsWindow : public ::testing::Test {
     window = std::make_unique<MainWindow>();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::processEvents();  // the library is read once the loop runs
   }
   RunsDialog& runs() {
     QTest::mouseClick(window->controls().control(ID_RUNS), Qt::LeftButton);
@@ -89,12 +93,10 @@ class RunsWindow : public ::testing::Test {
     EXPECT_NE(dialog, nullptr);
     return *dialog;
   }
-  // The dialog's questions answered with `name`, and what was asked.
-  void answer(RunsDialog& dialog, const std::string& name) {
-    dialog.setChooser([this, name](RunsDialog::FileQuestion q, const QString&) {
-      asked.push_back(q);
-      return QString::fromStdString(name);
-    });
+  // The next dialog answered with `name` (nothing: cancelled).
+  void answer(std::optional<std::string> name) {
+    dialogs.answers.push_back(std::move(name));
+    window->answerDialogsWith(&dialogs);
   }
   QString status() {
     return qobject_cast<QLabel*>(window->controls().control(ID_PANEL_STATUS))->text();
@@ -108,7 +110,7 @@ class RunsWindow : public ::testing::Test {
   test::RuntimeDir runtime{"qt-runs"};
   test::TempDir files{"qt-runs-files"};
   std::unique_ptr<MainWindow> window;
-  std::vector<RunsDialog::FileQuestion> asked;
+  test::ScriptedChooser dialogs;
 };
 
 TEST_F(RunsWindow, StartShowsTheLibrarysNewestEightOldestFirst) {
@@ -127,9 +129,10 @@ TEST_F(RunsWindow, OpenRunTakesARunFileAndAnExportFileWithTheTvzBox) {
   RunsDialog& dialog = runs();
   const std::string json = files.string() + "/kept.json";
   { std::ofstream(json) << runFileText(runAt(1797887113000, 4.5f)); }
-  answer(dialog, json);
+  answer(json);
   QTest::mouseClick(&dialog.openButton(), Qt::LeftButton);
-  ASSERT_EQ(asked, std::vector<RunsDialog::FileQuestion>{RunsDialog::FileQuestion::OpenRun});
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].title, "Open run");
   ASSERT_EQ(dialog.table().rowCount(), 1);
   EXPECT_EQ(cell(dialog.table(), 0, "K"), "4.5");
   EXPECT_EQ(cell(dialog.table(), 0, "File"), "kept.json");
@@ -151,20 +154,21 @@ TEST_F(RunsWindow, OpenRunTakesARunFileAndAnExportFileWithTheTvzBox) {
     PosixExportFiles exportFiles;
     ASSERT_TRUE(store.doExportDataFile(txt.c_str(), exportFiles));
   }
-  answer(dialog, txt);
+  answer(txt);
   dialog.tvzBox().setText("0,1");
   QTest::mouseClick(&dialog.openButton(), Qt::LeftButton);
   ASSERT_EQ(dialog.table().rowCount(), 2) << status().toStdString();
   EXPECT_EQ(cell(dialog.table(), 1, "Times"), "s");
   EXPECT_EQ(cell(dialog.table(), 1, "Type"), QString::fromUtf8("\u2014"));
   dialog.tvzBox().clear();
+  answer(txt);
   QTest::mouseClick(&dialog.openButton(), Qt::LeftButton);
   ASSERT_EQ(dialog.table().rowCount(), 3);
   EXPECT_EQ(cell(dialog.table(), 2, "Times"), "samples");
 
   // Cancel: nothing opened, nothing said.
   const QString said = status();
-  answer(dialog, "");
+  answer(std::nullopt);
   QTest::mouseClick(&dialog.openButton(), Qt::LeftButton);
   EXPECT_EQ(dialog.table().rowCount(), 3);
   EXPECT_EQ(status(), said);
@@ -197,9 +201,10 @@ TEST_F(RunsWindow, ExportTableWritesTheTableAsCsvInItsOrder) {
   RunsDialog& dialog = runs();
   emit dialog.table().horizontalHeader()->sectionClicked(runsColumn(dialog.table(), "K"));
   const std::string csv = files.string() + "/runs.csv";
-  answer(dialog, csv);
+  answer(csv);
   QTest::mouseClick(&dialog.exportButton(), Qt::LeftButton);
-  EXPECT_EQ(asked, std::vector<RunsDialog::FileQuestion>{RunsDialog::FileQuestion::ExportTable});
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].name, "runs.csv") << "the name proposed";
   EXPECT_EQ(status(), QString::fromStdString("Exported the runs table to " + csv));
   const std::string text = fileText(csv);
   EXPECT_EQ(text, dialog.model().csv());
@@ -222,9 +227,16 @@ TEST_F(RunsWindow, ExportTableWritesTheTableAsCsvInItsOrder) {
   EXPECT_EQ(lines[3][kAt], "3");
 
   // A folder that does not exist: said, nothing written.
-  answer(dialog, files.string() + "/no/such/runs.csv");
+  answer(files.string() + "/no/such/runs.csv");
   QTest::mouseClick(&dialog.exportButton(), Qt::LeftButton);
   EXPECT_TRUE(status().endsWith("failed: the file could not be written")) << status().toStdString();
+  // A name without its type gets it; a folder is refused.
+  answer(files.string() + "/table");
+  QTest::mouseClick(&dialog.exportButton(), Qt::LeftButton);
+  EXPECT_EQ(fileText(files.string() + "/table.csv"), text);
+  answer(files.string() + "/");
+  QTest::mouseClick(&dialog.exportButton(), Qt::LeftButton);
+  EXPECT_TRUE(status().startsWith("Save refused")) << status().toStdString();
 }
 
 TEST_F(RunsWindow, PutInFormFillsTheBoxesFromTheSelectedRun) {
@@ -289,9 +301,10 @@ TEST_F(RunsWindow, SaveReportWritesThePageOfTheRunsShown) {
   // The run with K 1 hidden from the overlay is left out of the report too.
   dialog.table().item(1, 0)->setCheckState(Qt::Unchecked);
   const std::string pdf = files.string() + "/report.pdf";
-  answer(dialog, pdf);
+  answer(pdf);
   QTest::mouseClick(&dialog.reportButton(), Qt::LeftButton);
-  EXPECT_EQ(asked, std::vector<RunsDialog::FileQuestion>{RunsDialog::FileQuestion::SaveReport});
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].title, "Save report");
   EXPECT_EQ(status(), QString::fromStdString("Saved the report of 2 runs to " + pdf));
   const std::string words = pdfWords(pdf);
   EXPECT_NE(words.find("2 runs; best by ITAE"), std::string::npos) << words;
@@ -303,11 +316,11 @@ TEST_F(RunsWindow, SaveReportWritesThePageOfTheRunsShown) {
 
   // Cancel writes nothing and says nothing new.
   const QString before = status();
-  answer(dialog, "");
+  answer(std::nullopt);
   QTest::mouseClick(&dialog.reportButton(), Qt::LeftButton);
   EXPECT_EQ(status(), before);
   // A name the report has no format for is refused with the reason.
-  answer(dialog, files.string() + "/report.jpg");
+  answer(files.string() + "/report.jpg");
   QTest::mouseClick(&dialog.reportButton(), Qt::LeftButton);
   EXPECT_TRUE(status().endsWith("failed: The file name must end in .png, .svg or .pdf."))
       << status().toStdString();
@@ -316,9 +329,9 @@ TEST_F(RunsWindow, SaveReportWritesThePageOfTheRunsShown) {
   // With no run shown there is nothing to ask for.
   for (int r = 0; r < dialog.table().rowCount(); ++r)
     dialog.table().item(r, 0)->setCheckState(Qt::Unchecked);
-  asked.clear();
+  dialogs.asked.clear();
   QTest::mouseClick(&dialog.reportButton(), Qt::LeftButton);
-  EXPECT_TRUE(asked.empty());
+  EXPECT_TRUE(dialogs.asked.empty());
   EXPECT_EQ(status(), QString::fromUtf8(TXT_NO_RUN_SHOWN));
 }
 

@@ -322,6 +322,8 @@ TEST_F(Window, SampleBuffersRepaintThePlotAloneAndLeaveTheWholeWindowsPixels) {
   // The main table's controls; the panel redraws at its tick where its lines'
   // text changed (the lines, and the box behind them). The group boxes make
   // the images they paint from once shown, before the count starts.
+  // Buffers come while a port is open, and with it the panel's tick.
+  window.logic().onPosted(Message{MSG_PORT_OPENED, 0, 0});
   QApplication::processEvents();
   PaintCounter controlPaints, panelPaints;
   const auto& made = window.controls().all();

@@ -44,6 +44,8 @@ struct FixedPaths : PanelHost {
   std::vector<FileType> plotTypes() override { return {{"PNG image", ".png"}}; }
   bool savePlot(const char*, std::string*) override { return false; }
   test::ScriptedChooser chooser;
+  void ticksWanted(bool wanted) override { told.push_back(wanted); }
+  std::vector<bool> told;
 };
 
 class Status : public ::testing::Test {
@@ -415,6 +417,29 @@ TEST_F(Status, AFailedOpenNamesThePortAndTheDriversReason) {
     EXPECT_EQ(status(), c.line);
   }
   EXPECT_EQ(box.shown, static_cast<int>(std::size(cases))) << "every notice box still shows";
+}
+
+// The front end's timer is wanted from the open to the loss of a port, and
+// an answer awaited keeps it until the wait ends; a failed open wants none.
+TEST_F(Status, TicksAreWantedWhileAPortIsOpenOrAnAnswerDue) {
+  EXPECT_FALSE(logic.wantsTicks()) << "no port at start";
+  form.texts[ID_PORT_NAME] = "BRD0";
+  click(ID_OPEN_PORT);
+  notice(openFailedWord(OpenError::HeldByOther), "Failed to open COM port.\n");
+  EXPECT_TRUE(paths.told.empty());
+  open("BRD0");
+  EXPECT_EQ(paths.told, std::vector<bool>{true});
+  at(1000);
+  click(ID_LOAD_REGULATOR);
+  at(4200);
+  EXPECT_EQ(status(), "Waiting for the board: 3 s") << "a waiting time goes on";
+  notice(static_cast<uintptr_t>(Notice::PortLost), "COM port connection lost.\n");
+  EXPECT_EQ(paths.told, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(logic.wantsTicks());
+  at(9000);
+  EXPECT_EQ(status(), "BRD0: connection lost; No port open") << "nothing to go stale";
+  open("BRD0");
+  EXPECT_EQ(paths.told, (std::vector<bool>{true, false, true}));
 }
 
 TEST_F(Status, ALostPortAndARequestOnAClosedPortSayNoPortIsOpen) {

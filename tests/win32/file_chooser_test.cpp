@@ -1,9 +1,10 @@
-// The common Save dialog behind the window's file chooser, answered from
-// another thread as a user would (a name typed into the file name box, OK
-// or Cancel): it has the request's caption, opens in its folder with its
-// name proposed, gives a bare name the first type's extension; Cancel gives
-// nothing; the working folder never changes. The chosen names then go
-// through the same checks as on Linux, with both separators.
+// The common Save and Open dialogs behind the window's file chooser,
+// answered from another thread as a user would (a name typed into the file
+// name box, OK or Cancel): the save dialog has the request's caption, opens
+// in its folder with its name proposed, gives a bare name the first type's
+// extension; Cancel gives nothing; the open dialog gives an existing file;
+// the working folder never changes. The chosen names then go through the
+// same checks as on Linux, with both separators.
 #include "win32/file_chooser.h"
 
 #include <commdlg.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -75,6 +77,7 @@ class Win32Dialogs : public ::testing::Test {
     char now[MAX_PATH] = {};
     GetCurrentDirectoryA(sizeof now, now);
     EXPECT_STREQ(now, workingFolder);
+    DeleteFileA((folder + "\\run.json").c_str());
     RemoveDirectoryA(folder.c_str());
   }
 
@@ -111,6 +114,15 @@ TEST_F(Win32Dialogs, CancelGivesNothing) {
   Answer answer("Save plot", nullptr);
   EXPECT_EQ(chooser.chooseSaveName(request), std::nullopt);
   EXPECT_TRUE(answer.seen.shown) << "no dialog to cancel";
+}
+
+TEST_F(Win32Dialogs, OpenGivesAFileThatExists) {
+  std::FILE* run = std::fopen((folder + "\\run.json").c_str(), "wb");
+  ASSERT_NE(run, nullptr);
+  std::fclose(run);
+  const FileRequest request{"Open run", folder, "", {{"Run file", ".json"}}};
+  Answer answer("Open run", "run.json");
+  EXPECT_EQ(chooser.chooseOpenName(request), folder + "\\run.json");
 }
 
 }  // namespace

@@ -77,6 +77,20 @@ class TraceCoverage {
   // All of the plot.
   void addPlot() { add(plot_.left, plot_.right - 1, plot_.top, plot_.bottom - 1); }
 
+  // The line between two points, their ends included.
+  void add(long long x0, long long x1, long long y0, long long y1) {
+    const long long left = std::min(x0, x1), right = std::max(x0, x1) + 1;
+    const long long top = std::min(y0, y1), bottom = std::max(y0, y1) + 1;
+    if (left < plot_.left || right > plot_.right || top < plot_.top || bottom > plot_.bottom) {
+      outside_ = true;
+      return;
+    }
+    for (int b = bandOf(left); b <= bandOf(right - 1); ++b) {
+      top_[b] = std::min(top_[b], top);
+      bottom_[b] = std::max(bottom_[b], bottom);
+    }
+  }
+
   // The rectangles, into `out` (kChangedBands of them at most); their count.
   int rectangles(Rect* out) const {
     if (outside_) {
@@ -102,27 +116,44 @@ class TraceCoverage {
     return static_cast<int>(((x - plot_.left + 1) * Graph::kChangedBands - 1) / width);
   }
 
-  // The line between two points, their ends included.
-  void add(long long x0, long long x1, long long y0, long long y1) {
-    const long long left = std::min(x0, x1), right = std::max(x0, x1) + 1;
-    const long long top = std::min(y0, y1), bottom = std::max(y0, y1) + 1;
-    if (left < plot_.left || right > plot_.right || top < plot_.top || bottom > plot_.bottom) {
-      outside_ = true;
-      return;
-    }
-    for (int b = bandOf(left); b <= bandOf(right - 1); ++b) {
-      top_[b] = std::min(top_[b], top);
-      bottom_[b] = std::max(bottom_[b], bottom);
-    }
-  }
-
   Rect plot_;
   bool outside_ = false;
   long long top_[Graph::kChangedBands];
   long long bottom_[Graph::kChangedBands];
 };
 
+// What a layer's paint touches, gathered as a coverage: every line with its
+// ends, every text's whole rectangle, a rectangle all of it.
+class CoverageCanvas final : public Canvas {
+ public:
+  explicit CoverageCanvas(TraceCoverage& coverage) : coverage_(coverage) {}
+  void Rectangle(const Rect& r) override {
+    coverage_.add(r.left, r.right - 1, r.top, r.bottom - 1);
+  }
+  void SelectPen(const Pen&) override {}
+  void MoveToEx(int x, int y) override {
+    x_ = x;
+    y_ = y;
+  }
+  void LineTo(int x, int y) override {
+    coverage_.add(x_, x, y_, y);
+    MoveToEx(x, y);
+  }
+  void SetTextColor(Rgb) override {}
+  void DrawText(const char*, const Rect& r) override {
+    coverage_.add(r.left, r.right - 1, r.top, r.bottom - 1);
+  }
+
+ private:
+  TraceCoverage& coverage_;
+  int x_ = 0, y_ = 0;
+};
+
 }  // namespace
+
+void Canvas::DrawOverlay(const Graph& graph, uint64_t) {
+  paintOverlay(*this, graph);
+}
 
 void Graph::GraphOnCreate() {
   hPenW = Pen{{255, 25, 5}};
@@ -159,7 +190,7 @@ void Graph::GraphPaint(Canvas& canvas) {
   canvas.MoveToEx(rcGraph.left, zeroLine);
   canvas.LineTo(rcGraph.right, zeroLine);
   canvas.MoveToEx(rcGraph.left, zeroLine);
-  paintOverlay(canvas, *this);
+  if (layers.overlay || layers.predicted) canvas.DrawOverlay(*this, overlayKey(*this));
   if (points != 0) {
     // The DAC trace last, so that it lies on top.
     drawStaircase(canvas, hPenW, iEqPt, points, &DataPoint3::iW);
@@ -172,12 +203,17 @@ void Graph::GraphPaint(Canvas& canvas) {
 void Graph::LoadData(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints) {
   TraceCoverage coverage(rcBckgnd);
   coverage.addTraces(iEqPt, points);
+  // Earlier runs and the prediction follow the x mapping, which every buffer
+  // moves: what they cover before and after changes, and no more.
+  CoverageCanvas series(coverage);
+  const bool overlaid = layers.overlay || layers.predicted;
+  if (overlaid) paintOverlay(series, *this);
   replacePoints(aFltMeasData, aNumMeasPoints);
   coverage.addTraces(iEqPt, points);
-  // The layers follow the x mapping, which every buffer moves (the cursor's
-  // read-out the sample under it): with any of them on, all of the plot
-  // changes.
-  if (layers.overlay || layers.predicted || layers.scale || layers.cursor) coverage.addPlot();
+  if (overlaid) paintOverlay(series, *this);
+  // The scale's seconds move with the mapping too, and the cursor's
+  // read-out is the sample under it: with either on, all of the plot.
+  if (layers.scale || layers.cursor) coverage.addPlot();
   changedCount = coverage.rectangles(changed);
   TraceCoverage now(rcBckgnd);
   now.addTraces(iEqPt, points);

@@ -33,6 +33,8 @@ struct Pen {
   }
 };
 
+class Graph;
+
 // What the plot draws on; one paint is a sequence of these calls.
 class Canvas {
  public:
@@ -46,6 +48,11 @@ class Canvas {
   // One line of UTF-8 text from the rectangle's top-left corner, default font,
   // opaque white background.
   virtual void DrawText(const char* text, const Rect& r) = 0;
+  // The earlier runs and the prediction (paintOverlay); `key` names what
+  // they draw (overlayKey). A canvas that keeps this layer as an image may
+  // draw the image kept for the same key instead, with the same pixels. By
+  // default the layer is drawn with the calls above.
+  virtual void DrawOverlay(const Graph& graph, uint64_t key);
 
  protected:
   ~Canvas() = default;
@@ -86,9 +93,11 @@ class Graph {
   // Where the last LoadData changed the plot: the rows the traces, old and
   // new, cover in each band of columns, in changedCount rectangles (right and
   // bottom excluded). Everything else the plot draws stays as it was, so
-  // repainting these alone gives the pixels of a whole repaint. With a layer
-  // on they hold all of the plot; traces that leave the plot's background
-  // make them one rectangle, all of the client area.
+  // repainting these alone gives the pixels of a whole repaint. Earlier runs
+  // and the prediction add what they cover before and after (they follow the
+  // traces' x mapping); the scale or the cursor make them all of the plot;
+  // anything drawn outside the plot's background makes them one rectangle,
+  // all of the client area.
   static constexpr int kChangedBands = 16;
   Rect changed[kChangedBands] = {};
   int changedCount = 0;

@@ -240,6 +240,54 @@ void paintOverlay(Canvas& canvas, const Graph& graph) {
     if (label.at.any) drawLabel(canvas, label.text, label.colour, label.at.labelX, label.at.labelY);
 }
 
+namespace {
+
+// FNV-1a over the bytes of values.
+class Fnv {
+ public:
+  template <class T>
+  void add(const T& value) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    for (std::size_t i = 0; i < sizeof value; ++i) hash_ = (hash_ ^ bytes[i]) * 1099511628211ULL;
+  }
+  void add(const std::vector<TraceSample>& samples) {
+    add(samples.size());
+    for (const TraceSample& s : samples) {
+      add(s.number);
+      add(s.y);
+    }
+  }
+  uint64_t value() const { return hash_; }
+
+ private:
+  uint64_t hash_ = 14695981039346656037ULL;
+};
+
+}  // namespace
+
+uint64_t overlayKey(const Graph& graph) {
+  const PlotLayers& layers = graph.layers;
+  Fnv fnv;
+  fnv.add(layers.overlay);
+  if (layers.overlay)
+    for (const OverlaySeries& run : layers.runs) {
+      fnv.add(run.number);
+      fnv.add(run.visible);
+      fnv.add(run.samples);
+    }
+  fnv.add(layers.predicted);
+  if (layers.predicted) fnv.add(layers.prediction);
+  const XMapping map = xMappingOf(graph);
+  fnv.add(map.valid);
+  fnv.add(map.x0);
+  fnv.add(map.firstNumber);
+  fnv.add(map.pixelsPerSample);
+  for (int edge :
+       {graph.rcGraph.left, graph.rcGraph.top, graph.rcGraph.right, graph.rcGraph.bottom})
+    fnv.add(edge);
+  return fnv.value();
+}
+
 void paintCursor(Canvas& canvas, const Graph& graph) {
   const PlotLayers& layers = graph.layers;
   const Rect& area = graph.rcGraph;

@@ -13,6 +13,7 @@
 // - UI thread only, like the plot.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace kestrion {
@@ -69,6 +70,9 @@ Rgb runTint(int runNumber);
 // What the layers draw, each called by the plot's paint in its place.
 void paintScale(Canvas& canvas, const Graph& graph);
 void paintOverlay(Canvas& canvas, const Graph& graph);
+// Names what paintOverlay draws: equal keys, equal drawing (a hash of the
+// series, their switches, the x mapping and the plot's rectangle).
+uint64_t overlayKey(const Graph& graph);
 void paintCursor(Canvas& canvas, const Graph& graph);
 
 // The index of the point whose step holds at x (the last point at or left of

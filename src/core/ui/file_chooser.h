@@ -1,15 +1,15 @@
-// Asking the user for a file name to save under: what a window's Save
-// dialog is told (caption, folder, proposed name, file types), the front
-// end's interface that shows it, and the checks a chosen name passes before
-// anything is written.
+// Asking the user for a file name: what a window's Save and Open dialogs are
+// told (caption, folder, proposed name, file types), the front end's
+// interface that shows them, and the checks a chosen save name passes
+// before anything is written.
 //
 // Contract:
-// - chooseSaveName shows a modal dialog and returns the name chosen, as the
-//   system's file calls take it (UTF-8 on Linux, the code page on Windows,
-//   like the export's box), or nothing when the user cancelled or no dialog
-//   could be shown. It neither reads nor writes the file, and asks before it
-//   names a file that exists.
-// - The dialog never changes the working folder, so names typed in the
+// - chooseSaveName and chooseOpenName show a modal dialog and return the
+//   name chosen, as the system's file calls take it (UTF-8 on Linux, the
+//   code page on Windows, like the export's box), or nothing when the user
+//   cancelled or no dialog could be shown. They neither read nor write the
+//   file; a save dialog asks before it names a file that exists.
+// - The dialogs never change the working folder, so names typed in the
 //   window's boxes keep their meaning.
 // - checkSaveName and folderOf are pure.
 // - Threading: UI thread only.
@@ -29,7 +29,7 @@ struct FileType {
 struct FileRequest {
   std::string title;   // the dialog's caption
   std::string folder;  // where it opens; empty: where the system opens it
-  std::string name;    // the name it proposes, without a folder
+  std::string name;    // the name it proposes, without a folder (saving)
   // Offered in this order, the first selected; a name typed without an
   // extension gets the selected type's.
   std::vector<FileType> types;
@@ -38,6 +38,7 @@ struct FileRequest {
 class FileChooser {
  public:
   virtual std::optional<std::string> chooseSaveName(const FileRequest& request) = 0;
+  virtual std::optional<std::string> chooseOpenName(const FileRequest& request) = 0;
   // The characters that end a folder's name in a path here ("/", or "\\/").
   virtual const char* separators() const = 0;
 

@@ -86,6 +86,11 @@ class StatusLine {
     return ended;
   }
 
+  // Whether the line can change with time alone: while a port is open (a
+  // command may be sent and waited for) or an answer is awaited. A front
+  // end may stop its timer otherwise, and tick once when it starts it again.
+  bool needsTicks() const { return portOpen_ || waiting_; }
+
   const std::string& text() const { return text_; }
   bool changed() const { return text_ != taken_; }
   const std::string& take() {

@@ -1,18 +1,13 @@
 // The panel's texts and runs, kept in step with the window's events.
 #include "ui/step_panel.h"
 
-#include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "model/identification.h"
 #include "model/loop_response.h"
 #include "model/metrics_text.h"
-#include "model/run_input.h"
 #include "model/sampling_period.h"
-#include "model/settings_form.h"
 #include "model/suggestion.h"
-#include "model/textnum.h"
 #include "ui/step_panel_layout.h"
 #include "ui/window_logic.h"
 
@@ -106,65 +101,6 @@ void StepPanel::setSwitches(const PanelSwitches& switches) {
   form_.CheckRadioButton(ID_OVERLAY_RUNS, ID_OVERLAY_RUNS, overlay_ ? ID_OVERLAY_RUNS : 0);
   form_.CheckRadioButton(ID_SCALE, ID_SCALE, scale_ ? ID_SCALE : 0);
   updateLayers();
-}
-
-std::size_t StepPanel::reopenLibrary() {
-  if (library_ == nullptr) return 0;
-  // The names alone are listed; only the newest files are read, and one
-  // that cannot be read leaves its place to the next older.
-  const std::vector<std::string> names = library_->newest(kRunLibraryCapacity);
-  std::vector<std::pair<std::string, RunFile>> read;
-  for (const std::string& name : names) {
-    if (read.size() == kRunHistoryCapacity) break;
-    RunFile run;
-    if (library_->load(name, run) == RunFileError::Ok) read.emplace_back(name, std::move(run));
-  }
-  for (auto it = read.rbegin(); it != read.rend(); ++it) runs_.addRead(it->second, it->first);
-  if (!read.empty()) {
-    if (host_ != nullptr) host_->runsChanged();
-    updateLayers();
-  }
-  return read.size();
-}
-
-bool StepPanel::openRun(const std::string& path, const std::string& tvzText) {
-  std::optional<double> period;
-  if (tvzText.find_first_not_of(" \t") != std::string::npos) {
-    std::string text = tvzText;
-    std::replace(text.begin(), text.end(), ',', '.');
-    const std::size_t first = text.find_first_not_of(" \t");
-    text = text.substr(first, text.find_last_not_of(" \t") + 1 - first);
-    float tvz = 0;
-    if (!readWholeFloat(text.c_str(), &tvz) || !(tvz > 0) || !std::isfinite(tvz)) {
-      status.show("Open run: Tvz \"" + tvzText + "\" is no time in seconds");
-      return false;
-    }
-    period = tvz;
-  }
-  RunInput input;
-  RunInputProblem problem;
-  if (!readRunInput(path, nullptr, period, input, problem)) {
-    status.show("Open run: " + runInputErrorText(path, problem));
-    return false;
-  }
-  const unsigned number = runs_.addRead(input.run, path);
-  status.show("Opened run " + std::to_string(number) + " from " + path +
-              (input.run.period ? std::string() : ": no Tvz in the file, times in samples"));
-  if (host_ != nullptr) host_->runsChanged();
-  updateLayers();
-  return true;
-}
-
-bool StepPanel::putInForm(unsigned runNumber) {
-  const Run* run = runs_.find(runNumber);
-  if (run == nullptr) return false;
-  if (!run->settings) {
-    status.show("Run " + std::to_string(runNumber) + " has no known set to put in the form");
-    return false;
-  }
-  UiSetEDITboxes(form_, &*run->settings);
-  status.show("Run " + std::to_string(runNumber) + "'s set is in the form, unsent");
-  return true;
 }
 
 bool StepPanel::onClick(unsigned controlId) {

@@ -27,6 +27,7 @@
 
 namespace kestrion {
 
+class ExportFiles;
 class FormView;
 class Graph;
 struct RunInputProblem;
@@ -62,6 +63,10 @@ class PanelHost {
   // end's Save plot does; the name actually written in `written`, and false
   // when nothing was written.
   virtual bool savePlot(const char* path, std::string* written) = 0;
+  // The panel's timer is wanted (a port is open or an answer due) or not:
+  // a front end stops its timer while it is not, and on starting it ticks
+  // at once, so that the events after it are dated by the clock of now.
+  virtual void ticksWanted(bool wanted) { static_cast<void>(wanted); }
 
  protected:
   ~PanelHost() = default;
@@ -92,6 +97,7 @@ class StepPanel {
   StepPanel(FormView& form, Graph& graph) : form_(form), graph_(graph) {}
 
   void setHost(PanelHost* host) { host_ = host; }
+  PanelHost* host() const { return host_; }
   // Every run from here on is kept in `library` (null: none), as taken by
   // `program` ("kestrion 0.1.0").
   void keepRunsIn(RunLibrary* library, std::string program) {
@@ -121,9 +127,16 @@ class StepPanel {
   // carries none. The status line says what was opened or why not; false
   // when nothing was.
   bool openRun(const std::string& path, const std::string& tvzText);
+  // Open run… as the Runs window's button: the host's Open dialog, then
+  // openRun; false when cancelled or nothing was opened.
+  bool openRunAsked(const std::string& tvzText);
   // Put in form: the run's set into the form's boxes, unsent. False (and
   // the status line says why) when the run has none or is gone.
   bool putInForm(unsigned runNumber);
+  // Export table…: the host's Save dialog (runs.csv proposed), then `csv`
+  // written through `files` as the export is; the status line says where,
+  // or why not. A cancel does nothing.
+  void exportTable(const std::string& csv, ExportFiles& files);
 
   // The front end's timer, a few times a second.
   void tick(uint64_t nowMs);

@@ -45,12 +45,19 @@ void MainWindowLogic::onPosted(const Message& m) {
   }
   const bool ended = panel_.takeEndedMeasurement(store);
   tellExperiment(m, settings ? &*settings : nullptr, ended);
+  followTicks();
   // A buffer comes several times a second while the board streams: its
   // running count and numbers wait for the panel's next tick, so the panel
   // redraws a few times a second, not with every buffer. The buffer that
   // completes the measurement shows the final figures at once.
   if (m.id == MSG_MEAS_HT && !ended) return;
   panel_.refresh();
+}
+
+void MainWindowLogic::followTicks() {
+  if (wantsTicks() == ticksWanted_) return;
+  ticksWanted_ = wantsTicks();
+  if (PanelHost* host = panel_.host()) host->ticksWanted(ticksWanted_);
 }
 
 void MainWindowLogic::onPlotHover(int x, int y) {
@@ -68,6 +75,7 @@ void MainWindowLogic::onTick(uint64_t nowMs) {
   if (panel_.takeEndedMeasurement(store)) experiment_.measurementEnded(store);
   experiment_.tick(nowMs);
   panel_.refresh();
+  followTicks();
 }
 
 void MainWindowLogic::tellExperiment(const Message& m, const regSettings_float* settings,
@@ -195,6 +203,7 @@ bool MainWindowLogic::OnBtnClick(unsigned controlId) {
       break;
   }
   panel_.refresh();
+  followTicks();
   return true;
 }
 

@@ -57,6 +57,12 @@ class MainWindowLogic : private BoardRequests {
   bool OnBtnClick(unsigned controlId);
   // The front end's timer (a few times a second) with a monotonic time.
   void onTick(uint64_t nowMs);
+  // Whether the timer is needed now: while no port is open and nothing is
+  // awaited, nothing the panel shows changes by itself. After each event
+  // the panel's host hears when this changes (PanelHost::ticksWanted).
+  // An experiment under way keeps the timer too: it times its steps, and a
+  // window waiting to close asks again on it.
+  bool wantsTicks() const { return panel_.status.needsTicks() || experiment_.running(); }
   // The mouse at (x, y) in client coordinates, and its leaving the client
   // area: the cursor read-out over the plot.
   void onPlotHover(int x, int y);
@@ -92,6 +98,8 @@ class MainWindowLogic : private BoardRequests {
   void noteMeasurementSent(unsigned typed);
   // Tells the panel what a notice (its MSG_MSGBOX wParam) means for the port.
   void noteNotice(uintptr_t word);
+  // Tells the panel's host when wantsTicks() changed.
+  void followTicks();
   // Export trace: CSV for a name ending in .csv, else the export format.
   bool exportTo(const char* fileName, int* systemError);
 
@@ -102,6 +110,7 @@ class MainWindowLogic : private BoardRequests {
   StepPanel panel_{form_, graph};
   BoardExperiment experiment_{*this, form_};
   RelayAction relay_{panel_, form_};
+  bool ticksWanted_ = false;  // as the host was last told; no port at start
 };
 
 }  // namespace kestrion

@@ -1,0 +1,46 @@
+// The earlier runs and the prediction kept as an image of the client area,
+// so that a paint with Overlay runs on composites them instead of drawing a
+// few thousand lines again. What the image shows is named by the plot's
+// overlay key (the history, the layer switches, the traces' x mapping).
+// The first paint of a key draws the layer directly: while samples come,
+// each buffer moves the x mapping and so the key, and an image made for one
+// paint would cost more than it saves. A second paint of the same key (the
+// cursor, the panel's tick, a window moved away, Overlay runs on a finished
+// measurement) draws the image where that paint needs it and copies it;
+// later ones copy what is drawn. Its pixels are those of drawing the layer
+// directly: the canvas is not antialiased, and what it draws is opaque on a
+// transparent image.
+//
+// Contract: UI thread only; one image per window.
+#pragma once
+
+#include <QImage>
+#include <QRegion>
+#include <QSize>
+#include <cstdint>
+
+class QPainter;
+
+namespace kestrion {
+
+class Graph;
+
+class OverlayImage {
+ public:
+  // Draws the layer through `painter` within `needed` (null: all of it)
+  // from the image kept, drawn first where it is not yet of `key` and
+  // `size`; false, drawing nothing, for the first paint of a key: the
+  // caller draws the layer itself.
+  bool draw(QPainter& painter, const Graph& graph, uint64_t key, QSize size, const QRegion* needed);
+  // How many times some of the image was drawn: for tests and benchmarks.
+  int made() const { return made_; }
+
+ private:
+  QImage image_;
+  uint64_t key_ = 0;
+  bool seen_ = false;  // a paint of key_ has been
+  QRegion current_;    // where the image shows the layer of key_
+  int made_ = 0;
+};
+
+}  // namespace kestrion

@@ -1,0 +1,208 @@
+// Overlay runs without redrawing them at every paint: the earlier runs kept
+// as an image give the pixels of drawing them line by line, the image is made
+// again only when what it shows changes, and in the window the sample
+// buffers repaint bands of the plot, not all of it, with the pixels of a
+// whole repaint.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <cmath>
+#include <vector>
+
+#include "model/run_history.h"
+#include "plot/graph.h"
+#include "qt/main_window.h"
+#include "qt/overlay_image.h"
+#include "qt/qt_canvas.h"
+#include "qt/sample_buffer.h"
+#include "ui/step_panel_layout.h"
+
+namespace kestrion {
+namespace {
+
+constexpr QSize kClient(1366, 768);
+
+std::vector<floatMeasData> step(int count) {
+  std::vector<floatMeasData> store(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    store[k] = floatMeasData{};
+    store[k].iTime = static_cast<float>(k);
+    store[k].iW = 5;
+    store[k].iAdcVal = static_cast<float>(5 * (1 - std::exp(-k / 20.0)));
+    store[k].iDacVal = static_cast<float>(8 * std::exp(-k / 30.0));
+  }
+  return store;
+}
+
+void addRuns(Graph& graph, int count) {
+  for (int run = 1; run <= count; ++run) {
+    OverlaySeries series;
+    series.number = run;
+    for (int k = 0; k < 200; ++k)
+      series.samples.push_back({static_cast<float>(k), 5, run * (1 - std::exp(-k / 25.0f)), 0});
+    graph.layers.runs.push_back(series);
+  }
+}
+
+QImage painted(Graph& graph, OverlayImage* overlay) {
+  QImage image(kClient, QImage::Format_RGB32);
+  image.fill(QColor(255, 0, 255));
+  QPainter painter(&image);
+  QPainterCanvas canvas(painter, nullptr, overlay);
+  graph.GraphOnPaint(canvas);
+  return image;
+}
+
+TEST(OverlayImage, GivesThePixelsOfDrawingTheRunsLineByLine) {
+  const std::vector<floatMeasData> store = step(150);
+  Graph graph;
+  graph.GraphOnCreate();
+  graph.LoadData(store.data(), 150);
+  graph.layers.overlay = true;
+  addRuns(graph, 4);
+  graph.layers.predicted = true;  // dashed, and labelled
+  for (int k = 0; k < 150; ++k)
+    graph.layers.prediction.push_back({static_cast<float>(k), 5, 4.5f, 0});
+  OverlayImage overlay;
+  const QImage direct = painted(graph, nullptr);
+  EXPECT_EQ(painted(graph, &overlay), direct) << "the first paint of a key, drawn directly";
+  EXPECT_EQ(overlay.made(), 0);
+  EXPECT_EQ(painted(graph, &overlay), direct) << "the image made";
+  EXPECT_EQ(painted(graph, &overlay), direct) << "the image kept";
+  EXPECT_EQ(overlay.made(), 1);
+  graph.layers.runs[1].visible = false;
+  const QImage hidden = painted(graph, nullptr);
+  EXPECT_EQ(painted(graph, &overlay), hidden);
+  EXPECT_EQ(painted(graph, &overlay), hidden) << "a hidden run is gone from the image";
+  EXPECT_EQ(overlay.made(), 2);
+}
+
+// A paint of bands draws the image there alone; the next paint elsewhere
+// draws that part; together they give the whole layer's pixels.
+TEST(OverlayImage, PaintsOfPartsGiveThePixelsOfTheWhole) {
+  const std::vector<floatMeasData> store = step(150);
+  Graph graph;
+  graph.GraphOnCreate();
+  graph.LoadData(store.data(), 150);
+  graph.layers.overlay = true;
+  addRuns(graph, 3);
+  const QImage direct = painted(graph, nullptr);
+  OverlayImage overlay;
+  QImage parts(kClient, QImage::Format_RGB32);
+  parts.fill(QColor(255, 0, 255));
+  const QRegion left(280, 80, 400, 528);
+  for (const QRegion& part : {left, left, QRegion(680, 80, 626, 528) + QRegion(0, 0, 1366, 80)}) {
+    QPainter painter(&parts);
+    painter.setClipRegion(part);
+    QPainterCanvas canvas(painter, &part, &overlay);
+    graph.GraphOnPaint(canvas);
+  }
+  EXPECT_EQ(overlay.made(), 2);
+  EXPECT_EQ(parts.copy(280, 80, 1026, 528), direct.copy(280, 80, 1026, 528));
+  // A third paint over both parts draws nothing new.
+  QPainter painter(&parts);
+  const QRegion all(280, 80, 1026, 528);
+  QPainterCanvas canvas(painter, &all, &overlay);
+  graph.GraphOnPaint(canvas);
+  EXPECT_EQ(overlay.made(), 2);
+}
+
+TEST(OverlayImage, IsMadeAgainOnlyWhenWhatItShowsChanges) {
+  std::vector<floatMeasData> store = step(100);
+  Graph graph;
+  graph.GraphOnCreate();
+  graph.LoadData(store.data(), 100);
+  graph.layers.overlay = true;
+  addRuns(graph, 2);
+  OverlayImage overlay;
+  painted(graph, &overlay);
+  painted(graph, &overlay);
+  graph.layers.cursor = true;  // a cursor or the scale leaves the runs as they are
+  graph.layers.cursorX = 500;
+  graph.layers.scale = true;
+  painted(graph, &overlay);
+  EXPECT_EQ(overlay.made(), 1);
+  store = step(120);  // a buffer moves the x mapping
+  graph.LoadData(store.data(), 120);
+  EXPECT_EQ(painted(graph, &overlay), painted(graph, nullptr));
+  EXPECT_EQ(overlay.made(), 1) << "one paint of a key: drawn directly";
+  EXPECT_EQ(painted(graph, &overlay), painted(graph, nullptr));
+  EXPECT_EQ(overlay.made(), 2);
+  addRuns(graph, 1);  // the history
+  painted(graph, &overlay);
+  painted(graph, &overlay);
+  EXPECT_EQ(overlay.made(), 3);
+  graph.layers.overlay = false;  // the switch: nothing drawn, nothing made
+  EXPECT_EQ(painted(graph, &overlay), painted(graph, nullptr));
+  EXPECT_EQ(overlay.made(), 3);
+  graph.layers.overlay = true;
+  QImage small(QSize(1300, 700), QImage::Format_RGB32);  // the window's size
+  QPainter painter(&small);
+  QPainterCanvas canvas(painter, nullptr, &overlay);
+  graph.GraphOnPaint(canvas);
+  EXPECT_EQ(overlay.made(), 4);
+}
+
+// Counts the paints of the plot and the area they cover.
+class PlotPaints final : public QObject {
+ public:
+  explicit PlotPaints(const Rect& plot)
+      : plot_(plot.left, plot.top, plot.right - plot.left, plot.bottom - plot.top) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      const QRegion region = static_cast<QPaintEvent*>(event)->region() & plot_;
+      if (!region.isEmpty()) ++count;
+      for (const QRect& r : region) area += static_cast<long>(r.width()) * r.height();
+    }
+    return false;
+  }
+  int count = 0;
+  long area = 0;
+
+ private:
+  QRect plot_;
+};
+
+TEST(OverlayInTheWindow, BuffersRepaintBandsWithThePixelsOfAWholeRepaint) {
+  MainWindow window;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  // Three earlier runs in the overlay, and a port open for the buffers.
+  StepPanel& panel = window.logic().panel();
+  for (int run = 0; run < 3; ++run) {
+    std::vector<StepSample> samples;
+    for (unsigned k = 0; k < 200; ++k)
+      samples.push_back({k, 5, (run + 1) * (1 - std::exp(-static_cast<double>(k) / 25)), 1});
+    panel.runs().add(samples, 200, std::nullopt, 0);
+  }
+  QTest::mouseClick(window.controls().control(ID_OVERLAY_RUNS), Qt::LeftButton);
+  ASSERT_TRUE(window.logic().graph.layers.overlay);
+  window.logic().onPosted(Message{MSG_PORT_OPENED, 0, 0});
+  window.logic().onPosted(test::sampleBuffer(10));
+  QTest::qWait(300);
+  const Rect& plot = window.logic().graph.rcBckgnd;
+  PlotPaints paints(plot);
+  window.clientArea().installEventFilter(&paints);
+  for (int count : {40, 80, 120}) {
+    window.logic().onPosted(test::sampleBuffer(count));
+    QTest::qWait(150);
+  }
+  QTest::qWait(300);  // what waited for the tick
+  ASSERT_GE(paints.count, 1);
+  const long whole = static_cast<long>(plot.right - plot.left) * (plot.bottom - plot.top);
+  EXPECT_LT(paints.area, whole * paints.count / 2) << "bands, not all of the plot";
+
+  const QImage afterBuffers = window.screen()->grabWindow(window.winId()).toImage();
+  window.clientArea().repaint();
+  const QImage full = window.screen()->grabWindow(window.winId()).toImage();
+  ASSERT_FALSE(full.isNull());
+  EXPECT_EQ(afterBuffers, full);
+}
+
+}  // namespace
+}  // namespace kestrion
