@@ -1,6 +1,7 @@
 // The panel's texts and runs, kept in step with the window's events.
 #include "ui/step_panel.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "model/identification.h"
