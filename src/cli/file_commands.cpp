@@ -13,6 +13,7 @@
 #include "model/export_reader.h"
 #include "model/figures.h"
 #include "model/identification.h"
+#include "model/loop_response.h"
 #include "model/metrics_json.h"
 #include "model/metrics_text.h"
 #include "model/run_input.h"
@@ -217,6 +218,18 @@ std::string suggestionLines(const Suggestion& s) {
          figureText(other, Figure::Itae) + "\n" + formatSettingsText(asTheImageCarries(s.asSent));
 }
 
+// "Recorded set: Ms 1.52, Mt 1.08, GM 9.8 dB, PM 54°, DM 0.051 s, crossover
+// 4.12 rad/s"; nothing when the file does not say the set.
+std::string recordedSetLine(const std::optional<regSettings_float>& set,
+                            const std::optional<Robustness>& r) {
+  if (!set) return "";
+  if (!r)
+    return std::string("Recorded set: ") + regulatorName(set->iRegul) +
+           " has no linear loop to measure.\n";
+  return "Recorded set: " + robustnessText(*r) + ", crossover " +
+         (r->crossover ? fixedText(r->crossover, 2) + " rad/s" : std::string("none")) + "\n";
+}
+
 }  // namespace
 
 int runIdentify(const Command& command, ExportFiles& files, const FileIo& io) {
@@ -246,17 +259,22 @@ int runIdentify(const Command& command, ExportFiles& files, const FileIo& io) {
     }
     const Suggestion s = suggestPsd(id.model, setOfRun(x, period), command.closedLoopTime,
                                     static_cast<unsigned>(x.size()));
+    // How robust the loop it was recorded under is, on the model just
+    // identified: only a run file says which set that was.
+    const std::optional<Robustness> recorded =
+        in.run.settings ? loopRobustness(id.model, *in.run.settings) : std::nullopt;
     if (io.json) {
       row["error"] = nullptr;
       row["model"] = modelJson(id.model);
       row["fitError"] = id.fitErrorPercent;
       row["warnings"] = warningsJson(id.warnings);
+      row["robustness"] = robustnessJson(recorded);
       row["suggestion"] = suggestionJson(s);
       rows.push_back(row);
       continue;
     }
-    std::fprintf(io.out, "%s\n%s%s", in.name.c_str(), identificationText(id).c_str(),
-                 suggestionLines(s).c_str());
+    std::fprintf(io.out, "%s\n%s%s%s", in.name.c_str(), identificationText(id).c_str(),
+                 recordedSetLine(in.run.settings, recorded).c_str(), suggestionLines(s).c_str());
   }
   if (io.json) {
     const nlohmann::ordered_json result = {

@@ -454,10 +454,9 @@ int Session::runTune(const Command& command) {
     return c == kExitOk;
   };
   const ExperimentFn before = [&](unsigned number, unsigned budget, const Experiment& e) {
-    note("tune: experiment " + std::to_string(number) + " of " + std::to_string(budget) + ": " +
-         std::to_string(e.samples) + " samples, " + fixedText(e.seconds, 1) + " s (" +
-         experimentKindName(e.kind) + ": K=" + shortestFloat(e.set.iK) +
-         " Ti=" + shortestFloat(e.set.iTi) + " Td=" + shortestFloat(e.set.iTd) + ")");
+    note("tune: " + experimentPlanText(number, budget, e) + " (" + experimentKindName(e.kind) +
+         ": K=" + shortestFloat(e.set.iK) + " Ti=" + shortestFloat(e.set.iTi) +
+         " Td=" + shortestFloat(e.set.iTd) + ")");
   };
   const ExperimentFn after = [&](unsigned number, unsigned, const Experiment& e) {
     std::string line =

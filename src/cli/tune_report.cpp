@@ -34,13 +34,6 @@ const char* typeName(int8_t type) {
   return type == REGUL_BPSD ? "BPSD" : "PSD";
 }
 
-// The set in force has no prediction: its Ms on the identified model.
-std::optional<Robustness> robustnessOf(const TuneResult& r, const Experiment& e) {
-  if (e.robustness) return e.robustness;
-  if (r.identification.error != IdentifyError::None) return std::nullopt;
-  return loopRobustness(r.identification.model, e.set);
-}
-
 std::string bestLine(const TuneResult& r, const TuneEnding& ending) {
   std::string line = "Best: experiment " + std::to_string(*r.best + 1);
   if (ending.applied) return line + ", written to the board:\n";
@@ -50,10 +43,6 @@ std::string bestLine(const TuneResult& r, const TuneEnding& ending) {
 }
 
 }  // namespace
-
-const char* experimentKindName(ExperimentKind kind) {
-  return kind == ExperimentKind::Identification ? "identification" : "confirmation";
-}
 
 std::string tuneReportText(const TuneResult& r, const TuneEnding& ending) {
   std::string out;
@@ -68,7 +57,7 @@ std::string tuneReportText(const TuneResult& r, const TuneEnding& ending) {
       "ITAE meas  os % pred  os % meas    Ms  off %\n";
   for (std::size_t i = 0; i < r.experiments.size(); ++i) {
     const Experiment& e = r.experiments[i];
-    const std::optional<Robustness> rob = robustnessOf(r, e);
+    const std::optional<Robustness> rob = experimentRobustness(r, e);
     const std::optional<double> ms =
         rob && rob->stable ? std::optional<double>(rob->ms) : std::nullopt;
     const char* kind = experimentKindName(e.kind);
@@ -85,9 +74,7 @@ std::string tuneReportText(const TuneResult& r, const TuneEnding& ending) {
            cell(fixedText(e.mismatchPercent, 2), 7);
     out += r.best && *r.best == i ? "  best\n" : "\n";
   }
-  out += std::string("Ended: ") + tuneStopText(r.stop) + ". Board time " +
-         fixedText(r.boardSeconds, 1) + " s in " + std::to_string(r.experiments.size()) +
-         " experiment" + (r.experiments.size() == 1 ? "" : "s") + ".\n";
+  out += tuneEndText(r) + "\n";
   if (ending.restored) out += "The set in force is back on the board.\n";
   if (ending.boardMayHold)
     out +=
@@ -124,7 +111,7 @@ nlohmann::ordered_json tuneReportJson(const TuneResult& r, const TuneEnding& end
          {"measured", e.measured},
          {"metrics", e.measured ? metricsJson(e.metrics) : nullptr},
          {"predicted", e.predicted ? metricsJson(*e.predicted) : nullptr},
-         {"robustness", robustnessJson(robustnessOf(r, e))},
+         {"robustness", robustnessJson(experimentRobustness(r, e))},
          {"mismatchPercent", e.mismatchPercent ? nlohmann::ordered_json(*e.mismatchPercent)
                                                : nlohmann::ordered_json(nullptr)}});
   j["experiments"] = experiments;

@@ -24,9 +24,6 @@ struct TuneEnding {
   std::optional<regSettings_float> boardMayHold;
 };
 
-// "identification", "confirmation".
-const char* experimentKindName(ExperimentKind kind);
-
 std::string tuneReportText(const TuneResult& r, const TuneEnding& ending);
 nlohmann::ordered_json tuneReportJson(const TuneResult& r, const TuneEnding& ending);
 

@@ -222,6 +222,8 @@ void MainWindow::plotChanged() {
 
 MainWindow::~MainWindow() {
   delete reopenOffer_.data();
+  // Before the logic it runs through goes.
+  delete tune_;
   toUi_.close();
   comm_.UiEndThread();
 }
@@ -234,7 +236,21 @@ void MainWindow::endCommunication() {
   comm_.UiEndThread();
 }
 
+void MainWindow::showTune() {
+  if (tune_ == nullptr) {
+    tuneHost_ = std::make_unique<WindowTuneHost>(*logic_, controls_);
+    tune_ = new QtTuneDialog(this, *tuneHost_);
+  }
+  tune_->show();
+  tune_->raise();
+  tune_->activateWindow();
+}
+
 void MainWindow::onButtonClicked(int id) {
+  if (id == ID_TUNE) {
+    showTune();
+    return;
+  }
   if (id == ID_OPEN_PORT) {
     char name[8] = {};
     controls_.GetWindowText(ID_PORT_NAME, name, sizeof name);

@@ -32,6 +32,8 @@
 #include "qt/qt_message_box.h"
 #include "qt/qt_ui_channel.h"
 #include "qt/runs_dialog.h"
+#include "qt/tune_dialog.h"
+#include "tuning/window_tune_host.h"
 #include "ui/window_logic.h"
 
 namespace kestrion {
@@ -47,6 +49,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
   const QTimer& panelTimer() const { return panelTimer_; }
   // The runs window, once the user has opened it; null before.
   RunsDialog* runsDialog() const { return runs_; }
+  // The Tune dialog, once the user has opened it; null before.
+  QtTuneDialog* tuneDialog() const { return tune_; }
   // The Loop window, once the user has opened it; null before.
   LoopWindow* loopWindow() const { return loop_; }
   void startCommunication();
@@ -85,6 +89,8 @@ class MainWindow final : public QMainWindow, private PanelHost {
   void keepControlsReachable();
   void watchPort(const Message& m);
   void offerReopen(const QString& typedName);
+  // Opens the Tune dialog, or raises it when it is open.
+  void showTune();
 
   // PanelHost
   std::string absolutePath(const char* name) override;
@@ -119,7 +125,9 @@ class MainWindow final : public QMainWindow, private PanelHost {
   // A close waits for an experiment's set in force to go back.
   bool closePending_ = false;
   RunsDialog* runs_ = nullptr;  // a child of the window
-  LoopWindow* loop_ = nullptr;  // likewise
+  std::unique_ptr<WindowTuneHost> tuneHost_;
+  QtTuneDialog* tune_ = nullptr;  // a child of the window
+  LoopWindow* loop_ = nullptr;    // likewise
   QElapsedTimer clock_;
   QtFileChooser dialogs_{this};
   FileChooser* chooser_ = &dialogs_;

@@ -269,6 +269,8 @@ LRESULT CALLBACK WindowProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
         if (HIWORD(wParam) == CBN_SELCHANGE) PostMessageA(hWnd, kPortPicked, 0, lParam);
       } else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == ID_OPEN_PORT) {
         app->openPort();
+      } else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == ID_TUNE) {
+        app->tune.show(app->UiWincl.hInstance, hWnd);
       } else if (HIWORD(wParam) == BN_CLICKED) {
         app->logic.buttonClicked(LOWORD(wParam));
       }

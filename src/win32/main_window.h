@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/run_library.h"
+#include "tuning/window_tune_host.h"
 #include "ui/window_logic.h"
 #include "win32/comm_stack.h"
 #include "win32/export_files.h"
@@ -23,6 +24,7 @@
 #include "win32/run_folder.h"
 #include "win32/runs_window.h"
 #include "win32/session_file.h"
+#include "win32/tune_window.h"
 #include "win32/win_api.h"
 #include "win32/win_channels.h"
 #include "win32/win_views.h"
@@ -51,6 +53,8 @@ struct MainWindow final : PanelHost {
                   },
                   files, dialogs};
   LoopWindow loop{form, logic.panel()};
+  WindowTuneHost tuneHost{logic, form};
+  TuneWindow tune{tuneHost};
 
   PortBox portBox{[](std::vector<ComPort>& ports) { return listComPorts(ports); }};
   // Watching opens no port: the use of each is not asked.

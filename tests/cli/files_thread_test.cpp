@@ -5,6 +5,8 @@
 #include "cli/exit_codes.h"
 #include "cli_process.h"
 #include "linux/board_thread.h"
+#include "model/loop_response.h"
+#include "sim/board.h"
 
 namespace kestrion::test {
 namespace {
@@ -125,6 +127,40 @@ TEST_F(CliFiles, IdentifyNeedsThePeriodAndSaysWhatItCannotIdentify) {
   const CliResult missing = run({"identify", "missing.txt", "a.txt", "--tvz", "0.03125"});
   EXPECT_EQ(missing.exitCode, cli::kExitBadInput);
   EXPECT_NE(missing.out.find("Model: K"), std::string::npos) << "the readable file still counts";
+}
+
+// A kept run says the set it was taken under: its loop's figures on the model
+// identified from the run are those of the true plant's loop, and the
+// stiffer K=6 run is the less robust. An export file says no set.
+TEST_F(CliFiles, IdentifyGivesTheRobustnessOfTheSetARunFileRecorded) {
+  const CliResult r = run({"--json", "identify", "@2", "@last", "a.txt", "--tvz", "0.03125"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  const auto files = nlohmann::json::parse(r.out).at("files");
+  ASSERT_EQ(files.size(), 3u);
+  const regSettings_frac frac = sim::Board::defaultSettings();
+  regSettings_float set{};
+  Settings_frac2float2(&set, &frac);
+  const LagModel plant{1.0, 0.5, 0.1, 0.0};
+  const std::optional<Robustness> truth = loopRobustness(plant, set);
+  ASSERT_TRUE(truth && truth->stable);
+  const auto& soft = files[0].at("robustness");
+  ASSERT_TRUE(soft.is_object()) << files[0];
+  EXPECT_TRUE(soft["stable"].get<bool>());
+  EXPECT_NEAR(soft["ms"].get<double>(), truth->ms, 0.02 * truth->ms);
+  EXPECT_NEAR(soft["crossover"].get<double>(), *truth->crossover, 0.02 * *truth->crossover);
+  EXPECT_NEAR(soft["phaseMargin"].get<double>(), *truth->phaseMarginDeg, 1.0);
+  for (const char* key : {"mt", "gainMargin", "delayMargin"}) EXPECT_TRUE(soft.contains(key));
+  const auto& stiff = files[1].at("robustness");
+  ASSERT_TRUE(stiff.is_object()) << files[1];
+  EXPECT_GT(stiff["ms"].get<double>(), soft["ms"].get<double>() + 0.05);
+  EXPECT_TRUE(files[2].at("robustness").is_null()) << "an export file says no set";
+
+  const CliResult text = run({"identify", "@2", "a.txt", "--tvz", "0.03125"});
+  ASSERT_EQ(text.exitCode, cli::kExitOk) << text.err;
+  const std::size_t line = text.out.find("Recorded set: Ms ");
+  ASSERT_NE(line, std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(" rad/s\n", line), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("Recorded set", line + 1), std::string::npos) << "only the run file's";
 }
 
 bool runs(const std::string& command) {

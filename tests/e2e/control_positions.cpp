@@ -1,12 +1,14 @@
 // Prints the client position of every control that has an identifier of
-// its own, from the layout tables, as bash assignments for the Wine
-// end-to-end script: control_at[ID]="x y width height". Each label, radio
-// button and check box inside a group box also gets
-// on_surface[N]="x y width height caption", N counting them, so that the
-// script can compare its background with its group box's beside it.
+// its own, from the layout tables (the Tune dialog's in its own window's
+// client area), as bash assignments for the Wine end-to-end script:
+// control_at[ID]="x y width height". Each label, radio button and check box
+// inside a group box also gets on_surface[N]="x y width height caption", N
+// counting them, so that the script can compare its background with its
+// group box's beside it.
 #include <cstddef>
 #include <cstdio>
 
+#include "tuning/tune_dialog_layout.h"
 #include "ui/layout.h"
 #include "ui/step_panel_layout.h"
 
@@ -40,6 +42,7 @@ int main() {
   std::printf("# Generated from the layout tables; do not edit.\n");
   for (const ControlSpec& c : kestrion::kControls) print(c);
   for (const ControlSpec& c : kestrion::kPanelControls) print(c);
+  for (const ControlSpec& c : kestrion::kTuneDialogControls) print(c);
   int surfaces = 0;
   printSurfaces(kestrion::kControls, surfaces);
   printSurfaces(kestrion::kPanelControls, surfaces);

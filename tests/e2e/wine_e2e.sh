@@ -424,6 +424,56 @@ awk -v n=52 '
 cmp "$ht" "$tmp/reference-Ht.txt" >"$tmp/cmp.log" ||
   fail "Ht.txt differs from kestrion-cli's export of the same measurement: $(cat "$tmp/cmp.log")"
 
+# The measurements the window took; each is a run in its library.
+window_runs=2
+
+# Tune…: the dialog opens in a window of its own; Start with a budget of 2
+# runs the identification and a confirmation through the window's own
+# requests, a row each, and puts the set in force back on the board.
+tune_dialog_step() {
+  local tune="Tune" rows=0 x y w h tx ty shown deadline
+  read -r x y w h <<<"${control_at[410]}"
+  xdotool mousemove --sync $((ox + x + w / 2)) $((oy + y + h / 2)) click 1
+  poll 15 "the Tune dialog" eval 'xdotool search --onlyvisible --name "^$tune\$" >/dev/null 2>&1'
+  read -r tx ty _ _ < <(probe origin "$tune") || fail "no client area for the Tune dialog"
+  tune_click() {
+    read -r x y w h <<<"${control_at[$1]}"
+    xdotool mousemove --sync $((tx + x + w / 2)) $((ty + y + h / 2)) click 1
+    sleep 0.05
+  }
+  tune_click 503  # Experiments
+  xdotool key End BackSpace BackSpace
+  xdotool type 2
+  tune_click 506  # Start
+  deadline=$((SECONDS + 60))
+  until shown=$(probe text "$tune" 509) && [[ $shown == "Ended: "* ]]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the Tune dialog did not end; it reads \"$shown\""
+    sleep 0.2
+  done
+  [[ $shown == *"The set in force is back on the board." ]] ||
+    fail "the Tune dialog ended with \"$shown\""
+  # Row 1 is cells 600 to 608, row 2 609 to 617: the experiment's kind in
+  # the second column, its measured ITAE in the sixth.
+  [ "$(probe text "$tune" 601)" = identification ] || fail "row 1 reads \"$(probe text "$tune" 601)\""
+  [[ $(probe text "$tune" 610) == confirmation* ]] || fail "row 2 reads \"$(probe text "$tune" 610)\""
+  [[ $(probe text "$tune" 614) =~ ^[0-9]+\.[0-9]{4}$ ]] ||
+    fail "row 2's measured ITAE reads \"$(probe text "$tune" 614)\""
+  rows=2
+  window_runs=$((window_runs + rows))
+  echo "wine-e2e: Tune: $(probe text "$tune" 610) / $shown"
+  import -window root "$artifacts/wine-e2e-tune.png"
+  # Closed, the dialog hides; the main window takes the keys again.
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$tune\$" | head -n 1)"
+  xdotool key alt+F4
+  poll 15 "the Tune dialog to close" eval '! xdotool search --onlyvisible --name "^$tune\$" >/dev/null 2>&1'
+  xdotool windowfocus --sync "$window"
+  expect_text 224 2.29688
+  # The last write the board took is the set in force, as Set regulator sent it.
+  [[ $(received_hex) == *"$(expected_hex set)" ]] ||
+    fail "after Tune the board's last frames are not the set in force: $(received_hex | tail -c 120)"
+}
+tune_dialog_step
+
 # ON-OFF holds the plant in a limit cycle: the panel reports the
 # oscillation, not a settling time or an overshoot.
 # retype ID TEXT: replaces what control ID holds.
@@ -469,6 +519,7 @@ check_relay_test() {
   click Load
   expect_text 231 0.101562
   echo "wine-e2e: relay: $point; the set in force is back"
+  window_runs=$((window_runs + 1))
 }
 check_relay_test
 # The Runs window: Open run… reads back the export (times in the Tvz box's
@@ -535,17 +586,17 @@ check_run_library() {
   ln -sfn "$runs" "$tmp/xdg/kestrion/runs"
   XDG_DATA_HOME=$tmp/xdg "$cli" --json runs >"$tmp/runs.json" 2>"$tmp/runs.log" ||
     fail "kestrion-cli could not list the window's runs: $(cat "$tmp/runs.log")"
-  python3 - "$tmp/runs.json" <<'PY' || fail "the window's runs read back as $(head -c 600 "$tmp/runs.json")"
+  python3 - "$tmp/runs.json" "$window_runs" <<'PY' || fail "the window's runs read back as $(head -c 600 "$tmp/runs.json")"
 import json, sys
 runs = json.load(open(sys.argv[1]))["runs"]
-assert len(runs) == 3, len(runs)  # the step, the ON-OFF run, the relay test
+assert len(runs) == int(sys.argv[2]), len(runs)
 assert all(r["port"] == "COM5" for r in runs), runs
-types = sorted(r["settings"]["type"] for r in runs)
-assert types == ["ON-OFF", "ON-OFF", "PSD"], types
-psd = next(r for r in runs if r["settings"]["type"] == "PSD")
-assert abs(psd["settings"]["K"] - 2.296875) < 1e-6, psd["settings"]
+types = [r["settings"]["type"] for r in runs]
+assert types.count("ON-OFF") >= 2 and "PSD" in types, types  # the ON-OFF run, the relay test
+psd = [r["settings"] for r in runs if r["settings"]["type"] == "PSD"]
+assert any(abs(p["K"] - 2.296875) < 1e-6 for p in psd), psd
 PY
-  echo "wine-e2e: the window's three runs are in %LOCALAPPDATA%\\Kestrion\\runs and read back"
+  echo "wine-e2e: the window's $window_runs runs are in %LOCALAPPDATA%\\Kestrion\\runs and read back"
 }
 
 # The session: closing kept the window's boxes in %APPDATA%\Kestrion\kestrion.ini,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/figures.h"
 #include "model/sampling_period.h"
 #include "model/settings_fields.h"
 #include "model/suggestion.h"
@@ -67,6 +68,30 @@ const char* tuneStopText(TuneStop stop) {
       return "failed";
   }
   return "";
+}
+
+const char* experimentKindName(ExperimentKind kind) {
+  return kind == ExperimentKind::Identification ? "identification" : "confirmation";
+}
+
+std::string experimentPlanText(unsigned number, unsigned budget, const Experiment& e) {
+  return "experiment " + std::to_string(number) + " of " + std::to_string(budget) + ": " +
+         std::to_string(e.samples) + " samples, " + fixedText(e.seconds, 1) + " s";
+}
+
+std::string tuneEndText(const TuneResult& r) {
+  const std::size_t n = r.experiments.size();
+  return std::string("Ended: ") + tuneStopText(r.stop) + ". Board time " +
+         fixedText(r.boardSeconds, 1) + " s in " + std::to_string(n) + " experiment" +
+         (n == 1 ? "" : "s") + ".";
+}
+
+std::optional<Robustness> experimentRobustness(const TuneResult& r, const Experiment& e) {
+  if (e.robustness) return e.robustness;
+  if (r.identification.error != IdentifyError::None || r.experiments.empty() ||
+      !r.experiments.front().measured)
+    return std::nullopt;
+  return loopRobustness(r.identification.model, e.set);
 }
 
 Tuner::Tuner(const regSettings_float& inForce, const TuneOptions& options)

@@ -35,6 +35,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "model/identification.h"
@@ -98,6 +99,17 @@ struct TuneResult {
 const char* tuneErrorText(const TuneResult& result);
 // "prediction and measurement agree" and the like.
 const char* tuneStopText(TuneStop stop);
+// "identification" or "confirmation".
+const char* experimentKindName(ExperimentKind kind);
+// What an experiment is and how long it takes, before it runs:
+// "experiment 2 of 4: 64 samples, 2.0 s".
+std::string experimentPlanText(unsigned number, unsigned budget, const Experiment& e);
+// "Ended: prediction and measurement agree. Board time 9.7 s in 2
+// experiments."
+std::string tuneEndText(const TuneResult& result);
+// The loop figures of an experiment's set: a confirmation's as predicted;
+// the set in force's on the identified model (none before it is).
+std::optional<Robustness> experimentRobustness(const TuneResult& result, const Experiment& e);
 
 class Tuner {
  public:
