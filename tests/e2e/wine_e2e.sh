@@ -621,8 +621,36 @@ check_session_restored() {
   echo "wine-e2e: the next window started with the session the first one left"
 }
 
+# A window closed in the middle of a relay test waits until the set in force
+# (the ON-OFF set the first window left) is back on the board, then ends.
+check_close_during_relay_test() {
+  (cd "$tmp/work" && exec wine "$exe") >"$tmp/exe3.log" 2>&1 &
+  exe_pid=$!
+  poll 120 "the third window" window_shown
+  expect_text 219 COM5
+  click OpenPort
+  expect_text 403 "Open: COM5"
+  click Relay
+  local deadline=$((SECONDS + 20)) relay_status=""
+  until relay_status=$(probe text "$title" 403) && [[ $relay_status == "Measurement: "* ]]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "during Relay test the panel reads \"$relay_status\""
+    sleep 0.1
+  done
+  xdotool key alt+F4
+  poll 30 "the third window to end after the write-back" eval '! running "$exe_pid"'
+  wait "$exe_pid" || fail "the third window ended with exit code $?"
+  exe_pid=""
+  "$cli" --device "$pty" --json load >"$tmp/after-close.json" 2>"$tmp/after-close.log" ||
+    fail "kestrion-cli could not read the board after the close: $(cat "$tmp/after-close.log")"
+  python3 -c 'import json, sys; s = json.load(open(sys.argv[1]))
+sys.exit(0 if s["type"] == "ON-OFF" and s["Hyst"] == 0.1015625 else 1)' "$tmp/after-close.json" ||
+    fail "after a close during Relay test the board holds $(cat "$tmp/after-close.json")"
+  echo "wine-e2e: a window closed during Relay test put the set in force back first"
+}
+
 check_run_library
 check_session_restored
+check_close_during_relay_test
 
 if [ -n "$installed" ]; then
   # The installed kestrion-cli.exe, as from the Kestrion command prompt.
