@@ -73,22 +73,6 @@ unsigned requestedOfSamples(const std::vector<StepSample>& samples) {
   return std::min<unsigned>(MEAS_BUFF_LEN, std::max<unsigned>(samples.size(), highest + 1));
 }
 
-std::vector<floatMeasData> recordsOf(const std::vector<StepSample>& samples) {
-  std::vector<floatMeasData> records;
-  records.reserve(samples.size());
-  for (const StepSample& s : samples) {
-    floatMeasData r{};
-    r.iTime = static_cast<float>(s.number);
-    r.iW = static_cast<float>(s.w);
-    r.iAdcVal = static_cast<float>(s.y);
-    r.iDacVal = static_cast<float>(s.u);
-    r.iUVal = static_cast<float>(s.u);
-    r.iReceived = true;
-    records.push_back(r);
-  }
-  return records;
-}
-
 std::string runInputErrorText(const std::string& word, const RunInputProblem& problem) {
   const std::string at = word + (problem.line > 0 ? ":" + std::to_string(problem.line) : "") + ": ";
   switch (problem.error) {

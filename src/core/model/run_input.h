@@ -56,8 +56,4 @@ bool readRunInput(const std::string& word, RunLibrary* library, ExportFiles& fil
 // stand for it, so that a gap inside shows as missing.
 unsigned requestedOfSamples(const std::vector<StepSample>& samples);
 
-// The samples of a run as the plot's records (iTime = id, iW, iAdcVal = Y,
-// iDacVal = iUVal = U; received).
-std::vector<floatMeasData> recordsOf(const std::vector<StepSample>& samples);
-
 }  // namespace kestrion
