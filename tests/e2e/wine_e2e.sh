@@ -3,8 +3,8 @@
 # a private Xvfb display, its serial driver on COM5, which is kestrion-board's
 # pseudo-terminal. xdotool clicks and types at the controls' client positions:
 # open the port, type a parameter set, Set regulator, Load regulator, Get H(t)
-# with 50 samples, Export trace, Save plot through its dialog, close the
-# window. The Step response panel must tell each step and show the
+# with 50 samples, Export trace, Save plot through its dialog, Save report…
+# in the Runs window, close the window. The Step response panel must tell each step and show the
 # measurement's numbers.
 #
 # Fails when a frame the board receives differs from expected-wire.txt, when
@@ -382,6 +382,42 @@ save_plot_through_its_dialog() {
   echo "wine-e2e: Save plot: $saved; Escape wrote nothing"
 }
 save_plot_through_its_dialog
+
+# Save report… in the Runs window: the common Save dialog proposes
+# report.png (no PDF on Windows); the name typed there gets the report page
+# of the runs shown as a PNG through WIC, and the panel says so.
+save_report_through_its_dialog() {
+  local runs="Runs" dialog="Save report" proposed saved rx ry rw rh
+  control[Runs]=407
+  click Runs
+  runs_shown() { xdotool search --onlyvisible --name "^$runs\$" >/dev/null 2>&1; }
+  poll 20 "the Runs window" runs_shown
+  read -r rx ry rw rh < <(probe origin "$runs") || fail "no client area of the Runs window"
+  # Save report… is the third of the four buttons at the right of its
+  # bottom row (96 wide, 8 apart, 26 high, 8 from the bottom).
+  xdotool mousemove --sync $((rx + rw - 4 * 104 + 2 * 104 + 48)) $((ry + rh - 8 - 13)) click 1
+  dialog_shown() { xdotool search --onlyvisible --name "^$dialog\$" >/dev/null 2>&1; }
+  poll 20 "the Save report dialog" dialog_shown
+  proposed=$(probe text "$dialog" 1148)
+  [ "$proposed" = report.png ] || fail "the Save report dialog proposes \"$proposed\", not report.png"
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$dialog\$" | head -n 1)"
+  xdotool key ctrl+a
+  xdotool type --delay 15 compare
+  xdotool key Return
+  poll 10 "Save report to write compare.png" test -s "$tmp/work/compare.png"
+  [ "$(head -c 8 "$tmp/work/compare.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+    fail "compare.png is no PNG"
+  saved=$(probe text "$title" 403)
+  [[ $saved == "Saved the report of 1 run to "*'\work\compare.png' ]] ||
+    fail "after Save report the panel reads \"$saved\""
+  cp "$tmp/work/compare.png" "$artifacts/wine-e2e-report.png"
+  # Closing hides the Runs window, out of the way of the clicks that follow.
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$runs\$" | head -n 1)"
+  xdotool key alt+F4
+  poll 10 "the Runs window to close" eval '! runs_shown'
+  echo "wine-e2e: Save report: $saved"
+}
+save_report_through_its_dialog
 
 # Loop...: the window opens on the model of the run just taken and draws the
 # loop (in the first curve's blue, which the main window does not use)

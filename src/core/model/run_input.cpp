@@ -25,9 +25,9 @@ bool fail(RunInputProblem& problem, RunInputError error) {
   return false;
 }
 
-bool readFile(const std::string& path, std::optional<double> fallbackPeriod, RunInput& in,
-              RunInputProblem& problem) {
-  problem.exportFile = checkPlainFile(path.c_str());
+bool readFile(const std::string& path, ExportFiles& files, std::optional<double> fallbackPeriod,
+              RunInput& in, RunInputProblem& problem) {
+  problem.exportFile = checkPlainFile(path.c_str(), files);
   if (problem.exportFile != ExportReadError::Ok) return fail(problem, RunInputError::Export);
   std::string bytes;
   bool tooLarge = false;
@@ -110,7 +110,7 @@ std::string runInputErrorText(const std::string& word, const RunInputProblem& pr
   return word + ": unknown error.";
 }
 
-bool readRunInput(const std::string& word, RunLibrary* library,
+bool readRunInput(const std::string& word, RunLibrary* library, ExportFiles& files,
                   std::optional<double> fallbackPeriod, RunInput& out, RunInputProblem& problem) {
   problem = RunInputProblem{};
   RunInput in;
@@ -125,7 +125,7 @@ bool readRunInput(const std::string& word, RunLibrary* library,
     in.name = names[index - 1];
     in.path = library->pathOf(in.name);
   }
-  if (!readFile(in.path, fallbackPeriod, in, problem)) return false;
+  if (!readFile(in.path, files, fallbackPeriod, in, problem)) return false;
   out = std::move(in);
   return true;
 }
