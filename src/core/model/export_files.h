@@ -6,7 +6,8 @@
 // Contract:
 // - Errors: each step reports failure in its result; the caller removes the
 //   temporary.
-// - kindOf opens nothing: a FIFO asked about does not wait for a writer.
+// - kindOf reads nothing and never waits: a FIFO asked about does not wait
+//   for a writer.
 // - Threading: called on the thread that exports (the UI thread, or the
 //   command-line program's only thread).
 #pragma once
@@ -26,7 +27,8 @@ enum class PathKind {
 
 // Writing the export file needs three things from the platform: a temporary
 // file beside the target, making what was written to it durable, and
-// replacing the target with it.
+// replacing the target with it. Reading a file back needs a fourth: what its
+// name stands for.
 class ExportFiles {
  public:
   // Creates and opens a new file in the folder of the file `target` stands
