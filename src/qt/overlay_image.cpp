@@ -3,7 +3,6 @@
 #include <QPainter>
 
 #include "plot/graph.h"
-#include "plot/plot_layers.h"
 #include "qt/qt_canvas.h"
 
 namespace kestrion {
@@ -29,8 +28,8 @@ bool OverlayImage::draw(QPainter& painter, const Graph& graph, uint64_t key, QSi
     onImage.setCompositionMode(QPainter::CompositionMode_SourceOver);
     onImage.setClipRegion(stale);
     {
-      QPainterCanvas canvas(onImage, &stale);
-      paintOverlay(canvas, graph);
+      QPainterCanvas canvas(onImage, &stale, nullptr, &labels_);
+      canvas.DrawOverlay(graph, key);
     }
     current_ += stale;
     ++made_;

@@ -19,6 +19,8 @@
 #include <QSize>
 #include <cstdint>
 
+#include "qt/label_images.h"
+
 class QPainter;
 
 namespace kestrion {
@@ -34,6 +36,8 @@ class OverlayImage {
   bool draw(QPainter& painter, const Graph& graph, uint64_t key, QSize size, const QRegion* needed);
   // How many times some of the image was drawn: for tests and benchmarks.
   int made() const { return made_; }
+  // The layer's labels, for the paints that draw it directly too.
+  LabelImages& labels() { return labels_; }
 
  private:
   QImage image_;
@@ -41,6 +45,7 @@ class OverlayImage {
   bool seen_ = false;  // a paint of key_ has been
   QRegion current_;    // where the image shows the layer of key_
   int made_ = 0;
+  LabelImages labels_;
 };
 
 }  // namespace kestrion

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "qt/label_images.h"
 #include "qt/overlay_image.h"
 
 namespace kestrion {
@@ -30,6 +31,13 @@ QPen toQPen(const Pen& p) {
 }
 
 }  // namespace
+
+QPainterCanvas::QPainterCanvas(QPainter& painter, const QRegion* repainted, OverlayImage* overlay,
+                               LabelImages* labels)
+    : painter_(painter),
+      repainted_(repainted),
+      overlay_(overlay),
+      labels_(labels == nullptr && overlay != nullptr ? &overlay->labels() : labels) {}
 
 QPainterCanvas::~QPainterCanvas() {
   drawPendingLines();
@@ -89,6 +97,11 @@ void QPainterCanvas::DrawText(const char* text, const Rect& r) {
   const QRect box(r.left, r.top, r.right - r.left, r.bottom - r.top);
   if (repainted_ != nullptr && !repainted_->intersects(box)) return;
   drawPendingLines();
+  if (inOverlay_ && labels_ != nullptr) {
+    painter_.drawImage(box.topLeft(),
+                       labels_->of(QString::fromUtf8(text), text_, box.size(), painter_.font()));
+    return;
+  }
   painter_.setPen(onePixel(text_));
   painter_.setBackgroundMode(Qt::OpaqueMode);
   painter_.setBackground(Qt::white);
@@ -101,8 +114,11 @@ void QPainterCanvas::DrawOverlay(const Graph& graph, uint64_t key) {
   drawPendingLines();  // what lies beneath the layer first
   const QPaintDevice* device = painter_.device();
   if (overlay_ == nullptr ||
-      !overlay_->draw(painter_, graph, key, QSize(device->width(), device->height()), repainted_))
+      !overlay_->draw(painter_, graph, key, QSize(device->width(), device->height()), repainted_)) {
+    inOverlay_ = true;
     Canvas::DrawOverlay(graph, key);
+    inOverlay_ = false;
+  }
 }
 
 }  // namespace kestrion

@@ -13,7 +13,9 @@
 // region being repainted is not laid out at all.
 //
 // Given an overlay image, the earlier runs and the prediction come from it
-// (qt/overlay_image.h) instead of being drawn line by line.
+// (qt/overlay_image.h) instead of being drawn line by line. Given label
+// images (the overlay image's, or `labels`), the texts that layer draws are
+// copied from them (qt/label_images.h) instead of being laid out.
 //
 // Contract: the painter is active, unscaled and not antialiased; the canvas
 // lives for one paint, and `repainted` (when given) outlives it.
@@ -31,13 +33,13 @@
 
 namespace kestrion {
 
+class LabelImages;
 class OverlayImage;
 
 class QPainterCanvas final : public Canvas {
  public:
   explicit QPainterCanvas(QPainter& painter, const QRegion* repainted = nullptr,
-                          OverlayImage* overlay = nullptr)
-      : painter_(painter), repainted_(repainted), overlay_(overlay) {}
+                          OverlayImage* overlay = nullptr, LabelImages* labels = nullptr);
   ~QPainterCanvas();
   QPainterCanvas(const QPainterCanvas&) = delete;
   QPainterCanvas& operator=(const QPainterCanvas&) = delete;
@@ -56,6 +58,8 @@ class QPainterCanvas final : public Canvas {
   QPainter& painter_;
   const QRegion* repainted_;
   OverlayImage* overlay_;
+  LabelImages* labels_;
+  bool inOverlay_ = false;  // drawing the overlay layer's calls
   Pen pen_{{0, 0, 0}};      // a fresh device context's pen
   QColor text_{Qt::black};  // and its text colour
   QPoint current_{0, 0};

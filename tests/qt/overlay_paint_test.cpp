@@ -148,6 +148,46 @@ TEST(OverlayImage, IsMadeAgainOnlyWhenWhatItShowsChanges) {
   EXPECT_EQ(overlay.made(), 4);
 }
 
+// While samples come, each buffer moves the runs and their labels: the
+// labels are copied from images made once, and a paint of a part that cuts
+// through a label gives its pixels there.
+TEST(OverlayImage, LabelsAreMadeOnceAndCutAsTheirText) {
+  Graph graph;
+  graph.GraphOnCreate();
+  graph.layers.overlay = true;
+  addRuns(graph, 3);
+  graph.layers.predicted = true;
+  for (int k = 0; k < 200; ++k) graph.layers.prediction.push_back({static_cast<float>(k), 5, 4, 0});
+  OverlayImage overlay;
+  int madeBefore = 0;
+  for (int count : {60, 61, 62}) {
+    const std::vector<floatMeasData> store = step(count);
+    graph.LoadData(store.data(), static_cast<unsigned>(count));
+    EXPECT_EQ(painted(graph, &overlay), painted(graph, nullptr)) << count << " samples";
+    if (count == 60) madeBefore = overlay.labels().made();
+  }
+  EXPECT_EQ(madeBefore, 4) << "three runs and the prediction";
+  EXPECT_EQ(overlay.labels().made(), 4) << "the same labels, moved";
+
+  // Parts whose edges run through every label, as bands do.
+  for (int shift : {0, 3, 7}) {
+    QRegion part;
+    for (int x = 280 + shift; x < 1306; x += 13) part += QRect(x, 80, 6, 528);
+    part += QRect(280, 80 + shift, 1026, 5);
+    QImage cut(kClient, QImage::Format_RGB32);
+    cut.fill(QColor(255, 0, 255));
+    QImage whole = cut;
+    for (auto [image, overlayOrNot] :
+         {std::pair{&cut, &overlay}, std::pair<QImage*, OverlayImage*>{&whole, nullptr}}) {
+      QPainter painter(image);
+      painter.setClipRegion(part);
+      QPainterCanvas canvas(painter, &part, overlayOrNot);
+      graph.GraphOnPaint(canvas);
+    }
+    EXPECT_EQ(cut, whole) << "shift " << shift;
+  }
+}
+
 // Counts the paints of the plot and the area they cover.
 class PlotPaints final : public QObject {
  public:
