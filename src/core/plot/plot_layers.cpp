@@ -242,7 +242,7 @@ void paintOverlay(Canvas& canvas, const Graph& graph) {
 
 namespace {
 
-// FNV-1a over the bytes of values.
+// FNV-1a over the bytes of values, and over the samples' words.
 class Fnv {
  public:
   template <class T>
@@ -250,16 +250,22 @@ class Fnv {
     const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
     for (std::size_t i = 0; i < sizeof value; ++i) hash_ = (hash_ ^ bytes[i]) * 1099511628211ULL;
   }
+  // A word at a time: a paint hashes every run's samples.
   void add(const std::vector<TraceSample>& samples) {
     add(samples.size());
     for (const TraceSample& s : samples) {
-      add(s.number);
-      add(s.y);
+      addWord(s.number);
+      addWord(s.y);
     }
   }
   uint64_t value() const { return hash_; }
 
  private:
+  void addWord(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    hash_ = (hash_ ^ bits) * 1099511628211ULL;
+  }
   uint64_t hash_ = 14695981039346656037ULL;
 };
 
