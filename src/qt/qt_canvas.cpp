@@ -43,7 +43,23 @@ QPainterCanvas::~QPainterCanvas() {
   drawPendingLines();
 }
 
+// Whether any pixel of the line, its ends included, lies in the region.
+bool QPainterCanvas::repaints(const QLine& line) const {
+  const QRect box(QPoint(std::min(line.x1(), line.x2()), std::min(line.y1(), line.y2())),
+                  QPoint(std::max(line.x1(), line.x2()), std::max(line.y1(), line.y2())));
+  for (const QRect& r : *repainted_)
+    if (r.intersects(box)) return true;
+  return false;
+}
+
 void QPainterCanvas::drawPendingLines() {
+  // Lines outside the region repainted are left out: the raster engine
+  // clips each one against the region, and while earlier runs are shown a
+  // paint of bands holds a few thousand of them.
+  if (repainted_ != nullptr)
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                  [this](const QLine& line) { return !repaints(line); }),
+                   pending_.end());
   if (pending_.isEmpty()) return;
   painter_.setPen(toQPen(pen_));
   painter_.drawLines(pending_.constData(), static_cast<int>(pending_.size()));

@@ -10,7 +10,8 @@
 // them one by one.
 //
 // Text is clipped to its rectangle; text whose rectangle lies outside the
-// region being repainted is not laid out at all.
+// region being repainted is not laid out at all, and lines outside it are
+// not drawn.
 //
 // Given an overlay image, the earlier runs and the prediction come from it
 // (qt/overlay_image.h) instead of being drawn line by line. Given label
@@ -54,6 +55,7 @@ class QPainterCanvas final : public Canvas {
 
  private:
   void drawPendingLines();
+  bool repaints(const QLine& line) const;
 
   QPainter& painter_;
   const QRegion* repainted_;
