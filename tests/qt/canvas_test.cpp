@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <functional>
 #include <vector>
 
@@ -67,6 +68,26 @@ TEST_P(LineTo, StopsOnePixelShortOfItsEnd) {
     EXPECT_EQ(at(image, p.x(), p.y()), QColor(25, 55, 200)) << p.x() << "," << p.y();
   for (const QPoint& p : c.notDrawn)
     EXPECT_EQ(at(image, p.x(), p.y()), kUnpainted) << p.x() << "," << p.y();
+}
+
+// A paint of a part draws the pixels of the line that lie in it, however
+// small the part and whichever way the line runs.
+TEST_P(LineTo, DrawsEachOfItsPixelsInAPartHoldingItAlone) {
+  const LineCase& c = GetParam();
+  for (const QPoint& p : c.drawn) {
+    const QRegion part(QRect(p, QSize(1, 1)));
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(kUnpainted);
+    {
+      QPainter painter(&image);
+      painter.setClipRegion(part);
+      QPainterCanvas canvas(painter, &part);
+      canvas.SelectPen({{25, 55, 200}});
+      canvas.MoveToEx(c.from.x(), c.from.y());
+      canvas.LineTo(c.to.x(), c.to.y());
+    }
+    EXPECT_EQ(at(image, p.x(), p.y()), QColor(25, 55, 200)) << p.x() << "," << p.y();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
