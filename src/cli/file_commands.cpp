@@ -39,11 +39,12 @@ void complain(const FileIo& io, const std::string& text) {
 
 // Reads every run of the command; false, having said why and that nothing
 // was written, at the first that cannot be read.
-bool readRuns(const Command& command, const FileIo& io, std::vector<RunInput>& runs) {
+bool readRuns(const Command& command, ExportFiles& files, const FileIo& io,
+              std::vector<RunInput>& runs) {
   for (const std::string& word : command.files) {
     RunInput in;
     RunInputProblem problem;
-    if (!readRunInput(word, io.library, command.tvz, in, problem)) {
+    if (!readRunInput(word, io.library, files, command.tvz, in, problem)) {
       complain(io, runInputErrorText(word, problem) + " Nothing was written.");
       return false;
     }
@@ -99,20 +100,20 @@ constexpr Column kAnalyzeColumns[] = {
     {Figure::Error, 10}, {Figure::Iae, 12},       {Figure::Itae, 14},
 };
 
-bool readRun(const std::string& word, RunLibrary* library, double fallbackPeriod, RunInput& in,
-             std::string& why) {
+bool readRun(const std::string& word, RunLibrary* library, ExportFiles& files,
+             double fallbackPeriod, RunInput& in, std::string& why) {
   RunInputProblem problem;
-  if (readRunInput(word, library, fallbackPeriod, in, problem)) return true;
+  if (readRunInput(word, library, files, fallbackPeriod, in, problem)) return true;
   why = runInputErrorText(word, problem);
   return false;
 }
 
 }  // namespace
 
-bool plantOfRun(const std::string& word, RunLibrary* library, double fallbackPeriod,
-                Identification& out, bool& fromFile, std::string& why) {
+bool plantOfRun(const std::string& word, RunLibrary* library, ExportFiles& files,
+                double fallbackPeriod, Identification& out, bool& fromFile, std::string& why) {
   RunInput in;
-  if (!readRun(word, library, fallbackPeriod, in, why)) return false;
+  if (!readRun(word, library, files, fallbackPeriod, in, why)) return false;
   fromFile = in.run.model.has_value();
   if (fromFile) {
     out = Identification{};
@@ -124,21 +125,21 @@ bool plantOfRun(const std::string& word, RunLibrary* library, double fallbackPer
   return true;
 }
 
-bool identifyRun(const std::string& word, RunLibrary* library, double fallbackPeriod,
-                 Identification& out, std::string& why) {
+bool identifyRun(const std::string& word, RunLibrary* library, ExportFiles& files,
+                 double fallbackPeriod, Identification& out, std::string& why) {
   RunInput in;
-  if (!readRun(word, library, fallbackPeriod, in, why)) return false;
+  if (!readRun(word, library, files, fallbackPeriod, in, why)) return false;
   out = identifyPlant(in.run.samples, in.run.period.value_or(fallbackPeriod));
   return true;
 }
 
-int runAnalyze(const Command& command, const FileIo& io) {
+int runAnalyze(const Command& command, ExportFiles& files, const FileIo& io) {
   int code = kExitOk;
   std::vector<RunInput> runs;
   for (const std::string& word : command.files) {
     RunInput in;
     RunInputProblem problem;
-    if (!readRunInput(word, io.library, command.tvz, in, problem)) {
+    if (!readRunInput(word, io.library, files, command.tvz, in, problem)) {
       complain(io, runInputErrorText(word, problem));
       code = kExitBadInput;
       continue;
@@ -231,13 +232,13 @@ std::string recordedSetLine(const std::optional<regSettings_float>& set,
 
 }  // namespace
 
-int runIdentify(const Command& command, const FileIo& io) {
+int runIdentify(const Command& command, ExportFiles& files, const FileIo& io) {
   int code = kExitOk;
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
   for (const std::string& path : command.files) {
     RunInput in;
     RunInputProblem problem;
-    if (!readRunInput(path, io.library, command.tvz, in, problem)) {
+    if (!readRunInput(path, io.library, files, command.tvz, in, problem)) {
       complain(io, runInputErrorText(path, problem));
       code = kExitBadInput;
       continue;
@@ -287,7 +288,7 @@ int runIdentify(const Command& command, const FileIo& io) {
 int runPlot(const Command& command, ExportFiles& files, const FileIo& io) {
   if (!checkImageName(command.outFile, io)) return kExitUsage;
   std::vector<RunInput> inputs;
-  if (!readRuns(command, io, inputs)) return kExitBadInput;
+  if (!readRuns(command, files, io, inputs)) return kExitBadInput;
   std::vector<ReportRun> runs;
   for (const RunInput& in : inputs) runs.push_back(reportRunOf(in.name, in.run));
   const int perPage = static_cast<int>(command.perPage);
@@ -386,7 +387,7 @@ int runBode(const Command& command, const regSettings_float& base,
     Identification id;
     bool fromFile = false;
     std::string why;
-    if (!plantOfRun(path, io.library, period, id, fromFile, why)) {
+    if (!plantOfRun(path, io.library, files, period, id, fromFile, why)) {
       complain(io, why + " Nothing was written.");
       return kExitBadInput;
     }
@@ -438,13 +439,13 @@ int plotMeasurement(const std::string& outPath, const std::string& name, RunFile
   return error == PlotFileError::Ok ? kExitOk : plotFailure(outPath, error, io);
 }
 
-int runSuggest(const Command& command, const FileIo& io) {
+int runSuggest(const Command& command, ExportFiles& files, const FileIo& io) {
   const double period = *command.tvz;  // the parser asks for it
   std::vector<std::vector<StepSample>> runs;
   for (const std::string& path : command.files) {
     RunInput in;
     RunInputProblem problem;
-    if (!readRunInput(path, io.library, period, in, problem)) {
+    if (!readRunInput(path, io.library, files, period, in, problem)) {
       complain(io, runInputErrorText(path, problem));
       return kExitBadInput;
     }

@@ -34,18 +34,18 @@ struct FileIo {
   RunLibrary* library = nullptr;  // for @last and @N, and runs; null: none
 };
 
-int runAnalyze(const Command& command, const FileIo& io);
+int runAnalyze(const Command& command, ExportFiles& files, const FileIo& io);
 // identify: the plant's model of each export file (a step run from rest,
 // sampled every --tvz), its fit error and warnings, and the SIMC suggestion
 // as the board would take it. A file that identifies nothing says why and
 // gives kExitTuneFailed; one that cannot be read kExitBadInput.
-int runIdentify(const Command& command, const FileIo& io);
+int runIdentify(const Command& command, ExportFiles& files, const FileIo& io);
 int runPlot(const Command& command, ExportFiles& files, const FileIo& io);
 int runRuns(const FileIo& io);
 // The plant identified from the first file and fitted to all of them
 // (plant_refit.h), then the search (model_search.h) from a PSD set at the
 // first file's W and --tvz.
-int runSuggest(const Command& command, const FileIo& io);
+int runSuggest(const Command& command, ExportFiles& files, const FileIo& io);
 
 // The set the emulated board holds at power-on, which bode takes for files
 // whose set nothing on the command line says.
@@ -60,12 +60,12 @@ int runBode(const Command& command, const regSettings_float& base,
 // own sampling period or else `fallbackPeriod`; on failure the
 // identification's error is set, or false is returned with `why` saying what
 // kept the run from being read.
-bool identifyRun(const std::string& word, RunLibrary* library, double fallbackPeriod,
-                 Identification& out, std::string& why);
+bool identifyRun(const std::string& word, RunLibrary* library, ExportFiles& files,
+                 double fallbackPeriod, Identification& out, std::string& why);
 // The same, except that a run file's own model is taken as it is kept, not
 // identified again; `fromFile` says which.
-bool plantOfRun(const std::string& word, RunLibrary* library, double fallbackPeriod,
-                Identification& out, bool& fromFile, std::string& why);
+bool plantOfRun(const std::string& word, RunLibrary* library, ExportFiles& files,
+                double fallbackPeriod, Identification& out, bool& fromFile, std::string& why);
 
 // The report of one measurement, `name` in its legend: `run` needs its
 // samples, period, count requested and set (when known); its figures are

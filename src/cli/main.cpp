@@ -48,11 +48,11 @@ bool endsWithASet(const Options& options) {
 int runWithoutPort(const Options& options, ExportFiles& files, RunLibrary* library) {
   const FileIo io{stdout, stderr, options.json, library};
   for (const Command& command : options.commands) {
-    const int code = command.kind == CommandKind::Analyze    ? runAnalyze(command, io)
-                     : command.kind == CommandKind::Identify ? runIdentify(command, io)
+    const int code = command.kind == CommandKind::Analyze    ? runAnalyze(command, files, io)
+                     : command.kind == CommandKind::Identify ? runIdentify(command, files, io)
                      : command.kind == CommandKind::Plot || command.kind == CommandKind::Report
                          ? runPlot(command, files, io)
-                     : command.kind == CommandKind::Suggest ? runSuggest(command, io)
+                     : command.kind == CommandKind::Suggest ? runSuggest(command, files, io)
                      : command.kind == CommandKind::Bode
                          ? runBode(command, boardPowerOnSet(), {}, files, io)
                      : command.kind == CommandKind::Runs ? runRuns(io)

@@ -217,9 +217,9 @@ int Session::runCommand(const Command& command) {
     case CommandKind::Relay:
       return runRelay(command);
     case CommandKind::Analyze:
-      return runAnalyze(command, FileIo{io_.out, io_.err, options_.json, io_.library});
+      return runAnalyze(command, files_, FileIo{io_.out, io_.err, options_.json, io_.library});
     case CommandKind::Identify:
-      return runIdentify(command, FileIo{io_.out, io_.err, options_.json, io_.library});
+      return runIdentify(command, files_, FileIo{io_.out, io_.err, options_.json, io_.library});
     case CommandKind::Plot:
     case CommandKind::Report:
       return runPlot(command, files_, FileIo{io_.out, io_.err, options_.json, io_.library});
@@ -229,7 +229,7 @@ int Session::runCommand(const Command& command) {
       return runBode(command, lastSettings_ ? asTheImageCarries(*lastSettings_) : boardPowerOnSet(),
                      relayPoints_, files_, FileIo{io_.out, io_.err, options_.json, io_.library});
     case CommandKind::Suggest:
-      return runSuggest(command, FileIo{io_.out, io_.err, options_.json, io_.library});
+      return runSuggest(command, files_, FileIo{io_.out, io_.err, options_.json, io_.library});
     case CommandKind::Ports:
       return runPorts(io_.out, io_.err, options_.json);
   }
@@ -380,7 +380,8 @@ int Session::runRelay(const Command& command) {
   if (!command.modelFile.empty()) {
     Identification id;
     std::string why;
-    if (!identifyRun(command.modelFile, io_.library, boardSamplingPeriod(inForce), id, why)) {
+    if (!identifyRun(command.modelFile, io_.library, files_, boardSamplingPeriod(inForce), id,
+                     why)) {
       error(why);
       return kExitBadInput;
     }

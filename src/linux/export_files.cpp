@@ -125,4 +125,11 @@ bool PosixExportFiles::replace(const char* tmp, const char* target) {
   return fileBehind(target, file) && std::rename(tmp, file.c_str()) == 0;
 }
 
+PathKind PosixExportFiles::kindOf(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Unknown;
+  return S_ISREG(st.st_mode) ? PathKind::PlainFile : PathKind::NotAFile;
+}
+
 }  // namespace kestrion

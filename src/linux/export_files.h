@@ -14,6 +14,8 @@
 //   gets no temporary. Only a character device (/dev/null, a printer) is
 //   written in place: it has no previous content to keep. A FIFO or socket
 //   is refused, since opening one without a reader would wait for ever.
+// - kindOf follows symbolic links in either mode (stat): a name is asked
+//   about to be read, and reading follows them.
 // - The temporary takes the permissions of the file it replaces, or those a
 //   new file would get (0666 less the umask).
 // - Threading: UI thread. The umask is read from /proc/self/status; only
@@ -38,6 +40,7 @@ class PosixExportFiles final : public ExportFiles {
   bool isWrittenInPlace(const char* target) override;
   bool commit(std::FILE* file) override;  // fflush, then fsync
   bool replace(const char* tmp, const char* target) override;
+  PathKind kindOf(const char* path) override;
 
  private:
   // The file `target` stands for: links followed, or `target` itself when

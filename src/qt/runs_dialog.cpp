@@ -149,7 +149,7 @@ void RunsDialog::said() {
 
 void RunsDialog::openRun() {
   // The panel tells the host, which reloads this table.
-  if (panel_.openRunAsked(tvz_->text().toStdString())) changed_();
+  if (panel_.openRunAsked(tvz_->text().toStdString(), files_)) changed_();
   said();
 }
 

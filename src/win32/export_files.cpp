@@ -155,4 +155,24 @@ bool Win32ExportFiles::replace(const char* tmp, const char* target) {
          MoveFileExA(tmp, file, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+PathKind Win32ExportFiles::kindOf(const char* path) {
+  // Opened without access, a file is neither read nor kept from others;
+  // backup semantics let a folder open too, so that its attributes tell.
+  const HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::Missing
+                                                                          : PathKind::Unknown;
+  }
+  // A device (NUL, COM1) or a pipe is no file on a disk.
+  const bool onDisk = GetFileType(handle) == FILE_TYPE_DISK;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = !onDisk || GetFileInformationByHandle(handle, &info);
+  CloseHandle(handle);
+  if (!known) return PathKind::Unknown;
+  return onDisk && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::PlainFile
+                                                                       : PathKind::NotAFile;
+}
+
 }  // namespace kestrion

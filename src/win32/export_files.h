@@ -3,6 +3,9 @@
 // for, a symbolic link followed to its file, written through to the disk,
 // then MoveFileExA over that file. Only a device or a pipe is written in
 // place; a folder or a read-only file gets no temporary and is not written.
+// kindOf takes a name as the C library's fopen does (the ANSI code page), so
+// that what it calls a plain file is the file the reader then opens; only a
+// name on a disk is one (GetFileType), so NUL, COM1 and pipes are not.
 //
 // Contract: see ExportFiles. UI thread only; no state.
 #pragma once
@@ -18,6 +21,7 @@ class Win32ExportFiles : public ExportFiles {
   bool isWrittenInPlace(const char* target) override;
   bool commit(std::FILE* file) override;  // fflush, then _commit (FlushFileBuffers)
   bool replace(const char* tmp, const char* target) override;
+  PathKind kindOf(const char* path) override;
 };
 
 }  // namespace kestrion

@@ -212,7 +212,7 @@ void RunsWindow::openRun() {
   GetWindowTextA(tvz_, tvz, sizeof tvz);
   const OwnedDialogs owned(dialogs_, window_);
   // The panel tells the host, which reloads this list.
-  if (panel_.openRunAsked(tvz)) changed_();
+  if (panel_.openRunAsked(tvz, files_)) changed_();
   panel_.refresh();
 }
 

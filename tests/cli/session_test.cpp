@@ -99,6 +99,7 @@ class SessionTest : public ::testing::Test {
     bool isWrittenInPlace(const char*) override { return false; }
     bool commit(std::FILE*) override { return false; }
     bool replace(const char*, const char*) override { return false; }
+    PathKind kindOf(const char*) override { return PathKind::Unknown; }
   } files;
   ResultQueue results;
   ScriptedThread thread{results};

@@ -1,13 +1,14 @@
 // Test doubles for a window logic whose surroundings a test does not look
 // at closely: a channel that takes every request and frees it, one that
 // also logs them, a notice box that counts, and export files that offer no
-// temporary.
+// temporary (and tell what a name is as the disk does).
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <vector>
 
+#include "common/reading_files.h"
 #include "link/messages.h"
 #include "model/export_files.h"
 #include "model/settings.h"
@@ -54,6 +55,7 @@ struct NoTemporaryFiles : ExportFiles {
   bool isWrittenInPlace(const char*) override { return inPlace; }
   bool commit(std::FILE*) override { return false; }
   bool replace(const char*, const char*) override { return false; }
+  PathKind kindOf(const char* path) override { return kindOnDisk(path); }
   bool inPlace;
 };
 

@@ -3,8 +3,8 @@
 # a private Xvfb display, its serial driver on COM5, which is kestrion-board's
 # pseudo-terminal. xdotool clicks and types at the controls' client positions:
 # open the port, type a parameter set, Set regulator, Load regulator, Get H(t)
-# with 50 samples, Export trace, Save plot through its dialog, close the
-# window. The Step response panel must tell each step and show the
+# with 50 samples, Export trace, Save plot through its dialog, Save report…
+# in the Runs window, close the window. The Step response panel must tell each step and show the
 # measurement's numbers.
 #
 # Fails when a frame the board receives differs from expected-wire.txt, when
@@ -383,6 +383,42 @@ save_plot_through_its_dialog() {
 }
 save_plot_through_its_dialog
 
+# Save report… in the Runs window: the common Save dialog proposes
+# report.png (no PDF on Windows); the name typed there gets the report page
+# of the runs shown as a PNG through WIC, and the panel says so.
+save_report_through_its_dialog() {
+  local runs="Runs" dialog="Save report" proposed saved rx ry rw rh
+  control[Runs]=407
+  click Runs
+  runs_shown() { xdotool search --onlyvisible --name "^$runs\$" >/dev/null 2>&1; }
+  poll 20 "the Runs window" runs_shown
+  read -r rx ry rw rh < <(probe origin "$runs") || fail "no client area of the Runs window"
+  # Save report… is the third of the four buttons at the right of its
+  # bottom row (96 wide, 8 apart, 26 high, 8 from the bottom).
+  xdotool mousemove --sync $((rx + rw - 4 * 104 + 2 * 104 + 48)) $((ry + rh - 8 - 13)) click 1
+  dialog_shown() { xdotool search --onlyvisible --name "^$dialog\$" >/dev/null 2>&1; }
+  poll 20 "the Save report dialog" dialog_shown
+  proposed=$(probe text "$dialog" 1148)
+  [ "$proposed" = report.png ] || fail "the Save report dialog proposes \"$proposed\", not report.png"
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$dialog\$" | head -n 1)"
+  xdotool key ctrl+a
+  xdotool type --delay 15 compare
+  xdotool key Return
+  poll 10 "Save report to write compare.png" test -s "$tmp/work/compare.png"
+  [ "$(head -c 8 "$tmp/work/compare.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+    fail "compare.png is no PNG"
+  saved=$(probe text "$title" 403)
+  [[ $saved == "Saved the report of 1 run to "*'\work\compare.png' ]] ||
+    fail "after Save report the panel reads \"$saved\""
+  cp "$tmp/work/compare.png" "$artifacts/wine-e2e-report.png"
+  # Closing hides the Runs window, out of the way of the clicks that follow.
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$runs\$" | head -n 1)"
+  xdotool key alt+F4
+  poll 10 "the Runs window to close" eval '! runs_shown'
+  echo "wine-e2e: Save report: $saved"
+}
+save_report_through_its_dialog
+
 # Loop...: the window opens on the model of the run just taken and draws the
 # loop (in the first curve's blue, which the main window does not use)
 # beside the form; closing it hides it.
@@ -621,8 +657,36 @@ check_session_restored() {
   echo "wine-e2e: the next window started with the session the first one left"
 }
 
+# A window closed in the middle of a relay test waits until the set in force
+# (the ON-OFF set the first window left) is back on the board, then ends.
+check_close_during_relay_test() {
+  (cd "$tmp/work" && exec wine "$exe") >"$tmp/exe3.log" 2>&1 &
+  exe_pid=$!
+  poll 120 "the third window" window_shown
+  expect_text 219 COM5
+  click OpenPort
+  expect_text 403 "Open: COM5"
+  click Relay
+  local deadline=$((SECONDS + 20)) relay_status=""
+  until relay_status=$(probe text "$title" 403) && [[ $relay_status == "Measurement: "* ]]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "during Relay test the panel reads \"$relay_status\""
+    sleep 0.1
+  done
+  xdotool key alt+F4
+  poll 30 "the third window to end after the write-back" eval '! running "$exe_pid"'
+  wait "$exe_pid" || fail "the third window ended with exit code $?"
+  exe_pid=""
+  "$cli" --device "$pty" --json load >"$tmp/after-close.json" 2>"$tmp/after-close.log" ||
+    fail "kestrion-cli could not read the board after the close: $(cat "$tmp/after-close.log")"
+  python3 -c 'import json, sys; s = json.load(open(sys.argv[1]))
+sys.exit(0 if s["type"] == "ON-OFF" and s["Hyst"] == 0.1015625 else 1)' "$tmp/after-close.json" ||
+    fail "after a close during Relay test the board holds $(cat "$tmp/after-close.json")"
+  echo "wine-e2e: a window closed during Relay test put the set in force back first"
+}
+
 check_run_library
 check_session_restored
+check_close_during_relay_test
 
 if [ -n "$installed" ]; then
   # The installed kestrion-cli.exe, as from the Kestrion command prompt.

@@ -181,6 +181,38 @@ TEST_F(PosixExport, AFifoIsRefusedWithoutWaiting) {
   EXPECT_EQ(entries(), std::set<std::string>{"pipe"});
 }
 
+// What a reader is told about a name before it opens it: links followed
+// (in either mode), and only a regular file is one to open.
+TEST_F(PosixExport, KindOfTellsAPlainFileFromWhatMustNotBeOpened) {
+  writePrevious(0644);
+  fs::create_directory(folder / "sub");
+  ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("Ht.txt", folder / "link");
+  fs::create_symlink("gone.txt", folder / "dangling");
+  fs::create_symlink("pipe", folder / "to-pipe");
+  fs::create_symlink("loop", folder / "loop");
+  const struct {
+    std::string path;
+    PathKind kind;
+  } cases[] = {
+      {target, PathKind::PlainFile},
+      {(folder / "link").string(), PathKind::PlainFile},
+      {(folder / "none.txt").string(), PathKind::Missing},
+      {(folder / "dangling").string(), PathKind::Missing},
+      {target + "/inside", PathKind::Missing},
+      {(folder / "sub").string(), PathKind::NotAFile},
+      {(folder / "pipe").string(), PathKind::NotAFile},
+      {(folder / "to-pipe").string(), PathKind::NotAFile},
+      {"/dev/null", PathKind::NotAFile},
+      {(folder / "loop").string(), PathKind::Unknown},
+  };
+  PosixExportFiles own(PosixExportFiles::Links::Refused);
+  for (const auto& c : cases) {
+    EXPECT_EQ(files.kindOf(c.path.c_str()), c.kind) << c.path;
+    EXPECT_EQ(own.kindOf(c.path.c_str()), c.kind) << c.path;
+  }
+}
+
 // A file the program keeps for itself is never written through a link: the
 // link gets no temporary (ELOOP) and what it leads to keeps its bytes.
 TEST_F(PosixExport, WithLinksRefusedALinkIsNotWrittenThrough) {

@@ -79,16 +79,16 @@ TEST(RunLibrary, AtWordsNameTheNewestRuns) {
   for (int i = 0; i < 3; ++i) library.save(runAt(1797887113000 + i, float(i)));
   RunInput in;
   RunInputProblem problem;
-  ASSERT_TRUE(readRunInput("@last", &library, std::nullopt, in, problem));
+  ASSERT_TRUE(readRunInput("@last", &library, folder.files(), std::nullopt, in, problem));
   EXPECT_EQ(in.run.samples[0].w, 2);
-  ASSERT_TRUE(readRunInput("@3", &library, std::nullopt, in, problem));
+  ASSERT_TRUE(readRunInput("@3", &library, folder.files(), std::nullopt, in, problem));
   EXPECT_EQ(in.run.samples[0].w, 0);
   EXPECT_EQ(in.name, library.newest(3)[2]);
-  EXPECT_FALSE(readRunInput("@4", &library, std::nullopt, in, problem));
+  EXPECT_FALSE(readRunInput("@4", &library, folder.files(), std::nullopt, in, problem));
   EXPECT_EQ(problem.error, RunInputError::NotInLibrary);
-  EXPECT_FALSE(readRunInput("@0", &library, std::nullopt, in, problem));
+  EXPECT_FALSE(readRunInput("@0", &library, folder.files(), std::nullopt, in, problem));
   EXPECT_EQ(problem.error, RunInputError::BadLibraryWord);
-  EXPECT_FALSE(readRunInput("@last", nullptr, std::nullopt, in, problem));
+  EXPECT_FALSE(readRunInput("@last", nullptr, folder.files(), std::nullopt, in, problem));
   EXPECT_EQ(problem.error, RunInputError::NoLibrary);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/reading_files.h"
 #include "common/temp_dir.h"
 #include "model/measurement_store.h"
 
@@ -28,6 +29,7 @@ struct InPlaceFiles : ExportFiles {
   bool isWrittenInPlace(const char*) override { return true; }
   bool commit(std::FILE*) override { return true; }
   bool replace(const char*, const char*) override { return false; }
+  PathKind kindOf(const char* path) override { return test::kindOnDisk(path); }
 };
 
 TEST(ExportReader, ReadsBackWhatTheStoreExports) {
@@ -48,7 +50,7 @@ TEST(ExportReader, ReadsBackWhatTheStoreExports) {
 
   std::vector<floatMeasData> samples;
   int line = -1;
-  ASSERT_EQ(readExportFile(path.c_str(), samples, &line), ExportReadError::Ok);
+  ASSERT_EQ(readExportFile(path.c_str(), files, samples, &line), ExportReadError::Ok);
   EXPECT_EQ(line, 0);
   ASSERT_EQ(samples.size(), 3u);
   for (int i = 0; i < 3; ++i) {
@@ -140,11 +142,39 @@ TEST(ExportReader, BoundsAreRefusedNotCut) {
   test::TempDir dir("export-reader");
   const std::string path = dir.string() + "/big.txt";
   std::ofstream(path, std::ios::binary) << kHead << std::string(kMaxExportFileBytes, '\n');
-  EXPECT_EQ(readExportFile(path.c_str(), samples, &line), ExportReadError::TooLarge);
-  EXPECT_EQ(readExportFile((dir.string() + "/missing.txt").c_str(), samples, &line),
+  test::ReadingFiles files;
+  EXPECT_EQ(readExportFile(path.c_str(), files, samples, &line), ExportReadError::TooLarge);
+  EXPECT_EQ(readExportFile((dir.string() + "/missing.txt").c_str(), files, samples, &line),
             ExportReadError::NoSuchFile);
-  EXPECT_EQ(readExportFile(dir.string().c_str(), samples, &line), ExportReadError::NotAFile)
+  EXPECT_EQ(readExportFile(dir.string().c_str(), files, samples, &line), ExportReadError::NotAFile)
       << "a folder";
+}
+
+TEST(ExportReader, OnlyWhatThePlatformCallsAPlainFileIsRead) {
+  test::TempDir dir("export-reader");
+  const std::string path = dir.string() + "/Ht.txt";
+  std::ofstream(path, std::ios::binary) << kHead << "0\t5.0\t3.0\t0.0\t1.0\r\n";
+  // The file on the disk reads; the platform's answer decides whether it is
+  // opened (a FIFO would keep the reader waiting).
+  const struct {
+    PathKind kind;
+    ExportReadError read;
+  } cases[] = {
+      {PathKind::PlainFile, ExportReadError::Ok},
+      {PathKind::Missing, ExportReadError::NoSuchFile},
+      {PathKind::NotAFile, ExportReadError::NotAFile},
+      {PathKind::Unknown, ExportReadError::CannotOpen},
+  };
+  for (const auto& c : cases) {
+    test::ReadingFiles files;
+    files.kinds[path] = c.kind;
+    std::vector<floatMeasData> samples;
+    int line = -1;
+    EXPECT_EQ(readExportFile(path.c_str(), files, samples, &line), c.read)
+        << static_cast<int>(c.kind);
+    EXPECT_EQ(samples.size(), c.read == ExportReadError::Ok ? 1u : 0u);
+    EXPECT_EQ(line, 0);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "common/reading_files.h"
 #include "common/temp_dir.h"
 #include "model/trace_csv.h"
 
@@ -49,10 +50,11 @@ TEST(RunInput, EachKindOfFileGivesItsSamplesAndPeriod) {
       {csvPath, RunInputKind::Csv, 0.5, 30, 0},
       {txtPath, RunInputKind::Export, 2.0, 3, 1},
   };
+  test::ReadingFiles files;
   for (const auto& c : cases) {
     RunInput in;
     RunInputProblem problem;
-    ASSERT_TRUE(readRunInput(c.path, nullptr, 2.0, in, problem))
+    ASSERT_TRUE(readRunInput(c.path, nullptr, files, 2.0, in, problem))
         << runInputErrorText(c.path, problem);
     EXPECT_EQ(in.kind, c.kind) << c.path;
     EXPECT_EQ(in.run.period, c.period) << c.path;
@@ -62,7 +64,7 @@ TEST(RunInput, EachKindOfFileGivesItsSamplesAndPeriod) {
   }
   RunInput in;
   RunInputProblem problem;
-  ASSERT_TRUE(readRunInput(txtPath, nullptr, std::nullopt, in, problem));
+  ASSERT_TRUE(readRunInput(txtPath, nullptr, files, std::nullopt, in, problem));
   EXPECT_TRUE(in.run.figures.timesInSamples);
 }
 
@@ -70,16 +72,23 @@ TEST(RunInput, SaysWhichFileAndLineFailed) {
   test::TempDir dir("input");
   const std::string bad = dir.string() + "/bad.txt";
   write(bad, "#\r\nSample number\tW (set value)\tU(dac)\tU(regulator)\tY\r\n1\t2\r\n");
+  test::ReadingFiles files;
   RunInput in;
   RunInputProblem problem;
-  EXPECT_FALSE(readRunInput(bad, nullptr, std::nullopt, in, problem));
+  EXPECT_FALSE(readRunInput(bad, nullptr, files, std::nullopt, in, problem));
   EXPECT_EQ(problem.error, RunInputError::Export);
   EXPECT_EQ(runInputErrorText(bad, problem), bad + ":3: A sample line does not hold five numbers.");
-  EXPECT_FALSE(readRunInput(dir.string() + "/none.json", nullptr, std::nullopt, in, problem));
+  EXPECT_FALSE(
+      readRunInput(dir.string() + "/none.json", nullptr, files, std::nullopt, in, problem));
   EXPECT_EQ(problem.exportFile, ExportReadError::NoSuchFile);
   write(bad, "{\"format\": \"kestrion-run 7\"}");
-  EXPECT_FALSE(readRunInput(bad, nullptr, std::nullopt, in, problem));
+  EXPECT_FALSE(readRunInput(bad, nullptr, files, std::nullopt, in, problem));
   EXPECT_EQ(problem.runFile, RunFileError::NewerVersion);
+  // Whatever it holds, a name the platform calls no plain file is not opened.
+  files.kinds[bad] = PathKind::NotAFile;
+  EXPECT_FALSE(readRunInput(bad, nullptr, files, std::nullopt, in, problem));
+  EXPECT_EQ(runInputErrorText(bad, problem),
+            bad + ": Not a plain file: only export files are read.");
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ struct TestFiles : ExportFiles {
     fs::rename(tmp, target, error);
     return !error;
   }
+  PathKind kindOf(const char*) override { return PathKind::Unknown; }
 
   bool noTemporary = false;
   bool inPlace = false;  // what isWrittenInPlace says

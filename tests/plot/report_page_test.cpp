@@ -223,5 +223,38 @@ TEST(ReportDrawing, TheLimitIsMarkedOnlyWhenTheActuatorReachedIt) {
   }
 }
 
+TEST(ReportDrawing, ALongSetBreaksBetweenItsFieldsAndKeepsEveryOne) {
+  // The board's grid gives sets such as this one, whose line ran past the
+  // page's edge.
+  regSettings_float s{};
+  s.iRegul = findRegulatorType("BPSD")->value;
+  s.iW = 5;
+  s.iTvz = 0.03125f;
+  s.iK = 10.484375f;
+  s.iTi = 0.484375f;
+  s.iTd = 0.046875f;
+  s.iN = 8.96875f;
+  s.iBeta = 1.21875f;
+  s.iAwindup = 0.140625f;
+  const std::string full = reportSetText(s);
+  ASSERT_GT(full.size(), 88u) << full;
+  ReportRun run = stepRun("a", 4, 20);
+  run.settings = s;
+  const std::vector<ReportRun> runs = {run};
+  const ReportPage page = reportPages(runs, 8, true).front();
+  test::CallRecorder canvas;
+  drawReportPage(canvas, runs, page, ReportHeader{});
+  // A text call is "text TEXT left top right bottom".
+  std::string shown;
+  for (const std::string& call : canvas.calls) {
+    if (call.rfind("text ", 0) != 0) continue;
+    std::string text = call.substr(5);
+    for (int number = 0; number < 4; ++number) text.erase(text.rfind(' '));
+    if (full.find(text) == std::string::npos || text.size() < 8) continue;
+    EXPECT_LE(text.size(), 88u) << text;
+    shown += text + "  ";
+  }
+  EXPECT_EQ(shown, full + "  ");
+}
 }  // namespace
 }  // namespace kestrion

@@ -48,10 +48,11 @@ QLineEdit& nameBox(QFileDialog& dialog) {
   return *edit;
 }
 
+// The name is put in whole: typed key by key, a path under /tmp opens the
+// box's completion list over the dialog, which then takes the Return.
 void typeAndReturn(QFileDialog& dialog, const QString& name) {
   QLineEdit& edit = nameBox(dialog);
-  edit.selectAll();
-  QTest::keyClicks(&edit, name);
+  edit.setText(name);
   QTest::keyClick(&edit, Qt::Key_Return);
 }
 

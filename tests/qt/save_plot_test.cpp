@@ -1,13 +1,15 @@
 // Save plot in the Qt window: the PNG read back with Qt has the plot area's
 // size and the window's pixels, overlay included; an SVG parses as XML; a
-// failed write shows the export's notice; every type its dialog offers is
-// written as that type.
+// failed write shows the export's notice; a FIFO is refused without a wait;
+// every type its dialog offers is written as that type.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -128,6 +130,26 @@ TEST(SavePlotFromTheWindow, WritesEveryTypeItsDialogOffers) {
         << type.extension << ": " << bytes.substr(0, 16);
   }
   window.answerDialogsWith(nullptr);
+}
+
+// A FIFO chosen in the dialog is refused at once with the export's notice,
+// not waited on for a reader.
+TEST(SavePlotFromTheWindow, AFifoIsRefusedWithoutWaiting) {
+  MainWindow window;
+  window.logic().onPosted(test::sampleBuffer(50));
+  test::TempDir dir("qt-save-fifo");
+  ASSERT_TRUE(dir.made());
+  const std::string fifo = dir.string() + "/plot.png";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  test::ScriptedChooser dialogs;
+  dialogs.answers = {fifo};
+  window.answerDialogsWith(&dialogs);
+  window.logic().buttonClicked(ID_SAVE_PLOT);
+  window.answerDialogsWith(nullptr);
+  std::vector<std::string> notices;
+  for (QMessageBox* box : window.notifications().openBoxes())
+    notices.push_back(box->text().toStdString());
+  EXPECT_EQ(notices, std::vector<std::string>{"Failed to write the export file.\n"});
 }
 
 // Where a paint draws text: the two canvases' fonts differ in size, so the

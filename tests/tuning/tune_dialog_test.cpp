@@ -27,6 +27,7 @@ struct FakeHost final : TuneDialogHost {
   void stopExperiments() override { ++stops; }
   void putInForm(const regSettings_float& set) override { inForm = set; }
   bool sendSettings(const regSettings_float& set) override {
+    if (busy) return false;
     sent = set;
     return true;
   }
@@ -144,6 +145,11 @@ TEST_F(TuneDialogTest, RowsFillAsTheExperimentsReportAndTheBestCanBePutInFormOrS
   ASSERT_TRUE(host.inForm);
   EXPECT_EQ(host.inForm->iK, best.iK);
   EXPECT_FALSE(host.sent) << "Put in form sends nothing";
+  host.busy = true;  // a relay test runs
+  dialog.onClick(ID_TUNE_SEND);
+  EXPECT_EQ(form.texts[ID_TUNE_STATUS],
+            "The best set was not sent: another experiment is running.");
+  host.busy = false;
   dialog.onClick(ID_TUNE_SEND);
   ASSERT_TRUE(host.sent);
   EXPECT_EQ(host.sent->iTi, best.iTi);

@@ -55,6 +55,7 @@ struct FakeFiles : ExportFiles {
   bool isWrittenInPlace(const char*) override { return true; }
   bool commit(std::FILE*) override { return false; }
   bool replace(const char*, const char*) override { return false; }
+  PathKind kindOf(const char*) override { return PathKind::Unknown; }
   std::vector<std::string> targets;
 };
 

@@ -172,7 +172,7 @@ TEST_F(PanelRuns, OpenRunReadsARunFileWithItsSetPeriodAndModel) {
   saved.model = RunModel{LagModel{1.0, 0.5, 0.1, 0.0}, 0.3};
   const std::string path = (dir.path() / "kept.json").string();
   { std::ofstream(path) << runFileText(saved); }
-  ASSERT_TRUE(panel().openRun(path, ""));
+  ASSERT_TRUE(panel().openRun(path, "", files));
   ASSERT_EQ(panel().runs().runs().size(), 1u);
   const kestrion::Run& run = panel().runs().runs().back();
   ASSERT_TRUE(run.settings);
@@ -196,7 +196,7 @@ TEST_F(PanelRuns, OpenRunReadsAnExportFileWithTheTvzBoxOrInSamples) {
   logic.OnBtnClick(ID_EXPORT);
   panel().runs().clear();
 
-  ASSERT_TRUE(panel().openRun(path, ""));
+  ASSERT_TRUE(panel().openRun(path, "", files));
   const kestrion::Run& inSamples = panel().runs().runs().back();
   EXPECT_FALSE(inSamples.period);
   EXPECT_TRUE(inSamples.metrics.timesInSamples);
@@ -206,7 +206,7 @@ TEST_F(PanelRuns, OpenRunReadsAnExportFileWithTheTvzBoxOrInSamples) {
   EXPECT_EQ(status(), "Opened run 2 from " + path + ": no Tvz in the file, times in samples")
       << "numbers go on after Clear runs";
 
-  ASSERT_TRUE(panel().openRun(path, " 0,05 "));
+  ASSERT_TRUE(panel().openRun(path, " 0,05 ", files));
   const kestrion::Run& inSeconds = panel().runs().runs().back();
   ASSERT_TRUE(inSeconds.period);
   EXPECT_FLOAT_EQ(static_cast<float>(*inSeconds.period), 0.05f);
@@ -215,7 +215,7 @@ TEST_F(PanelRuns, OpenRunReadsAnExportFileWithTheTvzBoxOrInSamples) {
   EXPECT_NEAR(*inSeconds.metrics.riseTime, *inSamples.metrics.riseTime * 0.05, 1e-6);
 
   for (const char* bad : {"fast", "0", "-1", "0.05s"}) {
-    EXPECT_FALSE(panel().openRun(path, bad)) << bad;
+    EXPECT_FALSE(panel().openRun(path, bad, files)) << bad;
     EXPECT_EQ(status(), std::string("Open run: Tvz \"") + bad + "\" is no time in seconds");
   }
   EXPECT_EQ(panel().runs().runs().size(), 2u);
@@ -223,11 +223,11 @@ TEST_F(PanelRuns, OpenRunReadsAnExportFileWithTheTvzBoxOrInSamples) {
 
 TEST_F(PanelRuns, OpenRunSaysWhyAFileIsNotARun) {
   const std::string missing = (dir.path() / "none.json").string();
-  EXPECT_FALSE(panel().openRun(missing, ""));
+  EXPECT_FALSE(panel().openRun(missing, "", files));
   EXPECT_EQ(status().rfind("Open run: " + missing + ": ", 0), 0u) << status();
   const std::string junk = (dir.path() / "junk.txt").string();
   { std::ofstream(junk) << "not an export\n"; }
-  EXPECT_FALSE(panel().openRun(junk, ""));
+  EXPECT_FALSE(panel().openRun(junk, "", files));
   EXPECT_EQ(status().rfind("Open run: " + junk + ":", 0), 0u) << status();
   EXPECT_TRUE(panel().runs().runs().empty());
   EXPECT_EQ(host.runsChanges, 0);
@@ -239,7 +239,7 @@ TEST_F(PanelRuns, PutInFormFillsTheBoxesAndSendsNothing) {
   saved.settings->iFltr = 3;
   const std::string path = (dir.path() / "kept.json").string();
   { std::ofstream(path) << runFileText(saved); }
-  ASSERT_TRUE(panel().openRun(path, ""));
+  ASSERT_TRUE(panel().openRun(path, "", files));
   const int posts = channel.posts;
   form.checked[ID_PSD] = true;
   ASSERT_TRUE(panel().putInForm(1));
@@ -252,11 +252,11 @@ TEST_F(PanelRuns, PutInFormFillsTheBoxesAndSendsNothing) {
   EXPECT_EQ(form.selection, 3);
   EXPECT_EQ(status(), "Run 1's set is in the form, unsent");
 
-  ASSERT_TRUE(panel().openRun((dir.path() / "kept.json").string(), ""));
+  ASSERT_TRUE(panel().openRun((dir.path() / "kept.json").string(), "", files));
   RunFile unknown = saved;
   unknown.settings.reset();
   { std::ofstream(path, std::ios::trunc) << runFileText(unknown); }
-  ASSERT_TRUE(panel().openRun(path, ""));
+  ASSERT_TRUE(panel().openRun(path, "", files));
   form.texts[ID_K] = "9";
   EXPECT_FALSE(panel().putInForm(3));
   EXPECT_EQ(form.texts[ID_K], "9") << "the form as it was";

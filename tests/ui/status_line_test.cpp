@@ -369,6 +369,7 @@ struct FullDiskFiles : ExportFiles {
   bool isWrittenInPlace(const char*) override { return false; }
   bool commit(std::FILE* file) override { return std::fflush(file) == 0; }
   bool replace(const char*, const char*) override { return true; }
+  PathKind kindOf(const char*) override { return PathKind::Unknown; }
   std::string temporary;
 };
 

@@ -103,6 +103,36 @@ TEST_F(ExportFilesTest, APipeIsNotWrittenInPlace) {
   CloseHandle(pipe);
 }
 
+// Only a file on a disk is one a reader opens: a device or a pipe could
+// keep it waiting, a folder holds no export.
+TEST_F(ExportFilesTest, KindOfTellsAPlainFileFromWhatMustNotBeOpened) {
+  const std::string plain = path("plain.txt");
+  write(plain, "kept");
+  const std::string locked = path("locked.txt");
+  write(locked, "kept");
+  ASSERT_TRUE(SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::string sub = folder + "\\sub";
+  ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
+  const char* pipeName = "\\\\.\\pipe\\kestrion-kind-test";
+  const HANDLE pipe = CreateNamedPipeA(pipeName, PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 2,
+                                       0, 4096, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  const struct {
+    std::string path;
+    PathKind kind;
+  } cases[] = {
+      {plain, PathKind::PlainFile},
+      {locked, PathKind::PlainFile},
+      {folder + "\\missing.txt", PathKind::Missing},
+      {folder + "\\none\\missing.txt", PathKind::Missing},
+      {sub, PathKind::NotAFile},
+      {"NUL", PathKind::NotAFile},
+      {pipeName, PathKind::NotAFile},
+  };
+  for (const auto& c : cases) EXPECT_EQ(files.kindOf(c.path.c_str()), c.kind) << c.path;
+  CloseHandle(pipe);
+}
+
 TEST_F(ExportFilesTest, ALongNameStillGetsAShortTemporary) {
   const std::string target = path(std::string(200, 'n').c_str());
   char tmp[4096];

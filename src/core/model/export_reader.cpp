@@ -4,9 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "model/converter_scale.h"
 #include "model/textnum.h"
@@ -177,20 +175,25 @@ ExportReadError parseExportText(const char* text, std::size_t size,
   return ExportReadError::Ok;
 }
 
-ExportReadError checkPlainFile(const char* path) {
-  // Opening a FIFO would wait for a writer: only a plain file is opened.
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) return ExportReadError::NoSuchFile;
-  if (error) return ExportReadError::CannotOpen;
-  if (status.type() != std::filesystem::file_type::regular) return ExportReadError::NotAFile;
-  return ExportReadError::Ok;
+ExportReadError checkPlainFile(const char* path, ExportFiles& files) {
+  switch (files.kindOf(path)) {
+    case PathKind::PlainFile:
+      return ExportReadError::Ok;
+    case PathKind::Missing:
+      return ExportReadError::NoSuchFile;
+    case PathKind::NotAFile:
+      return ExportReadError::NotAFile;
+    case PathKind::Unknown:
+      break;
+  }
+  return ExportReadError::CannotOpen;
 }
 
-ExportReadError readExportFile(const char* path, std::vector<floatMeasData>& samples, int* line) {
+ExportReadError readExportFile(const char* path, ExportFiles& files,
+                               std::vector<floatMeasData>& samples, int* line) {
   samples.clear();
   if (line != nullptr) *line = 0;
-  const ExportReadError plain = checkPlainFile(path);
+  const ExportReadError plain = checkPlainFile(path, files);
   if (plain != ExportReadError::Ok) return plain;
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return ExportReadError::CannotOpen;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "model/board_records.h"
+#include "model/export_files.h"
 
 namespace kestrion {
 
@@ -50,9 +51,10 @@ const char* exportReadErrorText(ExportReadError error);
 // iUVal, iAdcVal; iReceived set). `line` gets the line at fault, or 0.
 ExportReadError parseExportText(const char* text, std::size_t size,
                                 std::vector<floatMeasData>& samples, int* line);
-// Ok for a plain file; NoSuchFile, NotAFile (never opened, so a FIFO does
-// not wait for a writer) or CannotOpen otherwise.
-ExportReadError checkPlainFile(const char* path);
-ExportReadError readExportFile(const char* path, std::vector<floatMeasData>& samples, int* line);
+// Ok for a plain file as `files` tells it; NoSuchFile, NotAFile (never
+// opened, so a FIFO does not wait for a writer) or CannotOpen otherwise.
+ExportReadError checkPlainFile(const char* path, ExportFiles& files);
+ExportReadError readExportFile(const char* path, ExportFiles& files,
+                               std::vector<floatMeasData>& samples, int* line);
 
 }  // namespace kestrion

@@ -1,7 +1,7 @@
 // The step figures' one table: for each figure of StepMetrics its name, its
-// JSON key, its unit and its decimals. Every summary line (the panel's, the
-// report legend's, kestrion-cli's), the Runs table, the JSON and analyze's
-// table are made from it, so they agree.
+// JSON key, its unit and its decimals. Every summary line (the panel's and
+// kestrion-cli's), the Runs table, the report's table, the JSON and
+// analyze's table are made from it, so they agree.
 //
 // How a figure reads:
 // - Text: fixed point with the table's decimals and no exponent, a point

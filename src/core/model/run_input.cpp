@@ -25,9 +25,9 @@ bool fail(RunInputProblem& problem, RunInputError error) {
   return false;
 }
 
-bool readFile(const std::string& path, std::optional<double> fallbackPeriod, RunInput& in,
-              RunInputProblem& problem) {
-  problem.exportFile = checkPlainFile(path.c_str());
+bool readFile(const std::string& path, ExportFiles& files, std::optional<double> fallbackPeriod,
+              RunInput& in, RunInputProblem& problem) {
+  problem.exportFile = checkPlainFile(path.c_str(), files);
   if (problem.exportFile != ExportReadError::Ok) return fail(problem, RunInputError::Export);
   std::string bytes;
   bool tooLarge = false;
@@ -73,22 +73,6 @@ unsigned requestedOfSamples(const std::vector<StepSample>& samples) {
   return std::min<unsigned>(MEAS_BUFF_LEN, std::max<unsigned>(samples.size(), highest + 1));
 }
 
-std::vector<floatMeasData> recordsOf(const std::vector<StepSample>& samples) {
-  std::vector<floatMeasData> records;
-  records.reserve(samples.size());
-  for (const StepSample& s : samples) {
-    floatMeasData r{};
-    r.iTime = static_cast<float>(s.number);
-    r.iW = static_cast<float>(s.w);
-    r.iAdcVal = static_cast<float>(s.y);
-    r.iDacVal = static_cast<float>(s.u);
-    r.iUVal = static_cast<float>(s.u);
-    r.iReceived = true;
-    records.push_back(r);
-  }
-  return records;
-}
-
 std::string runInputErrorText(const std::string& word, const RunInputProblem& problem) {
   const std::string at = word + (problem.line > 0 ? ":" + std::to_string(problem.line) : "") + ": ";
   switch (problem.error) {
@@ -110,7 +94,7 @@ std::string runInputErrorText(const std::string& word, const RunInputProblem& pr
   return word + ": unknown error.";
 }
 
-bool readRunInput(const std::string& word, RunLibrary* library,
+bool readRunInput(const std::string& word, RunLibrary* library, ExportFiles& files,
                   std::optional<double> fallbackPeriod, RunInput& out, RunInputProblem& problem) {
   problem = RunInputProblem{};
   RunInput in;
@@ -125,7 +109,7 @@ bool readRunInput(const std::string& word, RunLibrary* library,
     in.name = names[index - 1];
     in.path = library->pathOf(in.name);
   }
-  if (!readFile(in.path, fallbackPeriod, in, problem)) return false;
+  if (!readFile(in.path, files, fallbackPeriod, in, problem)) return false;
   out = std::move(in);
   return true;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "model/board_records.h"
+#include "model/export_files.h"
 #include "model/export_reader.h"
 #include "model/run_file.h"
 #include "model/run_library.h"
@@ -46,16 +47,13 @@ struct RunInputProblem {
 // "@last: the library holds 2 runs.", "x.txt: line 4: ..." and the like.
 std::string runInputErrorText(const std::string& word, const RunInputProblem& problem);
 
-// `library` may be null: then @N words fail with NoLibrary.
-bool readRunInput(const std::string& word, RunLibrary* library,
+// `library` may be null: then @N words fail with NoLibrary. `files` tells
+// whether the file is a plain one before it is opened.
+bool readRunInput(const std::string& word, RunLibrary* library, ExportFiles& files,
                   std::optional<double> fallbackPeriod, RunInput& out, RunInputProblem& problem);
 
 // An export file holds no count requested: the ids up to its highest one
 // stand for it, so that a gap inside shows as missing.
 unsigned requestedOfSamples(const std::vector<StepSample>& samples);
-
-// The samples of a run as the plot's records (iTime = id, iW, iAdcVal = Y,
-// iDacVal = iUVal = U; received).
-std::vector<floatMeasData> recordsOf(const std::vector<StepSample>& samples);
 
 }  // namespace kestrion

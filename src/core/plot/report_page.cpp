@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "model/figures.h"
 #include "model/metrics_text.h"
@@ -49,10 +51,38 @@ constexpr Figure kColumns[] = {Figure::Rise,  Figure::Overshoot, Figure::Settlin
 constexpr int kColumnCount = static_cast<int>(sizeof kColumns / sizeof kColumns[0]) + 1;  // Ms
 constexpr int kColumnWidth = (kPlotRight - kFigureLeft) / kColumnCount;
 
-// The figures, the name, the set, and the model when there is one.
+// The canvases cannot measure text, so a set too long for the row breaks
+// between its fields, at a length that fits the widest of their fonts.
+constexpr std::size_t kDetailChars = 88;
+constexpr const char* kFieldGap = "  ";
+
+std::vector<std::string> brokenBetweenFields(const std::string& text) {
+  std::vector<std::string> lines(1);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t gap = text.find(kFieldGap, at);
+    const std::string field = text.substr(at, gap == std::string::npos ? gap : gap - at);
+    std::string& line = lines.back();
+    if (!line.empty() && line.size() + 2 + field.size() > kDetailChars)
+      lines.push_back(field);
+    else
+      line += (line.empty() ? "" : kFieldGap) + field;
+    at = gap == std::string::npos ? text.size() : gap + 2;
+  }
+  return lines;
+}
+
+// Under a row's figures: its set, and the model when there is one.
+std::vector<std::string> detailLines(const ReportRun& run) {
+  std::vector<std::string> lines = brokenBetweenFields(reportSetText(run.settings));
+  if (run.model) lines.push_back(modelText(run.model->model, run.model->fitErrorPercent));
+  return lines;
+}
+
+// The figures and the name, then the details.
 constexpr int kTableLine = kAxisLineHeight;
 int rowHeight(const ReportRun& run) {
-  return (run.model ? 4 : 3) * kTableLine + 6;
+  return static_cast<int>(2 + detailLines(run).size()) * kTableLine + 6;
 }
 
 struct Layout {
@@ -264,8 +294,8 @@ void drawTable(Canvas& c, const std::vector<ReportRun>& runs, const ReportPage& 
     std::string name = run.name;
     if (i == best) name += "  \u00b7 best by ITAE";
     if (run.samples.empty()) name += "  \u00b7 no samples";
-    std::vector<std::string> lines = {name, reportSetText(run.settings)};
-    if (run.model) lines.push_back(modelText(run.model->model, run.model->fitErrorPercent));
+    std::vector<std::string> lines = detailLines(run);
+    lines.insert(lines.begin(), name);
     for (std::size_t k = 0; k < lines.size(); ++k)
       drawLabel(c, lines[k], kDetailLeft, top + static_cast<int>(k + 1) * kTableLine,
                 kPlotRight - kDetailLeft, kAxisText);

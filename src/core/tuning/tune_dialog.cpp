@@ -74,7 +74,7 @@ bool TuneDialog::onClick(unsigned controlId) {
         status_ = host_.sendSettings(*set)
                       ? "The best set is in the form and sent with Set regulator: once the board "
                         "acknowledges it, it is the set in force."
-                      : "The best set could not be sent.";
+                      : "The best set was not sent: another experiment is running.";
       }
       break;
     case ID_TUNE_ITAE:

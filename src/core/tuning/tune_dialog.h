@@ -44,7 +44,8 @@ class TuneDialogHost {
   virtual void stopExperiments() = 0;
   // Writes `set` into the main window's form, unsent.
   virtual void putInForm(const regSettings_float& set) = 0;
-  // Sends `set` as Set regulator does; false when it could not be posted.
+  // Sends `set` as Set regulator does; false, and nothing sent, while
+  // another experiment runs.
   virtual bool sendSettings(const regSettings_float& set) = 0;
 
  protected:

@@ -42,8 +42,8 @@ struct Column {
   int x, width;
 };
 constexpr Column kColumnPlaces[kTuneColumnCount] = {
-    {10, 18},  {30, 104}, {136, 196}, {334, 46}, {382, 60},
-    {444, 60}, {506, 60}, {568, 60},  {630, 60},
+    {10, 18},  {30, 104}, {136, 196}, {334, 50}, {386, 58},
+    {446, 58}, {506, 60}, {568, 60},  {630, 60},
 };
 constexpr int kTitleTop = 64;
 constexpr int kTitleHeight = 28;  // a title may take two lines

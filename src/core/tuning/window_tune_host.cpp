@@ -20,6 +20,8 @@ void WindowTuneHost::putInForm(const regSettings_float& set) {
 }
 
 bool WindowTuneHost::sendSettings(const regSettings_float& set) {
+  // Set regulator waits while another experiment (a relay test) runs.
+  if (logic_.experiment().running()) return false;
   putInForm(set);
   logic_.buttonClicked(ID_SET_REGULATOR);
   // Set regulator says in the panel's status line what it sent or refused.

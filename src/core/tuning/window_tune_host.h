@@ -18,7 +18,8 @@ class WindowTuneHost final : public TuneDialogHost {
   void stopExperiments() override;
   void putInForm(const regSettings_float& set) override;
   // The set goes into the form and Set regulator sends it, as if the user
-  // had typed it and clicked: the form shows what the board holds.
+  // had typed it and clicked: the form shows what the board holds. False,
+  // and the form untouched, while an experiment runs.
   bool sendSettings(const regSettings_float& set) override;
 
  private:

@@ -124,12 +124,12 @@ class StepPanel {
   // Open run: a run file, a CSV trace or an export file into the history
   // and the overlay; `tvzText` (the Runs window's Tvz box, seconds a sample,
   // a comma taken for the point; empty: times in samples) for a file that
-  // carries none. The status line says what was opened or why not; false
-  // when nothing was.
-  bool openRun(const std::string& path, const std::string& tvzText);
+  // carries none; `files` tells whether `path` is a plain file. The status
+  // line says what was opened or why not; false when nothing was.
+  bool openRun(const std::string& path, const std::string& tvzText, ExportFiles& files);
   // Open run… as the Runs window's button: the host's Open dialog, then
   // openRun; false when cancelled or nothing was opened.
-  bool openRunAsked(const std::string& tvzText);
+  bool openRunAsked(const std::string& tvzText, ExportFiles& files);
   // Put in form: the run's set into the form's boxes, unsent. False (and
   // the status line says why) when the run has none or is gone.
   bool putInForm(unsigned runNumber);

@@ -47,7 +47,7 @@ std::size_t StepPanel::reopenLibrary() {
   return read.size();
 }
 
-bool StepPanel::openRun(const std::string& path, const std::string& tvzText) {
+bool StepPanel::openRun(const std::string& path, const std::string& tvzText, ExportFiles& files) {
   std::optional<double> period;
   if (tvzText.find_first_not_of(" \t") != std::string::npos) {
     std::string text = tvzText;
@@ -63,7 +63,7 @@ bool StepPanel::openRun(const std::string& path, const std::string& tvzText) {
   }
   RunInput input;
   RunInputProblem problem;
-  if (!readRunInput(path, nullptr, period, input, problem)) {
+  if (!readRunInput(path, nullptr, files, period, input, problem)) {
     status.show("Open run: " + runInputErrorText(path, problem));
     return false;
   }
@@ -87,10 +87,10 @@ bool StepPanel::putInForm(unsigned runNumber) {
   return true;
 }
 
-bool StepPanel::openRunAsked(const std::string& tvzText) {
+bool StepPanel::openRunAsked(const std::string& tvzText, ExportFiles& files) {
   if (host_ == nullptr) return false;
   const std::optional<std::string> chosen = host_->fileChooser().chooseOpenName(openRunRequest());
-  return chosen && openRun(*chosen, tvzText);
+  return chosen && openRun(*chosen, tvzText, files);
 }
 
 void StepPanel::exportTable(const std::string& csv, ExportFiles& files) {
