@@ -26,7 +26,8 @@ QPen onePixel(const QColor& colour) {
 QPen toQPen(const Pen& p) {
   QPen pen = onePixel(toQColor(p.colour));
   pen.setWidth(p.width > 1 ? p.width : 1);
-  if (p.style == PenStyle::Dashed) pen.setStyle(Qt::DashLine);
+  // Qt's dashes have no caps: the caps' share of the pattern goes to them.
+  if (p.style == PenStyle::Dashed) pen.setDashPattern({kDashOn + 1, kDashOff - 1});
   return pen;
 }
 
@@ -68,6 +69,7 @@ void QPainterCanvas::drawPendingLines() {
 
 void QPainterCanvas::Rectangle(const Rect& r) {
   drawPendingLines();
+  dashes_.restart();
   painter_.setPen(onePixel(Qt::black));
   painter_.setBrush(Qt::white);
   // A stroked QRect covers one pixel more than its size each way.
@@ -78,6 +80,7 @@ void QPainterCanvas::Rectangle(const Rect& r) {
 void QPainterCanvas::SelectPen(const Pen& pen) {
   drawPendingLines();
   pen_ = pen;
+  dashes_.restart();
 }
 
 void QPainterCanvas::MoveToEx(int x, int y) {
@@ -88,6 +91,7 @@ void QPainterCanvas::LineTo(int x, int y) {
   const QPoint end(x, y);
   const QPoint delta = end - current_;
   const int steps = std::max(std::abs(delta.x()), std::abs(delta.y()));
+  const double offset = dashes_.lineFrom(current_.x(), current_.y(), x, y);
   if (steps > 0) {
     // The last pixel drawn is one step before the end point; exact for the
     // horizontal and vertical lines the plot draws.
@@ -95,11 +99,15 @@ void QPainterCanvas::LineTo(int x, int y) {
     if (pen_.style == PenStyle::Solid && pen_.width <= 1) {
       pending_.append(QLine(current_, last));
     } else {
-      // A dash pattern runs on from line to line within one call: these
-      // go one by one, as each restarts its pattern.
+      // Each line on its own, its pattern set where the run has it.
       drawPendingLines();
-      painter_.setPen(toQPen(pen_));
-      painter_.drawLine(current_, last);
+      const double width = pen_.width > 1 ? pen_.width : 1;
+      if (pen_.style == PenStyle::Solid || steps > 1 || dashCovers(offset, width)) {
+        QPen pen = toQPen(pen_);
+        pen.setDashOffset(offset / width);
+        painter_.setPen(pen);
+        painter_.drawLine(current_, last);
+      }
     }
   }
   current_ = end;
@@ -111,6 +119,7 @@ void QPainterCanvas::SetTextColor(Rgb colour) {
 
 void QPainterCanvas::DrawText(const char* text, const Rect& r) {
   const QRect box(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  dashes_.restart();
   if (repainted_ != nullptr && !repainted_->intersects(box)) return;
   drawPendingLines();
   if (inOverlay_ && labels_ != nullptr) {

@@ -2,7 +2,8 @@
 // original device context: a rectangle's frame covers left..right-1 and
 // top..bottom-1, and a line stops one pixel short of its end point.
 //
-// Dashed pens dash as a cosmetic Qt dash line of their width.
+// Dashed pens dash as a cosmetic Qt dash line of their width, in the other
+// canvases' pattern, which runs on along connected lines.
 //
 // Lines of solid one-pixel pens are gathered and drawn together, in one call
 // for each run of lines in one pen, when the pen changes, before anything
@@ -30,6 +31,7 @@
 #include <QRegion>
 #include <QVarLengthArray>
 
+#include "plot/dash_run.h"
 #include "plot/graph.h"
 
 namespace kestrion {
@@ -65,6 +67,7 @@ class QPainterCanvas final : public Canvas {
   Pen pen_{{0, 0, 0}};      // a fresh device context's pen
   QColor text_{Qt::black};  // and its text colour
   QPoint current_{0, 0};
+  DashRun dashes_;
   // A trace at 255 samples is 508 lines.
   QVarLengthArray<QLine, 512> pending_;
 };

@@ -22,6 +22,7 @@ CairoCanvas::CairoCanvas(cairo_t* cr) : cr_(cr) {
 }
 
 void CairoCanvas::Rectangle(const Rect& r) {
+  dashes_.restart();
   const double width = r.right - r.left;
   const double height = r.bottom - r.top;
   if (width <= 0 || height <= 0) return;
@@ -38,6 +39,7 @@ void CairoCanvas::Rectangle(const Rect& r) {
 
 void CairoCanvas::SelectPen(const Pen& pen) {
   pen_ = pen;
+  dashes_.restart();
 }
 
 void CairoCanvas::MoveToEx(int x, int y) {
@@ -51,8 +53,10 @@ void CairoCanvas::LineTo(int x, int y) {
   const long long dx = static_cast<long long>(x) - x_;
   const long long dy = static_cast<long long>(y) - y_;
   const long long steps = std::max(std::llabs(dx), std::llabs(dy));
-  if (steps > 0) {
-    const double width = pen_.width > 1 ? pen_.width : 1;
+  const double offset = dashes_.lineFrom(x_, y_, x, y);
+  const double width = pen_.width > 1 ? pen_.width : 1;
+  const bool dashed = pen_.style == PenStyle::Dashed;
+  if (steps > 1 || (steps == 1 && (!dashed || dashCovers(offset, width)))) {
     setColour(cr_, pen_.colour);
     if (steps == 1) {
       // One pixel: a dot of the pen's width (cairo gives a path without
@@ -67,10 +71,9 @@ void CairoCanvas::LineTo(int x, int y) {
       cairo_line_to(cr_, x_ + dx * share + 0.5, y_ + dy * share + 0.5);
       cairo_set_line_width(cr_, width);
       cairo_set_line_cap(cr_, CAIRO_LINE_CAP_SQUARE);
-      if (pen_.style == PenStyle::Dashed) {
-        // With the caps, each dash covers 5 widths and each gap 3.
-        const double dashes[] = {4 * width, 4 * width};
-        cairo_set_dash(cr_, dashes, 2, 0);
+      if (dashed) {
+        const double pattern[] = {kDashOn * width, kDashOff * width};
+        cairo_set_dash(cr_, pattern, 2, offset);
       } else {
         cairo_set_dash(cr_, nullptr, 0, 0);
       }
@@ -86,6 +89,7 @@ void CairoCanvas::SetTextColor(Rgb colour) {
 }
 
 void CairoCanvas::DrawText(const char* text, const Rect& r) {
+  dashes_.restart();
   cairo_font_extents_t font;
   cairo_font_extents(cr_, &font);
   cairo_text_extents_t extents;

@@ -1,7 +1,8 @@
 // The plot's canvas on cairo, for image and report files. Pixel rules as on
 // the screen: a rectangle's frame covers left..right-1 and top..bottom-1,
 // a line stops one pixel short of its end point, and one-pixel lines fall on
-// whole pixels (so a PNG at scale 1 has the screen's pixels for lines).
+// whole pixels (so a PNG at scale 1 has the screen's pixels for lines). A
+// dashed pen's pattern runs on along connected lines.
 //
 // Contract: the cairo context outlives the canvas and is in the plot's
 // coordinates (translated and scaled as the caller wants). Text is DejaVu
@@ -11,6 +12,7 @@
 
 #include <cairo.h>
 
+#include "plot/dash_run.h"
 #include "plot/graph.h"
 
 namespace kestrion {
@@ -32,6 +34,7 @@ class CairoCanvas final : public Canvas {
   Rgb text_{0, 0, 0};
   int x_ = 0;
   int y_ = 0;
+  DashRun dashes_;
 };
 
 }  // namespace kestrion

@@ -37,11 +37,19 @@ GdiCanvas::GdiCanvas(HDC hdc, PenCache& pens)
       originalBrush_(GetCurrentObject(hdc, OBJ_BRUSH)) {}
 
 GdiCanvas::~GdiCanvas() {
+  drawDashedRun();
   SelectObject(hdc_, originalPen_);
   SelectObject(hdc_, originalBrush_);
 }
 
+void GdiCanvas::drawDashedRun() {
+  if (run_.size() > 1) ::Polyline(hdc_, run_.data(), static_cast<int>(run_.size()));
+  if (!run_.empty()) ::MoveToEx(hdc_, run_.back().x, run_.back().y, nullptr);
+  run_.clear();
+}
+
 void GdiCanvas::Rectangle(const Rect& r) {
+  drawDashedRun();
   // The context's defaults: a black frame, a white fill.
   SelectObject(hdc_, GetStockObject(BLACK_PEN));
   SelectObject(hdc_, GetStockObject(WHITE_BRUSH));
@@ -49,15 +57,30 @@ void GdiCanvas::Rectangle(const Rect& r) {
 }
 
 void GdiCanvas::SelectPen(const Pen& pen) {
+  drawDashedRun();
+  dashed_ = pen.style == PenStyle::Dashed;
   SelectObject(hdc_, pens_.penFor(pen));
 }
 
 void GdiCanvas::MoveToEx(int x, int y) {
+  if (!run_.empty() && (run_.back().x != x || run_.back().y != y)) drawDashedRun();
   ::MoveToEx(hdc_, x, y, nullptr);
 }
 
 void GdiCanvas::LineTo(int x, int y) {
-  ::LineTo(hdc_, x, y);
+  if (!dashed_) {
+    ::LineTo(hdc_, x, y);
+    return;
+  }
+  // GDI starts a pen's pattern again at every LineTo, so a dashed run is
+  // kept and drawn as one polyline.
+  if (run_.empty()) {
+    POINT start;
+    GetCurrentPositionEx(hdc_, &start);
+    run_.push_back(start);
+  }
+  run_.push_back(POINT{x, y});
+  ::MoveToEx(hdc_, x, y, nullptr);
 }
 
 void GdiCanvas::SetTextColor(Rgb colour) {
@@ -65,6 +88,7 @@ void GdiCanvas::SetTextColor(Rgb colour) {
 }
 
 void GdiCanvas::DrawText(const char* text, const Rect& r) {
+  drawDashedRun();
   RECT rc{r.left, r.top, r.right, r.bottom};
   // The core's text is UTF-8, which the A call would read in the ANSI code page.
   const std::wstring wide = wideOfUtf8(text);

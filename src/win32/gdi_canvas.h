@@ -2,7 +2,12 @@
 //
 // Contract: UI thread only. The pens come from a PenCache that outlives the
 // paint; the device context gets its own pen back when the canvas goes.
+// Connected lines of a dashed pen are drawn together, as one polyline, so
+// the pattern runs on along them; they are drawn by the next call that is
+// not such a line, and when the canvas goes.
 #pragma once
+
+#include <vector>
 
 #include "plot/graph.h"
 #include "win32/win_api.h"
@@ -47,10 +52,14 @@ class GdiCanvas : public Canvas {
   void DrawText(const char* text, const Rect& r) override;
 
  private:
+  void drawDashedRun();
+
   HDC hdc_;
   PenCache& pens_;
   HGDIOBJ originalPen_;
   HGDIOBJ originalBrush_;
+  bool dashed_ = false;
+  std::vector<POINT> run_;  // the dashed run not drawn yet, from its start
 };
 
 }  // namespace kestrion

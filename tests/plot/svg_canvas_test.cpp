@@ -49,6 +49,36 @@ TEST(SvgCanvas, DashedPensDashAndWideOnesKeepTheirWidth) {
   EXPECT_TRUE(holds(svg, "stroke-dasharray=\"8 8\""));
 }
 
+// A curve of one-pixel lines is dots; a dashed pen leaves out the ones in
+// its gaps, and longer lines take up the pattern where the run has it.
+TEST(SvgCanvas, DashedPatternRunsOnAlongConnectedLines) {
+  SvgCanvas canvas(Rect{0, 0, 100, 100});
+  canvas.SelectPen(Pen{Rgb{0, 0, 0}, PenStyle::Dashed, 1});
+  canvas.MoveToEx(10, 5);
+  for (int x = 11; x <= 26; ++x) canvas.LineTo(x, 5);
+  canvas.LineTo(29, 5);
+  const std::string svg = canvas.document();
+  for (int x = 10; x <= 25; ++x) {
+    const bool inDash = (x - 10) % 8 < 5;
+    EXPECT_EQ(holds(svg, "<rect x=\"" + std::to_string(x) + "\" y=\"5\""), inDash) << x;
+  }
+  EXPECT_TRUE(holds(svg, "x1=\"26.5\" y1=\"5.5\" x2=\"28.5\"")) << svg;
+  EXPECT_TRUE(holds(svg, "stroke-dashoffset=\"16\"")) << svg;
+}
+
+TEST(SvgCanvas, DashedPatternStartsAfreshAwayFromTheLastLineOrWithANewPen) {
+  SvgCanvas canvas(Rect{0, 0, 100, 100});
+  const Pen dashed{Rgb{0, 0, 0}, PenStyle::Dashed, 1};
+  canvas.SelectPen(dashed);
+  canvas.MoveToEx(10, 5);
+  canvas.LineTo(15, 5);
+  canvas.MoveToEx(10, 9);
+  canvas.LineTo(15, 9);
+  canvas.SelectPen(dashed);
+  canvas.LineTo(20, 9);
+  EXPECT_FALSE(holds(canvas.document(), "stroke-dashoffset")) << canvas.document();
+}
+
 TEST(SvgCanvas, TextIsEscapedAndClippedToItsRectangle) {
   SvgCanvas canvas(Rect{0, 0, 200, 100});
   canvas.SetTextColor(Rgb{0x19, 0xc8, 0x05});

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/pixel_curves.h"
 #include "model/board_records.h"
 #include "plot/graph.h"
 #include "qt/qt_canvas.h"
@@ -207,6 +208,17 @@ TEST(QPainterCanvas, DashedPensLeaveGapsAndWidePensCoverTheirWidth) {
   EXPECT_LT(ink, 90) << "a dashed line has gaps";
   for (int y = 19; y <= 21; ++y) EXPECT_EQ(at(image, 50, y), QColor(0, 0, 200)) << y;
   EXPECT_EQ(at(image, 50, 17), kUnpainted);
+}
+
+TEST(QPainterCanvas, DashedCurveOfShortLinesKeepsItsGapsAndSolidOneHasNone) {
+  test::expectDashedStaircasesDash([](const std::function<void(Canvas&)>& draw) {
+    const QImage image = paint(draw, 80, 80);
+    return test::ColourAt([image](test::Pixel p) {
+      const QColor c = at(image, p.x, p.y);
+      return Rgb{static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
+                 static_cast<uint8_t>(c.blue())};
+    });
+  });
 }
 
 TEST(PlotOnQPainter, OverlayRunsLandOnTheCurrentTracesMapping) {

@@ -151,6 +151,24 @@ TEST_F(Runner, RunsEveryStepAndPutsTheSetInForceBack) {
   EXPECT_EQ(form.texts[ID_K], "1");
 }
 
+TEST_F(Runner, ALongSearchAfterAMeasurementIsNotTheBoardsSilence) {
+  // The plan's search runs inside measured() on the UI thread: seconds on a
+  // slow machine, with no tick in between. The next write's time-out counts
+  // from the first tick after it, not from the tick before the search.
+  ASSERT_TRUE(logic.experiment().start(plan, inForce));
+  acknowledgeWrite();
+  measureAll();
+  ASSERT_EQ(channel.sets.size(), 2u) << "the second step's write";
+  advance(kNoAnswerMs + 1000);  // the first tick after a long search
+  EXPECT_EQ(channel.sets.size(), 2u) << "no write-back yet: the write is still awaited";
+  acknowledgeWrite();
+  measureAll();
+  acknowledgeWrite();  // the write-back
+  EXPECT_FALSE(logic.experiment().running());
+  EXPECT_EQ(ending().stop, ExperimentStop::Done);
+  EXPECT_EQ(plan.received, (std::vector<std::size_t>{40, 20}));
+}
+
 TEST_F(Runner, WithoutAKnownSetLoadsTheBoardsFirst) {
   ASSERT_TRUE(logic.experiment().start(plan, std::nullopt));
   ASSERT_EQ(channel.ids, std::vector<unsigned>{MSG_REG_GET});

@@ -3,9 +3,8 @@
 // of the drawing's own labels, read back from the bitmap's pixels.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-
 #include "common/loop_marks.h"
+#include "memory_bitmap.h"
 #include "win32/gdi_canvas.h"
 #include "win32/win_api.h"
 
@@ -13,37 +12,16 @@ namespace kestrion {
 namespace {
 
 TEST(LoopViewsOnGdi, TheMarginBarsStandWhereTheFiguresSay) {
-  const int width = kLoopPage.right, height = kLoopPage.bottom;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top row first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  ASSERT_NE(dc, nullptr);
-  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ASSERT_NE(bitmap, nullptr);
-  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  test::MemoryBitmap bitmap(kLoopPage.right, kLoopPage.bottom);
+  ASSERT_TRUE(bitmap.valid());
+  HGDIOBJ oldFont = SelectObject(bitmap.dc(), GetStockObject(DEFAULT_GUI_FONT));
   {
     PenCache pens;
-    GdiCanvas canvas(dc, pens);
-    const auto* pixels = static_cast<const uint32_t*>(bits);  // 0x00RRGGBB
+    GdiCanvas canvas(bitmap.dc(), pens);
     test::expectMarginsAtTheirFigures(
-        canvas, [] { GdiFlush(); },
-        [&](int x, int y) {
-          const uint32_t p = pixels[y * width + x];
-          return Rgb{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
-                     static_cast<uint8_t>(p)};
-        });
+        canvas, [] { GdiFlush(); }, [&](int x, int y) { return bitmap.at(x, y); });
   }
-  SelectObject(dc, oldFont);
-  SelectObject(dc, oldBitmap);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
+  SelectObject(bitmap.dc(), oldFont);
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ SvgCanvas::SvgCanvas(const Rect& page) : page_(page) {}
 void SvgCanvas::Rectangle(const Rect& r) {
   const int width = r.right - r.left;
   const int height = r.bottom - r.top;
+  dashes_.restart();
   if (width <= 0 || height <= 0) return;
   body_ += "<rect x=\"" + number(r.left) + "\" y=\"" + number(r.top) + "\" width=\"" +
            number(width) + "\" height=\"" + number(height) + "\" fill=\"#ffffff\"/>\n";
@@ -67,6 +68,7 @@ void SvgCanvas::Rectangle(const Rect& r) {
 
 void SvgCanvas::SelectPen(const Pen& pen) {
   pen_ = pen;
+  dashes_.restart();
 }
 
 void SvgCanvas::MoveToEx(int x, int y) {
@@ -78,8 +80,10 @@ void SvgCanvas::LineTo(int x, int y) {
   const int dx = x - x_;
   const int dy = y - y_;
   const int steps = std::max(std::abs(dx), std::abs(dy));
-  if (steps > 0) {
-    const double width = pen_.width > 1 ? pen_.width : 1;
+  const double offset = dashes_.lineFrom(x_, y_, x, y);
+  const double width = pen_.width > 1 ? pen_.width : 1;
+  const bool dashed = pen_.style == PenStyle::Dashed;
+  if (steps > 1 || (steps == 1 && (!dashed || dashCovers(offset, width)))) {
     if (steps == 1) {
       // One pixel: a dot of the pen's width.
       body_ += "<rect x=\"" + number(x_ + 0.5 - width / 2) + "\" y=\"" +
@@ -93,9 +97,11 @@ void SvgCanvas::LineTo(int x, int y) {
                number(x_ + dx * share + 0.5) + "\" y2=\"" + number(y_ + dy * share + 0.5) +
                "\" stroke=\"" + colour(pen_.colour) + "\" stroke-width=\"" + number(width) +
                "\" stroke-linecap=\"square\"";
-      // With the caps, each dash covers 5 widths and each gap 3.
-      if (pen_.style == PenStyle::Dashed)
-        body_ += " stroke-dasharray=\"" + number(4 * width) + " " + number(4 * width) + "\"";
+      if (dashed) {
+        body_ += " stroke-dasharray=\"" + number(kDashOn * width) + " " + number(kDashOff * width) +
+                 "\"";
+        if (offset > 0) body_ += " stroke-dashoffset=\"" + number(offset) + "\"";
+      }
       body_ += "/>\n";
     }
   }
@@ -108,6 +114,7 @@ void SvgCanvas::SetTextColor(Rgb colour) {
 }
 
 void SvgCanvas::DrawText(const char* text, const Rect& r) {
+  dashes_.restart();
   const std::string id = "c" + std::to_string(clips_++);
   body_ += "<clipPath id=\"" + id + "\"><rect x=\"" + number(r.left) + "\" y=\"" + number(r.top) +
            "\" width=\"" + number(r.right - r.left) + "\" height=\"" + number(r.bottom - r.top) +

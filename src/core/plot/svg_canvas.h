@@ -1,7 +1,8 @@
 // The plot's canvas written as an SVG document, for image files on systems
 // without cairo. Pixel rules as on the screen: a rectangle's frame covers
 // left..right-1 and top..bottom-1, a line stops one pixel short of its end
-// point, and one-pixel lines fall on whole pixels.
+// point, and one-pixel lines fall on whole pixels. A dashed pen's pattern
+// runs on along connected lines.
 //
 // Contract:
 // - The page is the rectangle of the plot's coordinates the document shows,
@@ -15,6 +16,7 @@
 
 #include <string>
 
+#include "plot/dash_run.h"
 #include "plot/graph.h"
 
 namespace kestrion {
@@ -38,6 +40,7 @@ class SvgCanvas : public Canvas {
   Pen pen_{};
   Rgb text_{0, 0, 0};
   int x_ = 0, y_ = 0;
+  DashRun dashes_;
   int clips_ = 0;  // clip paths made so far, for their ids
 };
 

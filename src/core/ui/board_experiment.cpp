@@ -31,21 +31,31 @@ bool BoardExperiment::post() {
   echoed_ = dropped_ = false;
   switch (phase_) {
     case Phase::Loading:
-      deadlineMs_ = nowMs_ + kNoAnswerMs;
+      wait(kNoAnswerMs);
       return board_.loadSettings();
     case Phase::Writing:
     case Phase::Restoring:
-      deadlineMs_ = nowMs_ + kNoAnswerMs;
+      wait(kNoAnswerMs);
       return board_.sendSettings(writing_);
     case Phase::Measuring: {
       const double seconds = step_.samples * boardSamplingPeriod(step_.set);
-      deadlineMs_ = nowMs_ + kNoAnswerMs + static_cast<uint64_t>(seconds * 1000);
+      wait(kNoAnswerMs + static_cast<uint64_t>(seconds * 1000));
       return board_.measure(step_.samples);
     }
     case Phase::Idle:
       break;
   }
   return false;
+}
+
+void BoardExperiment::wait(uint64_t ms) {
+  waitMs_ = ms;
+  deadlineMs_ = nowMs_ + ms;
+  // After the plan's work the last tick's time is stale by as long as the
+  // work took (a search, seconds on a slow machine): the wait then starts
+  // at the next tick.
+  deadlineFromNextTick_ = clockStale_;
+  clockStale_ = false;
 }
 
 void BoardExperiment::next() {
@@ -181,11 +191,17 @@ void BoardExperiment::measurementEnded(const MeasurementStore& store) {
     return;
   }
   plan_->measured(std::move(samples));
+  clockStale_ = true;
   if (phase_ == Phase::Measuring) next();
+  clockStale_ = false;
 }
 
 void BoardExperiment::tick(uint64_t nowMs) {
   nowMs_ = nowMs;
+  if (deadlineFromNextTick_) {
+    deadlineFromNextTick_ = false;
+    deadlineMs_ = nowMs_ + waitMs_;
+  }
   if (phase_ != Phase::Idle && nowMs_ >= deadlineMs_) stepFailed(ExperimentStop::NoAnswer);
 }
 

@@ -22,7 +22,9 @@
 // Contract:
 // - Time-outs: a read or a write without its end kNoAnswerMs after it was
 //   sent, a measurement kNoAnswerMs after its samples' time, is no answer.
-//   Times are those of tick().
+//   Times are those of tick(); a request sent after the plan's own work
+//   (its search) counts from the next tick, since the work took an unknown
+//   time.
 // - The plan is called only from these calls; ended() once a run, last.
 // - Threading: UI thread only.
 #pragma once
@@ -141,6 +143,8 @@ class BoardExperiment {
   void stepFailed(ExperimentStop stop);
   void finish();
   bool post();  // the request of the phase
+  // The time-out of the request just posted: `ms` from now.
+  void wait(uint64_t ms);
   void enableControls(bool enabled);
 
   BoardRequests& board_;
@@ -155,7 +159,9 @@ class BoardExperiment {
   bool dropped_ = false;            // gave way to a reset; sent again once it is acknowledged
   bool resent_ = false;
   ExperimentStop stop_ = ExperimentStop::Done;
-  uint64_t nowMs_ = 0, deadlineMs_ = 0;
+  uint64_t nowMs_ = 0, deadlineMs_ = 0, waitMs_ = 0;
+  bool clockStale_ = false;            // the plan has just worked since the last tick
+  bool deadlineFromNextTick_ = false;  // so the time-out starts at the next one
 };
 
 }  // namespace kestrion
