@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -49,10 +52,14 @@ QLineEdit& nameBox(QFileDialog& dialog) {
 }
 
 // The name is put in whole: typed key by key, a path under /tmp opens the
-// box's completion list over the dialog, which then takes the Return.
+// box's completion list over the dialog, which then takes the Return. The
+// list can also open later, once the dialog's folder model has read the
+// folder (on a loaded machine, after the text is set): it is closed first,
+// as a user closes it before pressing Return.
 void typeAndReturn(QFileDialog& dialog, const QString& name) {
   QLineEdit& edit = nameBox(dialog);
   edit.setText(name);
+  if (QCompleter* completer = edit.completer()) completer->popup()->hide();
   QTest::keyClick(&edit, Qt::Key_Return);
 }
 
@@ -60,12 +67,26 @@ struct Dialogs : ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.made());
     workingFolder = QDir::currentPath();
+    // A dialog that an answer did not close fails the test instead of
+    // waiting for CTest's time-out.
+    watchdog.setSingleShot(true);
+    watchdog.setInterval(20000);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog == nullptr || !dialog->isVisible()) continue;
+        ADD_FAILURE() << "\"" << dialog->windowTitle().toStdString() << "\" stayed open";
+        dialog->reject();
+      }
+    });
+    watchdog.start();
   }
   void TearDown() override { EXPECT_EQ(QDir::currentPath(), workingFolder); }
   std::string in(const char* name) const { return dir.string() + "/" + name; }
 
   test::TempDir dir{"qt-file-dialog"};
   QString workingFolder;
+  QTimer watchdog;
   QWidget owner;
   QtFileChooser chooser{&owner};
   const FileRequest plot{"Save plot", "", "Ht.png", {{"PNG image", ".png"}, {"SVG image", ".svg"}}};
