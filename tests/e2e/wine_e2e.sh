@@ -343,6 +343,18 @@ until cursor=$(probe text "$title" 402) && [[ $cursor == "Sample 10:   t "* ]]; 
 done
 echo "wine-e2e: cursor: $cursor"
 
+# The common Save dialog called $1 takes the name $2 as a user types it;
+# $2.png then appears in the work folder, and is a PNG.
+answer_save_dialog() {
+  local dialog=$1 file="$tmp/work/$2.png"
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$dialog\$" | head -n 1)"
+  xdotool key ctrl+a
+  xdotool type --delay 15 "$2"
+  xdotool key Return
+  poll 10 "$dialog to write $2.png" test -s "$file"
+  [ "$(head -c 8 "$file" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$2.png is no PNG"
+}
+
 # Save plot asks for its own name in the common Save dialog, which opens in
 # the export's folder with Ht.png proposed: the name typed there is written
 # as a PNG through WIC and the export's file is left as it was; Escape
@@ -358,13 +370,7 @@ save_plot_through_its_dialog() {
   proposed=$(probe text "$dialog" 1148)
   [ "$proposed" = Ht.png ] || fail "the Save plot dialog proposes \"$proposed\", not Ht.png"
   import -window root "$artifacts/wine-e2e-save-plot.png"
-  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$dialog\$" | head -n 1)"
-  xdotool key ctrl+a
-  xdotool type --delay 15 step
-  xdotool key Return
-  poll 10 "Save plot to write step.png" test -s "$tmp/work/step.png"
-  [ "$(head -c 8 "$tmp/work/step.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
-    fail "step.png is no PNG"
+  answer_save_dialog "$dialog" step
   saved=$(probe text "$title" 403)
   [[ $saved == "Saved the plot to "*'\work\step.png' ]] ||
     fail "after Save plot the panel reads \"$saved\""
@@ -400,13 +406,7 @@ save_report_through_its_dialog() {
   poll 20 "the Save report dialog" dialog_shown
   proposed=$(probe text "$dialog" 1148)
   [ "$proposed" = report.png ] || fail "the Save report dialog proposes \"$proposed\", not report.png"
-  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$dialog\$" | head -n 1)"
-  xdotool key ctrl+a
-  xdotool type --delay 15 compare
-  xdotool key Return
-  poll 10 "Save report to write compare.png" test -s "$tmp/work/compare.png"
-  [ "$(head -c 8 "$tmp/work/compare.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
-    fail "compare.png is no PNG"
+  answer_save_dialog "$dialog" compare
   saved=$(probe text "$title" 403)
   [[ $saved == "Saved the report of 1 run to "*'\work\compare.png' ]] ||
     fail "after Save report the panel reads \"$saved\""
