@@ -4,6 +4,10 @@
 // bitmap of the window's size, clipped to the plot's rectangle as a sample
 // buffer's repaint is. Windows builds have no Google Benchmark, so this times
 // itself: the median of 5 runs of 200 updates, by the performance counter.
+// Then the paints of a whole measurement arriving, buffer by buffer, each
+// painting the bands it changed as the window does, with Overlay runs off
+// and on (seven earlier runs, kept as a bitmap, and drawn in every paint):
+// the median of 5 runs of 10 measurements each.
 // Prints key=value lines; exits 1 if the device context cannot be made.
 //
 // usage: gdi_graph_bench.exe   (under Wine on Linux: Wine's GDI is measured)
@@ -12,10 +16,12 @@
 #include <vector>
 
 #include "board_stream.h"
+#include "measurement_scene.h"
 #include "model/measurement_store.h"
 #include "plot/graph.h"
 #include "ui/layout.h"
 #include "win32/gdi_canvas.h"
+#include "win32/overlay_bitmap.h"
 #include "win32/win_api.h"
 
 using namespace kestrion;
@@ -24,11 +30,51 @@ namespace {
 
 constexpr int kRuns = 5;
 constexpr int kUpdatesPerRun = 200;
+constexpr int kMeasurementsPerRun = 10;
 
 double seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
   return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Milliseconds of one measurement's paints, the median of kRuns.
+double measurementPaints(HDC memory, PenCache& pens, bool overlaid, bool kept) {
+  const bench::MeasurementScene scene = bench::measurementScene();
+  MeasurementStore store;
+  Graph graph;
+  graph.GraphOnCreate();
+  if (overlaid) {
+    graph.layers.overlay = true;
+    graph.layers.runs = scene.earlierRuns;
+  }
+  OverlayBitmap overlay;
+  const auto paint = [&](const Rect* changed, int count) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    for (int i = 0; i < count; ++i) {
+      HRGN band =
+          CreateRectRgn(changed[i].left, changed[i].top, changed[i].right, changed[i].bottom);
+      CombineRgn(region, region, band, RGN_OR);
+      DeleteObject(band);
+    }
+    SelectClipRgn(memory, region);
+    DeleteObject(region);
+    GdiCanvas canvas(memory, pens, kept ? &overlay : nullptr, SIZE{kWindowWidth, kWindowHeight});
+    graph.GraphOnPaint(canvas);
+  };
+  std::vector<double> runs;
+  for (int run = 0; run < kRuns; ++run) {
+    LARGE_INTEGER start, end;
+    QueryPerformanceCounter(&start);
+    for (int i = 0; i < kMeasurementsPerRun; ++i)
+      bench::paintMeasurement(scene, store, graph, paint);
+    GdiFlush();
+    QueryPerformanceCounter(&end);
+    runs.push_back(seconds(start, end) / kMeasurementsPerRun);
+  }
+  SelectClipRgn(memory, nullptr);
+  std::sort(runs.begin(), runs.end());
+  return runs[kRuns / 2] * 1e3;
 }
 
 }  // namespace
@@ -67,6 +113,10 @@ int main() {
     QueryPerformanceCounter(&end);
     runs.push_back(seconds(start, end) / kUpdatesPerRun);
   }
+  SelectClipRgn(memory, nullptr);
+  const double plain = measurementPaints(memory, pens, false, true);
+  const double overlaid = measurementPaints(memory, pens, true, true);
+  const double drawn = measurementPaints(memory, pens, true, false);
   SelectObject(memory, original);
   DeleteObject(clip);
   DeleteObject(bitmap);
@@ -77,5 +127,8 @@ int main() {
   }
   std::sort(runs.begin(), runs.end());
   std::printf("samples=255\nupdate_us=%.1f\n", runs[kRuns / 2] * 1e6);
+  std::printf(
+      "measurement_ms=%.2f\nmeasurement_overlay_ms=%.2f\nmeasurement_overlay_drawn_ms=%.2f\n",
+      plain, overlaid, drawn);
   return 0;
 }

@@ -20,8 +20,10 @@ Prints key=value lines: the medians of ROUNDS rounds (default 3), in
 milliseconds, for the Qt program (qt_ms), each of its threads by name
 (qt_thread_NAME_ms, the main thread as qt_thread_main_ms), the two runs
 variants (qt_runs_ms, qt_overlay_ms, and their main threads as
-qt_runs_main_ms and qt_overlay_main_ms), the command line (cli_ms), and the
-rounds' wall times. Exits 1 if any round fails.
+qt_runs_main_ms and qt_overlay_main_ms), the median of each round's
+overlay-on CPU over its overlay-off CPU (qt_overlay_ratio, and for the main
+thread qt_overlay_main_ratio; each round's in qt_overlay_ratios), the command
+line (cli_ms), and the rounds' wall times. Exits 1 if any round fails.
 
 usage: bench/window_cpu.py KESTRION KESTRION_CLI [ROUNDS]
 """
@@ -203,10 +205,15 @@ def main():
         try:
             earlier = earlier_run(cli, work)
             window_runs, runs_runs, overlay_runs, cli_runs = [], [], [], []
-            for _ in range(rounds):
+            for round_ in range(rounds):
                 window_runs.append(measure_window(kestrion, work))
-                runs_runs.append(measure_window(kestrion, work, earlier))
-                overlay_runs.append(measure_window(kestrion, work, earlier, overlay=True))
+                # Off and on side by side, in turns first, so that a drift of
+                # the machine's speed falls on both alike.
+                pair = [lambda: runs_runs.append(measure_window(kestrion, work, earlier)),
+                        lambda: overlay_runs.append(
+                            measure_window(kestrion, work, earlier, overlay=True))]
+                for measure in pair if round_ % 2 == 0 else reversed(pair):
+                    measure()
                 cli_runs.append(measure_cli(cli, work))
         finally:
             xvfb.terminate()
@@ -222,6 +229,14 @@ def main():
     for key, runs in (("runs", runs_runs), ("overlay", overlay_runs)):
         print(f"qt_{key}_ms={ms([sum(t.values()) for t, _ in runs]):.1f}")
         print(f"qt_{key}_main_ms={ms([t.get('main', 0) for t, _ in runs]):.1f}")
+    # Each round's on against its own off: steadier than the medians' ratio.
+    ratios = [sum(on.values()) / sum(off.values())
+              for (off, _), (on, _) in zip(runs_runs, overlay_runs)]
+    main_ratios = [on.get("main", 0) / off["main"]
+                   for (off, _), (on, _) in zip(runs_runs, overlay_runs)]
+    print(f"qt_overlay_ratio={statistics.median(ratios):.3f}")
+    print(f"qt_overlay_main_ratio={statistics.median(main_ratios):.3f}")
+    print("qt_overlay_ratios=" + ",".join(f"{r:.2f}" for r in ratios))
     print(f"cli_ms={ms([c for c, _ in cli_runs]):.1f}")
     print(f"cli_wall_s={statistics.median(w for _, w in cli_runs):.2f}")
 

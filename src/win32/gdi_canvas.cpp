@@ -1,6 +1,7 @@
 // Drawing the plot with GDI.
 #include "win32/gdi_canvas.h"
 
+#include "win32/overlay_bitmap.h"
 #include "win32/wide_text.h"
 
 namespace kestrion {
@@ -30,9 +31,11 @@ HPEN PenCache::penFor(const Pen& key) {
   return pen;
 }
 
-GdiCanvas::GdiCanvas(HDC hdc, PenCache& pens)
+GdiCanvas::GdiCanvas(HDC hdc, PenCache& pens, OverlayBitmap* overlay, SIZE area)
     : hdc_(hdc),
       pens_(pens),
+      overlay_(overlay),
+      area_(area),
       originalPen_(GetCurrentObject(hdc, OBJ_PEN)),
       originalBrush_(GetCurrentObject(hdc, OBJ_BRUSH)) {}
 
@@ -93,6 +96,12 @@ void GdiCanvas::DrawText(const char* text, const Rect& r) {
   // The core's text is UTF-8, which the A call would read in the ANSI code page.
   const std::wstring wide = wideOfUtf8(text);
   ::DrawTextW(hdc_, wide.c_str(), -1, &rc, DT_LEFT | DT_TOP | DT_SINGLELINE);
+}
+
+void GdiCanvas::DrawOverlay(const Graph& graph, uint64_t key) {
+  drawDashedRun();  // what lies beneath the layer first
+  if (overlay_ != nullptr && overlay_->draw(hdc_, graph, key, area_, pens_)) return;
+  Canvas::DrawOverlay(graph, key);
 }
 
 }  // namespace kestrion

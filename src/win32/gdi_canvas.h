@@ -4,7 +4,9 @@
 // paint; the device context gets its own pen back when the canvas goes.
 // Connected lines of a dashed pen are drawn together, as one polyline, so
 // the pattern runs on along them; they are drawn by the next call that is
-// not such a line, and when the canvas goes.
+// not such a line, and when the canvas goes. Given an overlay bitmap and the
+// client area's size, the earlier runs and the prediction come from it
+// (win32/overlay_bitmap.h) instead of being drawn line by line.
 #pragma once
 
 #include <vector>
@@ -37,9 +39,11 @@ class PenCache {
   int count_ = 0;
 };
 
+class OverlayBitmap;
+
 class GdiCanvas : public Canvas {
  public:
-  GdiCanvas(HDC hdc, PenCache& pens);
+  GdiCanvas(HDC hdc, PenCache& pens, OverlayBitmap* overlay = nullptr, SIZE area = {0, 0});
   ~GdiCanvas();
   GdiCanvas(const GdiCanvas&) = delete;
   GdiCanvas& operator=(const GdiCanvas&) = delete;
@@ -50,12 +54,15 @@ class GdiCanvas : public Canvas {
   void LineTo(int x, int y) override;
   void SetTextColor(Rgb colour) override;
   void DrawText(const char* text, const Rect& r) override;
+  void DrawOverlay(const Graph& graph, uint64_t key) override;
 
  private:
   void drawDashedRun();
 
   HDC hdc_;
   PenCache& pens_;
+  OverlayBitmap* overlay_;
+  SIZE area_;
   HGDIOBJ originalPen_;
   HGDIOBJ originalBrush_;
   bool dashed_ = false;

@@ -55,8 +55,10 @@ void onCreate(MainWindow& app, HWND hWnd) {
 void onPaint(MainWindow& app, HWND hWnd) {
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(hWnd, &ps);
+  RECT client;
+  GetClientRect(hWnd, &client);
   {
-    GdiCanvas canvas(hdc, app.pens);
+    GdiCanvas canvas(hdc, app.pens, &app.overlay, SIZE{client.right, client.bottom});
     app.logic.graph.GraphOnPaint(canvas);
   }
   EndPaint(hWnd, &ps);

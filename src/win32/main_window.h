@@ -18,6 +18,7 @@
 #include "win32/file_chooser.h"
 #include "win32/gdi_canvas.h"
 #include "win32/loop_window.h"
+#include "win32/overlay_bitmap.h"
 #include "win32/port_box.h"
 #include "win32/port_list.h"
 #include "win32/port_watch.h"
@@ -46,6 +47,7 @@ struct MainWindow final : PanelHost {
   RunLibrary runLibrary{runFolder};
   MainWindowLogic logic{form, comm.toComm(), box, files};
   PenCache pens;
+  OverlayBitmap overlay;  // the earlier runs, drawn once for each change
   RunsWindow runs{logic.panel(), [this](int64_t ms) { return clockText(ms); },
                   [this] {
                     logic.panel().runsEdited();

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -150,86 +151,151 @@ TEST(Graph, NewDataReplacesThePointsAndCloseReleasesThem) {
   EXPECT_EQ(plot.graph.iEqPt, nullptr);
 }
 
-// Every pixel the traces of a paint draw, from its recorded lines: a line
-// stops one pixel short of its end.
-std::vector<std::pair<int, int>> tracePixels(Graph& graph) {
-  RecordingCanvas canvas;
-  graph.GraphPaint(canvas);
-  std::vector<std::pair<int, int>> pixels;
-  int x = 0, y = 0, pens = 0;
-  for (const std::string& call : canvas.calls) {
-    int nx = 0, ny = 0;
-    if (call.rfind("pen", 0) == 0) ++pens;
-    if (std::sscanf(call.c_str(), "move %d %d", &nx, &ny) == 2) {
-      x = nx, y = ny;
-    } else if (std::sscanf(call.c_str(), "line %d %d", &nx, &ny) == 2) {
-      // The axes (first pen) are drawn the same in every paint.
-      for (; pens > 1 && (x != nx || y != ny); x += (nx > x) - (nx < x), y += (ny > y) - (ny < y))
-        pixels.emplace_back(x, y);
-      x = nx, y = ny;
-    }
+// A paint's pixels in the client area: lines in their pen's colour (a line
+// stops one pixel short of its end), a text's rectangle in a value of its
+// text and colour, the rectangle framed and filled. Enough to tell which
+// pixels two paints disagree on.
+class Raster final : public Canvas {
+ public:
+  static constexpr int kWidth = 1366, kHeight = 768;
+  Raster() : pixels(kWidth * kHeight, 0) {}
+  void Rectangle(const Rect& r) override {
+    fill(r, 0xffffff);
+    for (int x = r.left; x < r.right; ++x) set(x, r.top, 1), set(x, r.bottom - 1, 1);
+    for (int y = r.top; y < r.bottom; ++y) set(r.left, y, 1), set(r.right - 1, y, 1);
   }
-  return pixels;
+  void SelectPen(const Pen& p) override {
+    colour_ = (p.colour.r << 16 | p.colour.g << 8 | p.colour.b) + 2;
+  }
+  void MoveToEx(int x, int y) override { x_ = x, y_ = y; }
+  void LineTo(int x, int y) override {
+    for (; x_ != x || y_ != y; x_ += (x > x_) - (x < x_), y_ += (y > y_) - (y < y_))
+      set(x_, y_, colour_);
+  }
+  void SetTextColor(Rgb c) override { text_ = c.r << 16 | c.g << 8 | c.b; }
+  void DrawText(const char* text, const Rect& r) override {
+    fill(r, text_ ^ static_cast<uint32_t>(std::hash<std::string>()(text)));
+  }
+  std::vector<uint32_t> pixels;
+
+ private:
+  void set(int x, int y, uint32_t value) {
+    if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) pixels[y * kWidth + x] = value;
+  }
+  void fill(const Rect& r, uint32_t value) {
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) set(x, y, value);
+  }
+  uint32_t colour_ = 1, text_ = 0;
+  int x_ = 0, y_ = 0;
+};
+
+std::vector<uint32_t> paintOf(Graph& graph) {
+  Raster raster;
+  graph.GraphOnPaint(raster);
+  return raster.pixels;
 }
 
 bool inside(const Rect& r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-// Two buffers, 12 then 40 samples; after each, every pixel the traces (and
-// the layers that are on) drew before and draw now lies in the changed area,
-// which stays well under the whole plot.
-void expectChangedAreaHoldsBeforeAndAfter(Graph& graph) {
+// One buffer of `count` samples into the plot, as the window loads it.
+void load(Graph& graph, MeasurementStore& store, int count) {
+  MeasData buffer[MEAS_BUFF_LEN] = {};
+  for (int i = 0; i < count; ++i) {
+    buffer[i] = sample(static_cast<uint8_t>(i), static_cast<uint16_t>(2047 + 20 * i),
+                       static_cast<uint16_t>(2900 - 10 * i), 850);
+    buffer[i].iReceived = true;
+  }
+  store.UiStoMeasData(buffer);
+  graph.LoadData(store.fltMeasData, store.numMeasPoints);
+}
+
+// Two buffers, 12 then 40 samples; after each, every pixel where the paint
+// before and the paint after differ lies in the changed area, which stays
+// well under the whole plot. Its area after the second buffer.
+int expectChangedAreaHoldsWhatDiffers(Graph& graph) {
   MeasurementStore store;
-  std::vector<std::pair<int, int>> drawn;
-  for (int count : {12, 40}) {
-    MeasData buffer[MEAS_BUFF_LEN] = {};
-    for (int i = 0; i < count; ++i) {
-      buffer[i] = sample(static_cast<uint8_t>(i), static_cast<uint16_t>(2047 + 20 * i),
-                         static_cast<uint16_t>(2900 - 10 * i), 850);
-      buffer[i].iReceived = true;
-    }
-    store.UiStoMeasData(buffer);
-    graph.LoadData(store.fltMeasData, store.numMeasPoints);
-    const auto now = tracePixels(graph);
-    drawn.insert(drawn.end(), now.begin(), now.end());
-    ASSERT_GT(graph.changedCount, 0);
-    for (const auto& [x, y] : drawn) {
-      bool covered = false;
-      for (int i = 0; i < graph.changedCount; ++i) covered |= inside(graph.changed[i], x, y);
-      EXPECT_TRUE(covered) << x << "," << y;
-    }
-    drawn = now;  // the next change is from this paint on
-  }
+  std::vector<uint32_t> before = paintOf(graph);
   int area = 0;
-  for (int i = 0; i < graph.changedCount; ++i) {
-    const Rect& r = graph.changed[i];
-    EXPECT_TRUE(r.left >= 280 && r.right <= 1306 && r.top >= 80 && r.bottom <= 608);
-    area += (r.right - r.left) * (r.bottom - r.top);
+  for (int count : {12, 40}) {
+    load(graph, store, count);
+    const std::vector<uint32_t> after = paintOf(graph);
+    EXPECT_GT(graph.changedCount, 0);
+    int missed = 0;
+    for (int y = 0; y < Raster::kHeight; ++y)
+      for (int x = 0; x < Raster::kWidth; ++x) {
+        if (before[y * Raster::kWidth + x] == after[y * Raster::kWidth + x]) continue;
+        bool covered = false;
+        for (int i = 0; i < graph.changedCount; ++i) covered |= inside(graph.changed[i], x, y);
+        if (!covered && ++missed < 5) ADD_FAILURE() << count << " samples: " << x << "," << y;
+      }
+    before = after;
+    area = 0;
+    for (int i = 0; i < graph.changedCount; ++i) {
+      const Rect& r = graph.changed[i];
+      EXPECT_TRUE(r.left >= 280 && r.right <= 1306 && r.top >= 80 && r.bottom <= 608);
+      area += (r.right - r.left) * (r.bottom - r.top);
+    }
+    EXPECT_LT(area, (1306 - 280) * (608 - 80) / 2) << "well under the whole plot";
   }
-  EXPECT_LT(area, (1306 - 280) * (608 - 80) / 2) << "well under the whole plot";
+  return area;
 }
 
-TEST(Graph, TheChangedAreaHoldsTheTracesBeforeAndAfterAndNoMore) {
-  Graph graph;
-  graph.GraphOnCreate();
-  expectChangedAreaHoldsBeforeAndAfter(graph);
-}
-
-// Earlier runs follow the traces' x mapping, which each buffer moves: what
-// they cover before and after joins the changed area, not all of the plot.
-TEST(Graph, WithEarlierRunsTheChangedAreaHoldsThemBeforeAndAfter) {
-  Graph graph;
-  graph.GraphOnCreate();
+void addRuns(Graph& graph, int samples) {
   graph.layers.overlay = true;
   for (int run = 1; run <= 3; ++run) {
     OverlaySeries series;
     series.number = run;
-    for (int k = 0; k < 60; ++k)
+    for (int k = 0; k < samples; ++k)
       series.samples.push_back({static_cast<float>(k), 1, run * (1 - std::exp(-k / 8.0f)), 0});
     graph.layers.runs.push_back(series);
   }
-  expectChangedAreaHoldsBeforeAndAfter(graph);
+}
+
+TEST(Graph, TheChangedAreaHoldsWhatAPaintDrawsDifferently) {
+  Graph graph;
+  graph.GraphOnCreate();
+  expectChangedAreaHoldsWhatDiffers(graph);
+}
+
+// Earlier runs longer than the measurement still coming hold the axis in
+// place: a buffer then changes its new steps alone, not the runs nor the
+// steps already drawn.
+TEST(Graph, WithLongerEarlierRunsABufferChangesOnlyItsNewSteps) {
+  Graph graph;
+  graph.GraphOnCreate();
+  addRuns(graph, 60);
+  const int withRuns = expectChangedAreaHoldsWhatDiffers(graph);
+  for (int i = 0; i < graph.changedCount; ++i)
+    EXPECT_GT(graph.changed[i].right, graph.iEqPt[11].iX) << "left of the twelfth sample";
+  Graph plain;
+  plain.GraphOnCreate();
+  EXPECT_LT(withRuns, expectChangedAreaHoldsWhatDiffers(plain) / 2);
+}
+
+// Shorter earlier runs leave the axis to the measurement, which moves it with
+// every buffer: what the runs cover before and after joins the change.
+TEST(Graph, WithShorterEarlierRunsTheChangedAreaHoldsThemBeforeAndAfter) {
+  Graph graph;
+  graph.GraphOnCreate();
+  addRuns(graph, 8);
+  expectChangedAreaHoldsWhatDiffers(graph);
+}
+
+// The layers' axis puts the points where the runs' samples of the same
+// numbers are; switched off, the trace spans the plot again.
+TEST(Graph, TheCurrentTraceFollowsTheLayersAxis) {
+  Plot plot(consecutive(10));
+  addRuns(plot.graph, 20);
+  plot.graph.followLayers();
+  // 1006 / 19 = 52.9: 52 pixels a sample, as the trace steps alone.
+  EXPECT_EQ(plot.graph.iEqPt[9].iX, 290 + 9 * 52);
+  EXPECT_EQ(xMappingOf(plot.graph).xOf(19), 290 + 19 * 52);
+  plot.graph.layers.overlay = false;
+  paintOf(plot.graph);                      // a paint follows the layers as they are
+  EXPECT_EQ(plot.graph.iEqPt[9].iX, 1289);  // 1006 / 9 = 111.8: 111 a step
 }
 
 TEST(Graph, TracesLeavingThePlotChangeTheWholeClientArea) {

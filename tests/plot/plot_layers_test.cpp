@@ -69,11 +69,12 @@ TEST(PlotLayers, OffTheyIssueExactlyThePlainPlotsCalls) {
   EXPECT_EQ(plot.paint().calls, expected);
 }
 
-TEST(PlotLayers, OverlayDrawsEarlierRunsBeneathTheTracesOnTheSameMapping) {
-  // Ten samples: 1006 / 9 = 111.8, so every step is 111 pixels.
+TEST(PlotLayers, OverlayDrawsEarlierRunsBeneathTheTracesOnOneAxis) {
+  // Ten samples under runs of 4 and 20 (and a hidden one of 40): the axis
+  // spans 0 .. 19, 1006 / 19 = 52.9, so every step is 52 pixels.
   Plot plot(10);
   plot.graph.layers.overlay = true;
-  plot.graph.layers.runs = {run(3, 4, 2.0f), run(4, 20, -1.0f), run(5, 4, 6.0f)};
+  plot.graph.layers.runs = {run(3, 4, 2.0f), run(4, 20, -1.0f), run(5, 40, 6.0f)};
   plot.graph.layers.runs[2].visible = false;
   const CallRecorder canvas = plot.paint();
 
@@ -81,18 +82,19 @@ TEST(PlotLayers, OverlayDrawsEarlierRunsBeneathTheTracesOnTheSameMapping) {
   const int run3 = canvas.find("pen " + std::to_string(tint3.r) + " " + std::to_string(tint3.g) +
                                " " + std::to_string(tint3.b));
   ASSERT_GE(run3, 0);
-  // 2 V at y 302, staircase over x 290, 401, 512, 623.
-  const std::vector<std::string> staircase = {"move 290 302", "line 401 302", "line 401 302",
-                                              "line 512 302", "line 512 302", "line 623 302",
-                                              "line 623 302"};
+  // 2 V at y 302, staircase over x 290, 342, 394, 446.
+  const std::vector<std::string> staircase = {"move 290 302", "line 342 302", "line 342 302",
+                                              "line 394 302", "line 394 302", "line 446 302",
+                                              "line 446 302"};
   for (std::size_t i = 0; i < staircase.size(); ++i)
     EXPECT_EQ(canvas.calls[run3 + 1 + i], staircase[i]);
   EXPECT_LT(run3, canvas.find("pen 255 25 5")) << "beneath the current traces";
 
-  // The longer run is cut at the right edge: its sample 9 at 1289 is the
-  // last; sample 10 would be at 1400.
-  EXPECT_TRUE(canvas.has("line 1289 365"));
-  EXPECT_FALSE(canvas.has("line 1400 365"));
+  // The longer run ends at its sample 19; the current trace's sample 9 is
+  // at the same x as the runs' sample 9.
+  EXPECT_TRUE(canvas.has("line 1278 365"));
+  EXPECT_TRUE(canvas.has("line 758 239")) << "W's last step";
+  EXPECT_FALSE(canvas.has("line 1296 239")) << "the trace no longer spans the plot alone";
   // Labels with the run numbers; none for the hidden run, nor its trace.
   EXPECT_GE(canvas.find("text #3 "), 0);
   EXPECT_GE(canvas.find("text #4 "), 0);
@@ -110,20 +112,21 @@ TEST(PlotLayers, RunsStartingLaterLineUpBySampleNumber) {
   EXPECT_TRUE(canvas.has("line 956 323"));
 }
 
-TEST(PlotLayers, SamplesNumberedBeforeTheCurrentTracesFirstAreLeftOut) {
+TEST(PlotLayers, RunsNumberedBeforeTheCurrentTraceWidenTheAxisLeftwards) {
   std::vector<floatMeasData> store = consecutive(10);
   for (floatMeasData& r : store) r.iTime += 5;  // sample numbers 5 .. 14
   Graph graph;
   graph.GraphOnCreate();
   graph.LoadData(store.data(), 10);
   graph.layers.overlay = true;
-  graph.layers.runs = {run(1, 8, 1.0f)};  // 0 .. 7: 5, 6, 7 at x 290, 401, 512
+  graph.layers.runs = {run(1, 8, 1.0f)};  // 0 .. 7
   CallRecorder canvas;
   graph.GraphOnPaint(canvas);
+  // 0 .. 14: 1006 / 14 = 71.9, 71 pixels a sample.
   EXPECT_TRUE(canvas.has("move 290 323"));
-  EXPECT_TRUE(canvas.has("line 512 323"));
-  EXPECT_FALSE(canvas.has("line 290 323")) << "nothing drawn left of the plotting area";
-  EXPECT_FALSE(canvas.has("move -265 323"));
+  EXPECT_TRUE(canvas.has("line 787 323"));  // the run's sample 7
+  EXPECT_TRUE(canvas.has("move 645 239")) << "W from its sample 5";
+  EXPECT_TRUE(canvas.has("line 1284 239"));
 }
 
 TEST(PlotLayers, WithoutACurrentTraceTheRunsSpanGivesTheMapping) {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/overlay_scene.h"
 #include "model/run_history.h"
 #include "plot/graph.h"
 #include "qt/main_window.h"
@@ -27,27 +28,8 @@ namespace {
 
 constexpr QSize kClient(1366, 768);
 
-std::vector<floatMeasData> step(int count) {
-  std::vector<floatMeasData> store(static_cast<std::size_t>(count));
-  for (int k = 0; k < count; ++k) {
-    store[k] = floatMeasData{};
-    store[k].iTime = static_cast<float>(k);
-    store[k].iW = 5;
-    store[k].iAdcVal = static_cast<float>(5 * (1 - std::exp(-k / 20.0)));
-    store[k].iDacVal = static_cast<float>(8 * std::exp(-k / 30.0));
-  }
-  return store;
-}
-
-void addRuns(Graph& graph, int count) {
-  for (int run = 1; run <= count; ++run) {
-    OverlaySeries series;
-    series.number = run;
-    for (int k = 0; k < 200; ++k)
-      series.samples.push_back({static_cast<float>(k), 5, run * (1 - std::exp(-k / 25.0f)), 0});
-    graph.layers.runs.push_back(series);
-  }
-}
+using test::addEarlierRuns;
+using test::stepStore;
 
 QImage painted(Graph& graph, OverlayImage* overlay) {
   QImage image(kClient, QImage::Format_RGB32);
@@ -59,12 +41,12 @@ QImage painted(Graph& graph, OverlayImage* overlay) {
 }
 
 TEST(OverlayImage, GivesThePixelsOfDrawingTheRunsLineByLine) {
-  const std::vector<floatMeasData> store = step(150);
+  const std::vector<floatMeasData> store = stepStore(150);
   Graph graph;
   graph.GraphOnCreate();
   graph.LoadData(store.data(), 150);
   graph.layers.overlay = true;
-  addRuns(graph, 4);
+  addEarlierRuns(graph, 4);
   graph.layers.predicted = true;  // dashed, and labelled
   for (int k = 0; k < 150; ++k)
     graph.layers.prediction.push_back({static_cast<float>(k), 5, 4.5f, 0});
@@ -85,12 +67,12 @@ TEST(OverlayImage, GivesThePixelsOfDrawingTheRunsLineByLine) {
 // A paint of bands draws the image there alone; the next paint elsewhere
 // draws that part; together they give the whole layer's pixels.
 TEST(OverlayImage, PaintsOfPartsGiveThePixelsOfTheWhole) {
-  const std::vector<floatMeasData> store = step(150);
+  const std::vector<floatMeasData> store = stepStore(150);
   Graph graph;
   graph.GraphOnCreate();
   graph.LoadData(store.data(), 150);
   graph.layers.overlay = true;
-  addRuns(graph, 3);
+  addEarlierRuns(graph, 3);
   const QImage direct = painted(graph, nullptr);
   OverlayImage overlay;
   QImage parts(kClient, QImage::Format_RGB32);
@@ -113,12 +95,12 @@ TEST(OverlayImage, PaintsOfPartsGiveThePixelsOfTheWhole) {
 }
 
 TEST(OverlayImage, IsMadeAgainOnlyWhenWhatItShowsChanges) {
-  std::vector<floatMeasData> store = step(100);
+  std::vector<floatMeasData> store = stepStore(100);
   Graph graph;
   graph.GraphOnCreate();
   graph.LoadData(store.data(), 100);
   graph.layers.overlay = true;
-  addRuns(graph, 2);
+  addEarlierRuns(graph, 2);
   OverlayImage overlay;
   painted(graph, &overlay);
   painted(graph, &overlay);
@@ -127,13 +109,17 @@ TEST(OverlayImage, IsMadeAgainOnlyWhenWhatItShowsChanges) {
   graph.layers.scale = true;
   painted(graph, &overlay);
   EXPECT_EQ(overlay.made(), 1);
-  store = step(120);  // a buffer moves the x mapping
+  store = stepStore(120);  // within the runs' axis: the runs stay where they are
   graph.LoadData(store.data(), 120);
+  EXPECT_EQ(painted(graph, &overlay), painted(graph, nullptr));
+  EXPECT_EQ(overlay.made(), 1);
+  store = stepStore(220);  // longer than the runs: the axis moves
+  graph.LoadData(store.data(), 220);
   EXPECT_EQ(painted(graph, &overlay), painted(graph, nullptr));
   EXPECT_EQ(overlay.made(), 1) << "one paint of a key: drawn directly";
   EXPECT_EQ(painted(graph, &overlay), painted(graph, nullptr));
   EXPECT_EQ(overlay.made(), 2);
-  addRuns(graph, 1);  // the history
+  addEarlierRuns(graph, 1);  // the history
   painted(graph, &overlay);
   painted(graph, &overlay);
   EXPECT_EQ(overlay.made(), 3);
@@ -148,23 +134,23 @@ TEST(OverlayImage, IsMadeAgainOnlyWhenWhatItShowsChanges) {
   EXPECT_EQ(overlay.made(), 4);
 }
 
-// While samples come, each buffer moves the runs and their labels: the
-// labels are copied from images made once, and a paint of a part that cuts
-// through a label gives its pixels there.
+// While a measurement longer than the runs comes, each buffer moves them
+// and their labels: the labels are copied from images made once, and a
+// paint of a part that cuts through a label gives its pixels there.
 TEST(OverlayImage, LabelsAreMadeOnceAndCutAsTheirText) {
   Graph graph;
   graph.GraphOnCreate();
   graph.layers.overlay = true;
-  addRuns(graph, 3);
+  addEarlierRuns(graph, 3);
   graph.layers.predicted = true;
   for (int k = 0; k < 200; ++k) graph.layers.prediction.push_back({static_cast<float>(k), 5, 4, 0});
   OverlayImage overlay;
   int madeBefore = 0;
-  for (int count : {60, 61, 62}) {
-    const std::vector<floatMeasData> store = step(count);
+  for (int count : {210, 211, 212}) {
+    const std::vector<floatMeasData> store = stepStore(count);
     graph.LoadData(store.data(), static_cast<unsigned>(count));
     EXPECT_EQ(painted(graph, &overlay), painted(graph, nullptr)) << count << " samples";
-    if (count == 60) madeBefore = overlay.labels().made();
+    if (count == 210) madeBefore = overlay.labels().made();
   }
   EXPECT_EQ(madeBefore, 4) << "three runs and the prediction";
   EXPECT_EQ(overlay.labels().made(), 4) << "the same labels, moved";

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <memory>
-#include <new>
 
 namespace kestrion {
 
@@ -149,6 +147,22 @@ class CoverageCanvas final : public Canvas {
   int x_ = 0, y_ = 0;
 };
 
+// The lowest and highest of `count` sample numbers; low above high for none.
+struct NumberSpan {
+  double low = std::numeric_limits<double>::infinity();
+  double high = -std::numeric_limits<double>::infinity();
+};
+template <class NumberOf>
+NumberSpan spanOf(std::size_t count, NumberOf numberOf) {
+  NumberSpan span;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double n = numberOf(i);
+    span.low = std::min(span.low, n);
+    span.high = std::max(span.high, n);
+  }
+  return span;
+}
+
 }  // namespace
 
 void Canvas::DrawOverlay(const Graph& graph, uint64_t) {
@@ -179,6 +193,7 @@ void Graph::paintLegend(Canvas& canvas) const {
 }
 
 void Graph::GraphPaint(Canvas& canvas) {
+  followLayers();
   const int zeroLine = (rcGraph.top + rcGraph.bottom) / 2;
   if (layers.scale) {
     paintScale(canvas, *this);
@@ -202,64 +217,111 @@ void Graph::GraphPaint(Canvas& canvas) {
 
 void Graph::LoadData(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints) {
   TraceCoverage coverage(rcBckgnd);
-  coverage.addTraces(iEqPt, points);
-  // Earlier runs and the prediction follow the x mapping, which every buffer
-  // moves: what they cover before and after changes, and no more.
+  const XMapping before = xMappingOf(*this);
+  // Earlier runs and the prediction lie on the shared axis: they change
+  // only when the new samples move it, and then what they cover before and
+  // after joins the change.
   CoverageCanvas series(coverage);
   const bool overlaid = layers.overlay || layers.predicted;
-  if (overlaid) paintOverlay(series, *this);
-  replacePoints(aFltMeasData, aNumMeasPoints);
-  coverage.addTraces(iEqPt, points);
-  if (overlaid) paintOverlay(series, *this);
-  // The scale's seconds move with the mapping too, and the cursor's
-  // read-out is the sample under it: with either on, all of the plot.
-  if (layers.scale || layers.cursor) coverage.addPlot();
+  const NumberSpan span = spanOf(aFltMeasData != nullptr ? aNumMeasPoints : 0,
+                                 [&](std::size_t i) { return aFltMeasData[i].iTime; });
+  const XMapping axis = sharedAxisOf(*this, span.low, span.high);
+  const bool axisMoves = !(axis == sharedAxis_);
+  if (overlaid && axisMoves) paintOverlay(series, *this);
+
+  DataPoint3* const old = iEqPt;
+  const int oldCount = points;
+  iEqPt = nullptr;  // kept until the new points are compared with it
+  replacePoints(aFltMeasData, aNumMeasPoints, axis);
+  // A step is drawn from the point before it: the steps up to the first
+  // point that moved are drawn as they were.
+  int same = 0;
+  while (same < oldCount && same < points && old[same].iX == iEqPt[same].iX &&
+         old[same].iW == iEqPt[same].iW && old[same].iADC == iEqPt[same].iADC &&
+         old[same].iDAC == iEqPt[same].iDAC)
+    ++same;
+  const int from = same > 0 ? same - 1 : 0;
+  if (oldCount > from) coverage.addTraces(old + from, oldCount - from);
+  if (points > from) coverage.addTraces(iEqPt + from, points - from);
+  std::free(old);
+  if (overlaid && axisMoves) paintOverlay(series, *this);
+  // The scale's seconds move with the mapping, and the cursor's read-out is
+  // the sample under it: with either on, all of the plot.
+  if (layers.cursor || (layers.scale && !(xMappingOf(*this) == before))) coverage.addPlot();
   changedCount = coverage.rectangles(changed);
-  TraceCoverage now(rcBckgnd);
-  now.addTraces(iEqPt, points);
-  drawn = now.outside() ? kWholeClientArea : rcBckgnd;
+  drawn = leavesThePlot() ? kWholeClientArea : rcBckgnd;
 }
 
-void Graph::replacePoints(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints) {
+void Graph::followLayers() {
+  const NumberSpan span =
+      spanOf(static_cast<std::size_t>(points), [this](std::size_t i) { return numbers_[i]; });
+  const XMapping axis = sharedAxisOf(*this, span.low, span.high);
+  if (axis == sharedAxis_) return;
+  sharedAxis_ = axis;
+  placeColumns();
+  drawn = leavesThePlot() ? kWholeClientArea : rcBckgnd;
+}
+
+bool Graph::leavesThePlot() const {
+  TraceCoverage now(rcBckgnd);
+  now.addTraces(iEqPt, points);
+  return now.outside();
+}
+
+void Graph::replacePoints(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints,
+                          const XMapping& axis) {
   GraphOnClose();
   if (aFltMeasData == nullptr || aNumMeasPoints == 0 ||
       aNumMeasPoints > static_cast<unsigned>(std::numeric_limits<int>::max()))
     return;
   const std::size_t n = aNumMeasPoints;
   auto* pts = static_cast<DataPoint3*>(std::calloc(n, sizeof(DataPoint3)));
-  std::unique_ptr<int32_t[]> steps(new (std::nothrow) int32_t[n]);
-  if (pts == nullptr || steps == nullptr) {
+  auto* numbers = static_cast<float*>(std::calloc(n, sizeof(float)));
+  if (pts == nullptr || numbers == nullptr) {
     std::free(pts);
+    std::free(numbers);
     return;
   }
-
-  // The span of sample numbers, and each sample's step from the one before.
-  int32_t leftmost = truncate(aFltMeasData[0].iTime);
-  int32_t rightmost = leftmost;
-  steps[0] = 0;
-  for (std::size_t i = 1; i < n; ++i) {
-    const double t = aFltMeasData[i].iTime;
-    if (t > rightmost)
-      rightmost = truncate(t);
-    else if (t < leftmost)
-      leftmost = truncate(t);
-    steps[i] = truncate(t - aFltMeasData[i - 1].iTime);
-  }
-  const double span = static_cast<double>(rightmost) - leftmost;
-  const double div = span == 0 ? 0.0 : (rcGraph.right - rcGraph.left) / span;
-
-  pts[0].iX = rcGraph.left;
   for (std::size_t i = 0; i < n; ++i) {
-    // Each x builds on the truncated x before it, so dropped fractions add up.
-    if (i > 0) pts[i].iX = truncate(steps[i] * div + pts[i - 1].iX);
+    numbers[i] = aFltMeasData[i].iTime;
     pts[i].iW = yForVolts(aFltMeasData[i].iW);
     pts[i].iADC = yForVolts(aFltMeasData[i].iAdcVal);
     pts[i].iDAC = yForVolts(aFltMeasData[i].iDacVal);
   }
   iEqPt = pts;
+  numbers_ = numbers;
   points = static_cast<int>(n);
   firstSampleNumber = aFltMeasData[0].iTime;
   lastSampleNumber = aFltMeasData[n - 1].iTime;
+  sharedAxis_ = axis;
+  placeColumns();
+}
+
+void Graph::placeColumns() {
+  if (points == 0) return;
+  if (sharedAxis_.valid) {
+    for (int i = 0; i < points; ++i) iEqPt[i].iX = sharedAxis_.xOf(numbers_[i]);
+    return;
+  }
+  // The span of sample numbers, and each sample's step from the one before.
+  int32_t leftmost = truncate(numbers_[0]);
+  int32_t rightmost = leftmost;
+  for (int i = 1; i < points; ++i) {
+    const double t = numbers_[i];
+    if (t > rightmost)
+      rightmost = truncate(t);
+    else if (t < leftmost)
+      leftmost = truncate(t);
+  }
+  const double span = static_cast<double>(rightmost) - leftmost;
+  const double div = span == 0 ? 0.0 : (rcGraph.right - rcGraph.left) / span;
+
+  iEqPt[0].iX = rcGraph.left;
+  // Each x builds on the truncated x before it, so dropped fractions add up.
+  for (int i = 1; i < points; ++i) {
+    const int32_t step = truncate(static_cast<double>(numbers_[i]) - numbers_[i - 1]);
+    iEqPt[i].iX = truncate(step * div + iEqPt[i - 1].iX);
+  }
 }
 
 int32_t Graph::yForVolts(double volts) const {
@@ -271,6 +333,9 @@ int32_t Graph::yForVolts(double volts) const {
 void Graph::GraphOnClose() {
   std::free(iEqPt);
   iEqPt = nullptr;
+  std::free(numbers_);
+  numbers_ = nullptr;
+  sharedAxis_ = XMapping{};
   points = 0;
   firstSampleNumber = 0;
   lastSampleNumber = 0;

@@ -3,7 +3,8 @@
 // axes and a legend, all at fixed client coordinates.
 //
 // Contract: UI thread only. A failed allocation leaves the plot empty. The
-// points are computed once per sample buffer; a paint only draws them.
+// points are computed once per sample buffer, and again when the layers move
+// the time axis (followLayers); a paint only draws them.
 // GraphOnCreate, GraphOnPaint, GraphOnClose, GraphPaint, rcBckgnd and rcGraph
 // keep the names of the board interface's window layer.
 #pragma once
@@ -78,11 +79,22 @@ class Graph {
   // Axes and traces, with the layers that are on: the scale beneath the
   // axes, earlier runs and the prediction beneath the traces, the cursor on
   // top. With every layer off it draws exactly the axes and the traces.
+  // It follows the layers first (followLayers).
   void GraphPaint(Canvas& canvas);
   // Replaces the points by the store scaled to pixels. When all samples carry
   // the same sample number there is no span to divide: every point is at x 290.
   // Sets `changed` to where a paint after it can differ from one before it.
   void LoadData(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints);
+  // Puts the points on the time axis the layers give now (sharedAxis); call
+  // after changing the earlier runs or the prediction, before repainting.
+  void followLayers();
+  // While earlier runs or a prediction are drawn, the current trace shares
+  // one time axis with them, spanning all their sample numbers: a
+  // measurement still coming grows along it instead of stretching, so the
+  // earlier runs stay where they are from one buffer to the next. Invalid
+  // while that layer draws nothing: the current trace then spans the
+  // plotting area on its own.
+  const XMapping& sharedAxis() const { return sharedAxis_; }
   void GraphOnClose();
   // The pixel row of a value in volts, as the traces place theirs.
   int32_t yForVolts(double volts) const;
@@ -117,7 +129,16 @@ class Graph {
 
  private:
   void paintLegend(Canvas& canvas) const;
-  void replacePoints(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints);
+  // On `axis`, the shared axis the new points give (invalid for none).
+  void replacePoints(const floatMeasData* aFltMeasData, unsigned aNumMeasPoints,
+                     const XMapping& axis);
+  // The points' x from their sample numbers, on the axis in force.
+  void placeColumns();
+  bool leavesThePlot() const;
+
+  // Each point's sample number, for placing it again on another axis.
+  float* numbers_ = nullptr;
+  XMapping sharedAxis_;
 };
 
 }  // namespace kestrion

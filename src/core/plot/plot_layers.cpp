@@ -53,9 +53,9 @@ struct Drawn {
 Drawn drawSeries(Canvas& canvas, const Graph& graph, const XMapping& map,
                  const std::vector<TraceSample>& samples, double labelShare) {
   Drawn drawn;
-  // Samples left of the plotting area (numbered before the current trace's
-  // first) are left out, and so is everything from the first beyond its
-  // right edge.
+  // The axis spans every sample; what rounding may still put left of the
+  // plotting area is left out, and so is everything from the first sample
+  // beyond its right edge.
   const int size = static_cast<int>(samples.size());
   int first = 0;
   while (first < size && map.xOf(samples[first].number) < graph.rcGraph.left) ++first;
@@ -83,28 +83,14 @@ void drawLabel(Canvas& canvas, const char* text, Rgb colour, int x, int y) {
   canvas.DrawText(text, Rect{x + 2, y - kLabelHeight - 1, x + 2 + kLabelWidth, y - 1});
 }
 
-// The mapping the series' own span gives, as LoadData would place them.
-XMapping mappingOfSeries(const Graph& graph) {
-  XMapping map;
-  double low = std::numeric_limits<double>::infinity();
-  double high = -low;
-  const auto widen = [&](const std::vector<TraceSample>& samples) {
-    for (const TraceSample& s : samples) {
-      low = std::min(low, static_cast<double>(s.number));
-      high = std::max(high, static_cast<double>(s.number));
-    }
-  };
-  if (graph.layers.overlay)
-    for (const OverlaySeries& run : graph.layers.runs)
-      if (run.visible) widen(run.samples);
-  if (graph.layers.predicted) widen(graph.layers.prediction);
-  if (!(high > low)) return map;
-  const double width = graph.rcGraph.right - graph.rcGraph.left;
-  map.valid = true;
-  map.x0 = graph.rcGraph.left;
-  map.firstNumber = low;
-  map.pixelsPerSample = std::max(1.0, std::floor(width / (high - low)));
-  return map;
+bool drawsRuns(const PlotLayers& layers) {
+  return layers.overlay &&
+         std::any_of(layers.runs.begin(), layers.runs.end(),
+                     [](const OverlaySeries& r) { return r.visible && !r.samples.empty(); });
+}
+
+bool drawsPrediction(const PlotLayers& layers) {
+  return layers.predicted && !layers.prediction.empty();
 }
 
 }  // namespace
@@ -118,21 +104,50 @@ double XMapping::numberAt(int x) const {
 }
 
 XMapping xMappingOf(const Graph& graph) {
+  if (graph.sharedAxis().valid) return graph.sharedAxis();
   // With consecutive sample numbers every step of the trace is the same
   // whole number of pixels, so this line goes through each of its points.
+  XMapping map;
   const double span = static_cast<double>(graph.lastSampleNumber) - graph.firstSampleNumber;
   if (graph.points >= 2 && span > 0) {
     const double pixels = graph.iEqPt[graph.points - 1].iX - graph.iEqPt[0].iX;
     if (pixels > 0) {
-      XMapping map;
       map.valid = true;
       map.x0 = graph.iEqPt[0].iX;
       map.firstNumber = graph.firstSampleNumber;
       map.pixelsPerSample = pixels / span;
-      return map;
     }
   }
-  return mappingOfSeries(graph);
+  return map;
+}
+
+XMapping sharedAxisOf(const Graph& graph, double currentLow, double currentHigh) {
+  XMapping map;
+  const PlotLayers& layers = graph.layers;
+  const bool runs = drawsRuns(layers), prediction = drawsPrediction(layers);
+  if (!runs && !prediction) return map;
+  double low = currentLow, high = currentHigh;
+  // Every paint asks: the bounds are kept in locals, not through the captures.
+  const auto widen = [&low, &high](const std::vector<TraceSample>& samples) {
+    float first = std::numeric_limits<float>::infinity(), last = -first;
+    for (const TraceSample& s : samples) {
+      first = std::min(first, s.number);
+      last = std::max(last, s.number);
+    }
+    low = std::min(low, static_cast<double>(first));
+    high = std::max(high, static_cast<double>(last));
+  };
+  if (runs)
+    for (const OverlaySeries& run : layers.runs)
+      if (run.visible) widen(run.samples);
+  if (prediction) widen(layers.prediction);
+  if (!(high > low)) return map;
+  const double perSample = (graph.rcGraph.right - graph.rcGraph.left) / (high - low);
+  map.valid = true;
+  map.x0 = graph.rcGraph.left;
+  map.firstNumber = low;
+  map.pixelsPerSample = perSample >= 1 ? std::floor(perSample) : perSample;
+  return map;
 }
 
 Rgb runTint(int runNumber) {
@@ -200,11 +215,8 @@ void paintScale(Canvas& canvas, const Graph& graph) {
 
 void paintOverlay(Canvas& canvas, const Graph& graph) {
   const PlotLayers& layers = graph.layers;
-  const bool anyRun = layers.overlay && std::any_of(layers.runs.begin(), layers.runs.end(),
-                                                    [](const OverlaySeries& r) {
-                                                      return r.visible && !r.samples.empty();
-                                                    });
-  const bool prediction = layers.predicted && !layers.prediction.empty();
+  const bool anyRun = drawsRuns(layers);
+  const bool prediction = drawsPrediction(layers);
   if (!anyRun && !prediction) return;
   const XMapping map = xMappingOf(graph);
   if (!map.valid) return;

@@ -6,10 +6,11 @@
 // Contract:
 // - Every layer is off at start; a layer that is off issues no drawing call,
 //   so the plot with all of them off is the plain plot, call for call.
-// - Other series use the current trace's x mapping (sample number to x), so
-//   runs of different lengths line up by sample number; they are cut at the
-//   plotting area's right edge. Without a current trace of two or more
-//   points, the span of the visible series gives the mapping.
+// - While earlier runs or a prediction are drawn, they and the current trace
+//   share one time axis (sample number to x) spanning all their sample
+//   numbers, so runs of different lengths line up by sample number and a
+//   measurement still coming leaves them in place. Otherwise the current
+//   trace's own x mapping is the plot's.
 // - UI thread only, like the plot.
 #pragma once
 
@@ -60,8 +61,21 @@ struct XMapping {
   double pixelsPerSample = 0;
   int xOf(double sampleNumber) const;
   double numberAt(int x) const;
+  bool operator==(const XMapping& o) const {
+    return valid == o.valid && x0 == o.x0 && firstNumber == o.firstNumber &&
+           pixelsPerSample == o.pixelsPerSample;
+  }
 };
+// The plot's mapping: the shared axis while there is one, else the current
+// trace's own.
 XMapping xMappingOf(const Graph& graph);
+// The axis shared by the current trace, whose sample numbers span
+// [currentLow, currentHigh] (low above high: no trace), and the earlier runs
+// and the prediction the layers draw: their whole span across the plotting
+// area's width, a whole number of pixels a sample when that is one or more,
+// as the current trace steps alone. Invalid when that layer draws nothing or
+// the span is empty.
+XMapping sharedAxisOf(const Graph& graph, double currentLow, double currentHigh);
 
 // The tint of an earlier run's trace, by run number (eight tints, in turn).
 struct Rgb;

@@ -31,6 +31,7 @@ void StepPanel::updateLayers() {
   layers.prediction = layers.predicted ? traceOf(prediction_) : std::vector<TraceSample>{};
   layers.scale = scale_;
   layers.samplePeriodSeconds = period().value_or(0.0);
+  graph_.followLayers();  // the runs shown decide the time axis
   if (host_ != nullptr) host_->plotChanged();
 }
 
