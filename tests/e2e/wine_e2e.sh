@@ -602,6 +602,35 @@ open_run_section() {
 }
 open_run_section
 
+# Overlay runs: a measurement under the earlier runs, repainted in bands with
+# the runs copied from the window's kept bitmap, shows on the screen the
+# pixels Save plot draws line by line into its file; the runs' tints are there.
+check_overlay_runs() {
+  local shot=$tmp/overlay-screen.png saved=$tmp/work/overlay.png differ tints
+  control[Overlay]=404
+  click Overlay
+  click GetHt
+  expect_text 403 "Measurement: 100 of 100 samples"
+  window_runs=$((window_runs + 1))
+  sleep 1  # the paints after the last buffer
+  import -window root "$shot"
+  click SavePlot
+  poll 20 "the Save plot dialog" eval 'xdotool search --onlyvisible --name "^Save plot\$" >/dev/null 2>&1'
+  answer_save_dialog "Save plot" overlay
+  # The plot's background rectangle, 280,80 to 1306,608 in the client area.
+  convert "$shot" -crop "1026x528+$((ox + 280))+$((oy + 80))" +repage "$tmp/overlay-plot.png"
+  differ=$(compare -metric AE "$tmp/overlay-plot.png" "$saved" null: 2>&1) || true
+  [ "$differ" = 0 ] || fail "with Overlay runs on, $differ pixels of the plot on the screen differ from Save plot's"
+  # The eight tints of the earlier runs.
+  tints=$(convert "$saved" -depth 8 txt:- |
+    grep -ciE '#(6EA0FF|FFA032|BE6EEB|46C8C8|F06EAA|AAAA3C|A0785A|969696)' || true)
+  [ "$tints" -gt 500 ] || fail "with Overlay runs on, the plot shows $tints pixels of the runs' tints"
+  cp "$shot" "$artifacts/wine-e2e-overlay.png"
+  click Overlay
+  echo "wine-e2e: Overlay runs: the screen's plot is Save plot's, pixel for pixel ($tints in the runs' tints)"
+}
+check_overlay_runs
+
 sent_before_close=$(received_hex)
 
 xdotool key alt+F4
