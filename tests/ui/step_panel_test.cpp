@@ -16,6 +16,7 @@
 #include "model/identification.h"
 #include "model/lag_model.h"
 #include "model/metrics_text.h"
+#include "model/run_file.h"
 #include "ui/layout.h"
 #include "ui/step_panel_layout.h"
 #include "ui/window_logic.h"
@@ -233,6 +234,42 @@ TEST_F(Panel, SuggestFillsTheFormFromTheLatestRunAndSendsNothing) {
   EXPECT_NE(line(ID_PANEL_STATUS).find("BPSD predicted"), std::string::npos);
   EXPECT_EQ(form.texts[ID_TVZ], "0.0507812") << "the run's own period, as the board runs it";
   EXPECT_FALSE(logic.panel().prediction().empty());
+}
+
+// A relay test or an ON-OFF run after the step holds a limit cycle: Suggest
+// goes back to the step. A trace opened from an export file has the Tvz
+// box's period and no set: the set in force gives W and Tvz, and without
+// one Suggest says so.
+TEST_F(Panel, SuggestUsesTheLatestStepRunAndTheSetInForceForAnOpenedTrace) {
+  RunFile opened;
+  opened.period = 0.05;
+  for (unsigned k = 0; k < 80; ++k) {
+    // The actuator steps by 2 V at sample 1; a first-order lag of 0.5 s.
+    const double u = k == 0 ? 0.0 : 2.0;
+    opened.samples.push_back(StepSample{k, 2.0, u * (1 - std::exp(-0.05 * k / 0.5)), u});
+  }
+  logic.panel().runs().addRead(opened, "/data/Ht.txt");
+  logic.OnBtnClick(ID_SUGGEST);
+  EXPECT_EQ(line(ID_PANEL_STATUS),
+            "Suggest: the run's set is not known; Load regulator reads the board's");
+
+  settings(MSG_REG_GET, 0.05f);
+  logic.OnBtnClick(ID_SUGGEST);
+  const std::string fromTheStep = line(ID_PANEL_STATUS);
+  EXPECT_EQ(fromTheStep.rfind("Model K 0.99", 0), 0u) << fromTheStep;
+  EXPECT_NE(fromTheStep.find("In the form"), std::string::npos);
+  EXPECT_EQ(form.texts[ID_TVZ], "0.0507812") << "the set in force's period";
+
+  RunFile onOff = opened;
+  onOff.settings = regSettings_float{};
+  onOff.settings->iRegul = REGUL_ONOFF;
+  onOff.settings->iTvz = 0.05f;
+  for (unsigned k = 0; k < 80; ++k) onOff.samples[k].u = k % 10 < 5 ? 12.0 : -12.0;
+  logic.panel().runs().addRead(onOff, "");
+  form.texts[ID_K] = "";
+  logic.OnBtnClick(ID_SUGGEST);
+  EXPECT_EQ(line(ID_PANEL_STATUS), fromTheStep) << "the step run's model and set again";
+  EXPECT_FALSE(form.texts[ID_K].empty());
 }
 
 TEST(MetricsText, FixedPointWithoutLocaleAndUnknownAsADash) {

@@ -136,13 +136,18 @@ bool StepPanel::onClick(unsigned controlId) {
   }
 }
 
-LatestPlant StepPanel::latestPlant() {
+const Run* StepPanel::latestStepRun() const {
+  // An ON-OFF run (a relay test too) holds a limit cycle, not a step.
   const auto& runs = runs_.runs();
   const auto step = std::find_if(runs.rbegin(), runs.rend(), [](const Run& r) {
     return !(r.settings && r.settings->iRegul == REGUL_ONOFF);
   });
-  if (step == runs.rend()) return {nullptr, nullptr, "measure a step first (Get H(t))"};
-  const Run* run = &*step;
+  return step == runs.rend() ? nullptr : &*step;
+}
+
+LatestPlant StepPanel::latestPlant() {
+  const Run* run = latestStepRun();
+  if (run == nullptr) return {nullptr, nullptr, "measure a step first (Get H(t))"};
   if (run->model) return {run, &*run->model, {}};
   if (run->number != identifiedRun_) {
     identifiedRun_ = run->number;
@@ -157,19 +162,25 @@ LatestPlant StepPanel::latestPlant() {
 }
 
 std::optional<regSettings_float> StepPanel::suggest() {
-  const Run* run = runs_.latest();
+  const Run* run = latestStepRun();
   if (run == nullptr) {
     status.show("Suggest: measure a step first (Get H(t))");
     return std::nullopt;
   }
-  const double period = run->settings ? boardSamplingPeriod(*run->settings) : 0.0;
-  const Identification found = identifyPlant(run->samples, period);
+  // A trace opened from an export file has the period of its Tvz box and no
+  // set: W, Tvz and the hysteresis then come from the set in force.
+  const Identification found = identifyPlant(run->samples, run->period.value_or(0.0));
   if (found.error != IdentifyError::None) {
     status.show(std::string("Suggest: ") + identifyErrorText(found.error));
     return std::nullopt;
   }
-  const Suggestion set = suggestPsd(found.model, *run->settings, std::nullopt,
-                                    static_cast<unsigned>(run->samples.size()));
+  const std::optional<regSettings_float> base = run->settings ? run->settings : settings_;
+  if (!base) {
+    status.show("Suggest: the run's set is not known; Load regulator reads the board's");
+    return std::nullopt;
+  }
+  const Suggestion set =
+      suggestPsd(found.model, *base, std::nullopt, static_cast<unsigned>(run->samples.size()));
   if (set.error != SuggestError::None) {
     status.show(std::string("Suggest: ") + suggestErrorText(set.error));
     return std::nullopt;

@@ -165,10 +165,12 @@ class StepPanel {
   // What was wrong with the chosen name, if anything.
   SaveNameError savePlot(const char* exportName);
 
-  // Suggest: identifies the plant from the latest run, tells the model and
-  // the predicted metrics in the status line, and returns the suggested set
-  // as Set regulator would send it (for the form, unsent); nothing when the
-  // run cannot be identified (the status line says why).
+  // Suggest: identifies the plant from the latest step run (an ON-OFF run
+  // is passed over), tells the model and the predicted metrics in the
+  // status line, and returns the suggested set as Set regulator would send
+  // it (for the form, unsent), on the run's set or, when that is not known,
+  // the set in force; nothing when the run cannot be identified or no set
+  // is known (the status line says why).
   std::optional<regSettings_float> suggest();
   // The predicted response of the last suggestion; empty before one.
   const std::vector<StepSample>& prediction() const { return prediction_; }
@@ -207,6 +209,8 @@ class StepPanel {
   // plot's layers and has the plot repainted.
   void updateLayers();
   void keep(const Run& run);
+  // The newest run that is not ON-OFF, or null.
+  const Run* latestStepRun() const;
 
   FormView& form_;
   Graph& graph_;
