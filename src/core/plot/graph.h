@@ -102,14 +102,15 @@ class Graph {
   DataPoint3* iEqPt = nullptr;
   int points = 0;
 
-  // Where the last LoadData changed the plot: the rows the traces, old and
-  // new, cover in each band of columns, in changedCount rectangles (right and
-  // bottom excluded). Everything else the plot draws stays as it was, so
-  // repainting these alone gives the pixels of a whole repaint. Earlier runs
-  // and the prediction add what they cover before and after (they follow the
-  // traces' x mapping); the scale or the cursor make them all of the plot;
-  // anything drawn outside the plot's background makes them one rectangle,
-  // all of the client area.
+  // Where the last LoadData changed the plot: the rows the traces' steps,
+  // old and new, cover in each band of columns, in changedCount rectangles
+  // (right and bottom excluded), leaving out the steps before the first
+  // point that moved. Everything else the plot draws stays as it was, so
+  // repainting these alone gives the pixels of a whole repaint. When the
+  // buffer moves the shared axis, earlier runs and the prediction add what
+  // they cover before and after, and the scale makes them all of the plot;
+  // the cursor always does; anything drawn outside the plot's background
+  // makes them one rectangle, all of the client area.
   static constexpr int kChangedBands = 16;
   Rect changed[kChangedBands] = {};
   int changedCount = 0;
