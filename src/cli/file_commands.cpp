@@ -125,14 +125,6 @@ bool plantOfRun(const std::string& word, RunLibrary* library, ExportFiles& files
   return true;
 }
 
-bool identifyRun(const std::string& word, RunLibrary* library, ExportFiles& files,
-                 double fallbackPeriod, Identification& out, std::string& why) {
-  RunInput in;
-  if (!readRun(word, library, files, fallbackPeriod, in, why)) return false;
-  out = identifyPlant(in.run.samples, in.run.period.value_or(fallbackPeriod));
-  return true;
-}
-
 int runAnalyze(const Command& command, ExportFiles& files, const FileIo& io) {
   int code = kExitOk;
   std::vector<RunInput> runs;

@@ -56,14 +56,11 @@ regSettings_float boardPowerOnSet();
 int runBode(const Command& command, const regSettings_float& base,
             const std::vector<FrequencyPoint>& relayPoints, ExportFiles& files, const FileIo& io);
 
-// The plant identified from the step run `word` (model/run_input.h), at its
-// own sampling period or else `fallbackPeriod`; on failure the
-// identification's error is set, or false is returned with `why` saying what
-// kept the run from being read.
-bool identifyRun(const std::string& word, RunLibrary* library, ExportFiles& files,
-                 double fallbackPeriod, Identification& out, std::string& why);
-// The same, except that a run file's own model is taken as it is kept, not
-// identified again; `fromFile` says which.
+// The plant of the step run `word` (model/run_input.h): a run file's own
+// model as it is kept (`fromFile`), else identified at the run's own
+// sampling period or else `fallbackPeriod`; on failure the identification's
+// error is set, or false is returned with `why` saying what kept the run
+// from being read.
 bool plantOfRun(const std::string& word, RunLibrary* library, ExportFiles& files,
                 double fallbackPeriod, Identification& out, bool& fromFile, std::string& why);
 

@@ -380,8 +380,9 @@ int Session::runRelay(const Command& command) {
   if (!command.modelFile.empty()) {
     Identification id;
     std::string why;
-    if (!identifyRun(command.modelFile, io_.library, files_, boardSamplingPeriod(inForce), id,
-                     why)) {
+    bool fromFile = false;  // the file names the source either way
+    if (!plantOfRun(command.modelFile, io_.library, files_, boardSamplingPeriod(inForce), id,
+                    fromFile, why)) {
       error(why);
       return kExitBadInput;
     }

@@ -110,6 +110,22 @@ TEST_F(CliRelay, ChecksTheStepModelAgainstThePoint) {
   EXPECT_NE(r.out.find("Model from other.txt: K 2"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("DISAGREES"), std::string::npos) << r.out;
 
+  // A run file is taken with the model it keeps, as bode takes it: here one
+  // of gain 3 that its samples (gain 1) would not give again.
+  RunFile kept;
+  kept.period = 1.0 / 32;
+  std::vector<double> u(200, 5.0);
+  u[0] = 0;
+  const std::vector<double> y = simulateLagModel({1.0, 0.5, 0.1, 0.0}, 1.0 / 32, 0, u);
+  for (unsigned k = 0; k < u.size(); ++k) kept.samples.push_back({k, 5.0, y[k], u[k]});
+  kept.requested = 200;
+  kept.model = RunModel{{3.0, 0.5, 0.1, 0.0}, 1.0};
+  completeRun(kept);
+  std::ofstream(scratch + "/kept.kestrion-run.json", std::ios::binary) << runFileText(kept);
+  r = run({"--port", board->alias(), "relay", "--model", "kept.kestrion-run.json"});
+  ASSERT_EQ(r.exitCode, cli::kExitOk) << r.err;
+  EXPECT_NE(r.out.find("Model from kept.kestrion-run.json: K 3"), std::string::npos) << r.out;
+
   // A file that is not there stops the run before the board is touched.
   const regSettings_float before = board->settings();
   r = run({"--port", board->alias(), "relay", "--model", "missing.txt"});
