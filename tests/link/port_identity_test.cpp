@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace kestrion {
 namespace {
 
@@ -13,6 +15,12 @@ struct InstanceCase {
   uint16_t vendor, product;
   const char* serial;
 };
+
+// Each case by its text, for the test's name and its failures; a list test
+// names a value by how it prints.
+void PrintTo(const InstanceCase& c, std::ostream* os) {
+  *os << '"' << c.id << '"';
+}
 
 class InstanceIdTest : public ::testing::TestWithParam<InstanceCase> {};
 
@@ -62,6 +70,10 @@ struct FriendlyCase {
   const char* com;
   const char* description;
 };
+
+void PrintTo(const FriendlyCase& c, std::ostream* os) {
+  *os << '"' << c.name << '"';
+}
 
 class FriendlyNameTest : public ::testing::TestWithParam<FriendlyCase> {};
 
