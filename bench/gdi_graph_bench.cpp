@@ -39,8 +39,8 @@ double seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
 }
 
 // Milliseconds of one measurement's paints, the median of kRuns.
-double measurementPaints(HDC memory, PenCache& pens, bool overlaid, bool kept) {
-  const bench::MeasurementScene scene = bench::measurementScene();
+double measurementPaints(const bench::MeasurementScene& scene, HDC memory, PenCache& pens,
+                         bool overlaid, bool kept) {
   MeasurementStore store;
   Graph graph;
   graph.GraphOnCreate();
@@ -114,9 +114,10 @@ int main() {
     runs.push_back(seconds(start, end) / kUpdatesPerRun);
   }
   SelectClipRgn(memory, nullptr);
-  const double plain = measurementPaints(memory, pens, false, true);
-  const double overlaid = measurementPaints(memory, pens, true, true);
-  const double drawn = measurementPaints(memory, pens, true, false);
+  const bench::MeasurementScene scene = bench::measurementScene();
+  const double plain = measurementPaints(scene, memory, pens, false, true);
+  const double overlaid = measurementPaints(scene, memory, pens, true, true);
+  const double drawn = measurementPaints(scene, memory, pens, true, false);
   SelectObject(memory, original);
   DeleteObject(clip);
   DeleteObject(bitmap);

@@ -9,9 +9,7 @@ namespace kestrion {
 
 bool OverlayImage::draw(QPainter& painter, const Graph& graph, uint64_t key, QSize size,
                         const QRegion* needed) {
-  if (key != key_ || !seen_) {
-    key_ = key;
-    seen_ = true;
+  if (!keeping_.imageServes(key)) {
     current_ = QRegion();
     return false;
   }

@@ -1,13 +1,10 @@
 // The earlier runs and the prediction kept as an image of the client area,
 // so that a paint with Overlay runs on composites them instead of drawing a
 // few thousand lines again. What the image shows is named by the plot's
-// overlay key (the history, the layer switches, the traces' x mapping).
-// The first paint of a key draws the layer directly: while samples come,
-// each buffer moves the x mapping and so the key, and an image made for one
-// paint would cost more than it saves. A second paint of the same key (the
-// cursor, the panel's tick, a window moved away, Overlay runs on a finished
-// measurement) draws the image where that paint needs it and copies it;
-// later ones copy what is drawn. Its pixels are those of drawing the layer
+// overlay key (the history, the layer switches, the shared axis). When the
+// image is used: plot/overlay_keeping.h. A paint that uses it draws the
+// image first where that paint needs it and the image does not show the
+// layer yet, then copies it. Its pixels are those of drawing the layer
 // directly: the canvas is not antialiased, and what it draws is opaque on a
 // transparent image.
 //
@@ -19,6 +16,7 @@
 #include <QSize>
 #include <cstdint>
 
+#include "plot/overlay_keeping.h"
 #include "qt/label_images.h"
 
 class QPainter;
@@ -41,9 +39,8 @@ class OverlayImage {
 
  private:
   QImage image_;
-  uint64_t key_ = 0;
-  bool seen_ = false;  // a paint of key_ has been
-  QRegion current_;    // where the image shows the layer of key_
+  OverlayKeeping keeping_;
+  QRegion current_;  // where the image shows the layer of the key kept
   int made_ = 0;
   LabelImages labels_;
 };

@@ -45,7 +45,7 @@ bool OverlayBitmap::make(HDC hdc, const Graph& graph, SIZE size, PenCache& pens)
   SetBkColor(colours_, labelBackground);
   {
     GdiCanvas canvas(colours_, pens);
-    canvas.DrawOverlay(graph, key_);
+    canvas.DrawOverlay(graph, keeping_.key());
   }
   // Black in the colours becomes white (1) in the mask, the rest black (0).
   SetBkColor(colours_, RGB(0, 0, 0));
@@ -56,9 +56,7 @@ bool OverlayBitmap::make(HDC hdc, const Graph& graph, SIZE size, PenCache& pens)
 }
 
 bool OverlayBitmap::draw(HDC hdc, const Graph& graph, uint64_t key, SIZE size, PenCache& pens) {
-  if (key != key_ || !seen_) {
-    key_ = key;
-    seen_ = true;
+  if (!keeping_.imageServes(key)) {
     ready_ = false;
     return false;
   }

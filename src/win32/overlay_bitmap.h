@@ -4,10 +4,7 @@
 // it left black, and a paint puts the bitmap on through the mask (AND), then
 // its colours (OR): the pixels of drawing the layer directly, since every
 // colour that layer draws has some red, green or blue, and what it draws is
-// opaque. What the bitmap shows is named by the plot's overlay key; the
-// first paint of a key draws the layer directly (while a measurement longer
-// than the runs comes, every buffer moves the axis and so the key), the
-// second makes the bitmap, later ones copy it.
+// opaque. When the bitmap is made and used: plot/overlay_keeping.h.
 //
 // Contract: UI thread only; one per window; its GDI objects go with it.
 #pragma once
@@ -15,6 +12,7 @@
 #include <cstdint>
 
 #include "plot/graph.h"
+#include "plot/overlay_keeping.h"
 #include "win32/gdi_canvas.h"
 #include "win32/win_api.h"
 
@@ -44,9 +42,8 @@ class OverlayBitmap {
   HGDIOBJ coloursBefore_ = nullptr;
   HGDIOBJ maskBefore_ = nullptr;
   SIZE size_{0, 0};
-  uint64_t key_ = 0;
-  bool seen_ = false;   // a paint of key_ has been
-  bool ready_ = false;  // the bitmap shows key_
+  OverlayKeeping keeping_;
+  bool ready_ = false;  // the bitmap shows the key kept
   int made_ = 0;
 };
 

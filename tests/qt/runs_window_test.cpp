@@ -23,6 +23,7 @@
 
 #include "common/runtime_dir.h"
 #include "common/scripted_chooser.h"
+#include "common/short_run.h"
 #include "common/temp_dir.h"
 #include "linux/export_files.h"
 #include "linux/run_folder.h"
@@ -42,24 +43,10 @@ using test::cell;
 using test::runsColumn;
 
 RunFile runAt(std::int64_t ms, float k, bool withSet = true) {
-  RunFile run;
+  RunFile run = test::shortRun(k, withSet);
   run.host = "kestrion test";
   run.port = "SIM";
   run.takenAtMs = ms;
-  if (withSet) {
-    regSettings_float s{};
-    s.iRegul = REGUL_PSD;
-    s.iW = 1;
-    s.iTvz = 0.05f;
-    s.iK = k;
-    s.iTi = 0.5f;
-    run.settings = s;
-  }
-  run.period = 0.05;
-  run.requested = 10;
-  for (unsigned i = 0; i < 10; ++i)
-    run.samples.push_back({i, 1.0, 1.0 - 1.0 / (1u << i), i == 0 ? 0.0 : 1.0});
-  completeRun(run);
   return run;
 }
 

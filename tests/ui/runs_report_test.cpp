@@ -7,29 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "common/short_run.h"
+
 namespace kestrion {
 namespace {
 
-RunFile runWithK(float k) {
-  RunFile run;
-  regSettings_float s{};
-  s.iRegul = REGUL_PSD;
-  s.iW = 1;
-  s.iK = k;
-  run.settings = s;
-  run.period = 0.05;
-  run.requested = 10;
-  for (unsigned i = 0; i < 10; ++i)
-    run.samples.push_back({i, 1.0, 1.0 - 1.0 / (1u << i), i == 0 ? 0.0 : 1.0});
-  completeRun(run);
-  return run;
-}
-
 TEST(RunsReport, TheShownRunsInTheTablesOrderNamedByNumberAndFile) {
   RunHistory history;
-  const unsigned a = history.addRead(runWithK(3), "/runs/a.kestrion-run.json");
-  const unsigned b = history.addRead(runWithK(1), "C:\\runs\\b.json");
-  const unsigned c = history.addRead(runWithK(2), "");
+  const unsigned a = history.addRead(test::shortRun(3), "/runs/a.kestrion-run.json");
+  const unsigned b = history.addRead(test::shortRun(1), "C:\\runs\\b.json");
+  const unsigned c = history.addRead(test::shortRun(2), "");
   RunsTable table([](std::int64_t) { return std::string("12:00"); });
   std::size_t kColumn = 0;
   while (table.heads()[kColumn] != "K") ++kColumn;
